@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessaly {
+
+// One row of the item list: four GBK texts.
+struct ItemListRow {
+  std::string name;     // 名称
+  std::string price;    // 价格, as the result page shows it; empty for single items
+  std::string address;  // 宝贝地址
+  std::string id;       // ID
+
+  friend bool operator==(const ItemListRow&, const ItemListRow&) = default;
+};
+
+// What changed in the list, for views that mirror it.
+struct ItemListChange {
+  enum class Kind { Appended, Removed, Cleared, Replaced };
+  Kind kind;
+  std::size_t index = 0;  // the row appended or removed (0-based)
+};
+
+// The item list shared by the page readers (which append), the copy workers
+// (which read rows by position while a run goes on) and the front end (which
+// deletes, clears and replaces). Every operation is one locked step. Rows are
+// never sorted and never deduplicated.
+class ItemList {
+ public:
+  using Listener = std::function<void(const ItemListChange&)>;
+
+  void append(ItemListRow row);
+  std::size_t size() const;
+  std::optional<ItemListRow> row(std::size_t index) const;  // 0-based
+  std::vector<ItemListRow> rows() const;
+  void removeAt(std::size_t index);
+  void clear();
+  void replaceAll(std::vector<ItemListRow> rows);
+
+  // Listeners run on the thread that made the change, after the change and
+  // outside the lock; a GUI listener forwards to its own thread.
+  void setListener(Listener listener);
+
+ private:
+  void notify(const ItemListChange& change) const;
+
+  mutable std::mutex m_mutex;
+  std::vector<ItemListRow> m_rows;
+  Listener m_listener;
+};
+
+}  // namespace tessaly
