@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tessaly {
+
+// The totals of one copy run, as the completion window shows them, plus
+// what became of the package file.
+struct CompletionTotals {
+  int totalRows = 0;
+  int successCount = 0;
+  int failureCount = 0;
+  std::filesystem::path packagePath;  // where the package was (to be) written
+  bool packageWritten = false;
+  std::string writeError;  // GBK; why the write failed, empty when it did not
+
+  friend bool operator==(const CompletionTotals&, const CompletionTotals&) = default;
+};
+
+// Enabled states of the three run buttons.
+struct RunButtons {
+  bool start = true;
+  bool pause = false;
+  bool stop = false;
+
+  friend bool operator==(const RunButtons&, const RunButtons&) = default;
+};
+
+// How far a run has got: rows finished (with or without a package row),
+// rows in the run, and rows that gave no package row.
+struct CopyProgress {
+  int done = 0;
+  int total = 0;
+  int failures = 0;
+
+  friend bool operator==(const CopyProgress&, const CopyProgress&) = default;
+};
+
+// What the copy run asks of the window (or of the terminal, or of a test).
+// Every text is GBK. Calls come from the thread that starts, pauses or stops
+// a run and from worker threads; an implementation that owns a window
+// forwards them to its own thread. The run never waits for an answer.
+class CopyFrontEnd {
+ public:
+  virtual ~CopyFrontEnd() = default;
+
+  // A message box with a single OK button; `title` is "提示" for every
+  // message of the copy run.
+  virtual void showMessage(const std::string& text, const std::string& title) = 0;
+  // The completion window "复制完成！" with the totals of the run that just
+  // ended; also asked for after a failed package write.
+  virtual void showCompletion(const CompletionTotals& totals) = 0;
+  virtual void setButtons(const RunButtons& buttons) = 0;
+  // The caption of the pause button: "暂停" (pause) or "继续" (continue).
+  virtual void setPauseCaption(const std::string& caption) = 0;
+  virtual void showProgress(const CopyProgress& progress) = 0;
+};
+
+}  // namespace tessaly
