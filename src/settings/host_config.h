@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tessaly {
+
+// Where the outside services live. Each value is a host with an optional
+// port ("gw.localhost:8123").
+struct HostConfig {
+  std::string gateway = "gw.api.taobao.com";  // REST gateway
+  std::string maker;                          // maker's server; no default
+  std::string item = "item.taobao.com";       // marketplace item pages
+  std::string mall = "detail.tmall.com";      // mall item-detail pages
+  std::string exampleShop;                    // no default
+};
+
+// HOME/options/hosts.ini
+std::filesystem::path hostsFilePath(const std::filesystem::path& home);
+
+// Reads section [hosts] of HOME/options/hosts.ini (keys gateway, maker, item,
+// mall, example_shop). A missing file, key or blank value keeps the default.
+HostConfig loadHostConfig(const std::filesystem::path& home);
+
+// Writes all five keys, creating HOME/options when needed; false on failure.
+bool saveHostConfig(const std::filesystem::path& home, const HostConfig& config);
+
+// The folder that holds options/: $TESSALY_HOME when set and not empty,
+// otherwise the folder of the program file.
+std::filesystem::path tessalyHome(const std::filesystem::path& programFile);
+
+// The running program's file (/proc/self/exe where there is one), falling
+// back to argv0.
+std::filesystem::path programFilePath(const char* argv0);
+
+}  // namespace tessaly
