@@ -1,0 +1,328 @@
+#include "copy/item_images.h"
+
+#include <utility>
+#include <vector>
+
+#include "api/md5_hex.h"
+#include "api/timestamp_text.h"
+#include "copy/package_paths.h"
+#include "copy/pending_file.h"
+#include "net/download.h"
+#include "text/code_page.h"
+#include "text/gbk_replace.h"
+#include "xml/xml_document.h"
+
+namespace tessaly {
+
+namespace {
+
+// The system's texts of this file, in GBK, converted once.
+struct Texts {
+  std::string unknownType = utf8ToGbk("你杯具了 无法识别 特征码:");
+  std::string worker = utf8ToGbk(" 线程：");
+  std::string downloadingRow = utf8ToGbk("  正在下载第:");
+  std::string rowAt = utf8ToGbk("  第:");
+  std::string descPicture = utf8ToGbk(" 个宝贝 描述图片 ");
+  std::string notTaobao = utf8ToGbk("  非淘宝空间图片 已跳过");
+  std::string emptyRemoved = utf8ToGbk(" 个宝贝 描述图片 字节集为0 已经删除 ");
+  std::string emptyRetry = utf8ToGbk(" 个宝贝 描述图片 字节集为0 正在重新下载 ");
+  std::string emptyAgain = utf8ToGbk(" 个宝贝 描述图片 字节集为0 重新下载失败===已经删除图片 ");
+  std::string startRow = utf8ToGbk("  开始下载 第：");
+  std::string doneRow = utf8ToGbk("  下载完毕 第：");
+  std::string picturePrefix = utf8ToGbk("  正在下载 第：");
+  std::string mainItem = utf8ToGbk("  个宝贝   宝贝主图数据！");
+  std::string mainPicture = utf8ToGbk("  张 宝贝主图数据... ");
+  std::string propertyItem = utf8ToGbk("  个宝贝   销售属性图片数据！");
+  std::string propertyPicture = utf8ToGbk("  张 销售属性图片数据... ");
+};
+
+const Texts& texts() {
+  static const Texts instance;
+  return instance;
+}
+
+constexpr std::string_view kImgPattern = "<IMG .*?\"http://(.*?)\".*?>";
+constexpr std::string_view kBackgroundPattern = "background=\"\"http://(.*?)\"\"";
+constexpr std::string_view kChinesePattern = "([\\u4e00-\\u9fa5])";
+
+std::string number(int value) { return std::to_string(value); }
+
+std::string percentEncodeAll(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    encoded += '%';
+    encoded += kDigits[byte >> 4];
+    encoded += kDigits[byte & 0x0F];
+  }
+  return encoded;
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+struct SignatureRow {
+  std::vector<std::string_view> prefixes;
+  std::string_view extension;
+};
+
+const std::vector<SignatureRow>& signatureTable() {
+  static const std::vector<SignatureRow> table = {
+      {{"FFD8", "3C21444F435459504520"}, "jpg"},
+      {{"0000020000", "0000100000"}, "tga"},
+      {{"474946383961", "474946383761"}, "gif"},
+      {{"89504E47"}, "png"},
+      {{"424D"}, "bmp"},
+      {{"0A"}, "pcx"},
+      {{"4D4D", "4949"}, "tiff"},
+      {{"0000010001002020"}, "ico"},
+      {{"0000020001002020"}, "cur"},
+      {{"464F524D"}, "iff"},
+      {{"52494646"}, "ani"},
+  };
+  return table;
+}
+
+std::string signatureOf(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string signature;
+  for (std::size_t i = 0; i < bytes.size() && i < 10; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    signature += kDigits[byte >> 4];
+    signature += kDigits[byte & 0x0F];
+  }
+  return signature;
+}
+
+std::string_view recognisedExtension(std::string_view signature) {
+  for (const SignatureRow& row : signatureTable()) {
+    for (const std::string_view prefix : row.prefixes) {
+      if (signature.starts_with(prefix)) return row.extension;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+PictureDownload networkPictureDownload() {
+  return [](std::string_view address, std::stop_token stop) { return download(address, stop); };
+}
+
+std::string detectPictureType(std::string_view bytes) {
+  const std::string signature = signatureOf(bytes);
+  const std::string_view extension = recognisedExtension(signature);
+  if (!extension.empty()) return std::string(extension);
+  return texts().unknownType + signature;
+}
+
+std::string pictureFileExtension(std::string_view bytes) {
+  const std::string_view extension = recognisedExtension(signatureOf(bytes));
+  return std::string(extension.empty() ? kUnknownPictureExtension : extension);
+}
+
+std::string replaceIgnoringCase(std::string_view text, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(text);
+  std::string result;
+  result.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (pos + from.size() <= text.size() && equalIgnoringCase(text.substr(pos, from.size()), from)) {
+      // The occurrence must also end on a character boundary.
+      std::size_t end = pos;
+      while (end < pos + from.size()) end += gbkCharLength(text, end);
+      if (end == pos + from.size()) {
+        result.append(to);
+        pos = end;
+        continue;
+      }
+    }
+    const std::size_t length = gbkCharLength(text, pos);
+    result.append(text.substr(pos, length));
+    pos += length;
+  }
+  return result;
+}
+
+ItemImages::ItemImages(RunScope& scope, const Clock& clock, PictureDownload download)
+    : m_scope(scope), m_clock(clock), m_download(std::move(download)) {}
+
+std::string ItemImages::descPictureFolder(std::string_view title) {
+  std::string folder = replaceGbk(title, "/", "");
+  folder = replaceGbk(folder, "\\", "");
+  folder = replaceGbk(folder, ".", "");
+  return platformFolderName(folder);
+}
+
+std::string ItemImages::pictureName(const PictureItem& item) {
+  std::string previousStamp;
+  for (int attempt = 0;; ++attempt) {
+    const std::string stamp = timestampText(m_clock, false);
+    std::string hashed = stamp;
+    hashed.append(item.title);
+    hashed.append(item.numId);
+    if (attempt > 0 && stamp == previousStamp) hashed += "#" + number(attempt);
+    std::string name = md5Hex(hashed);
+    if (m_scope.pictureNames().claim(name)) return name;
+    previousStamp = stamp;
+  }
+}
+
+std::string ItemImages::fetchPicture(const std::string& address) {
+  if (!m_scope.waitWhilePaused()) return {};
+  return m_download(address, m_scope.stopToken());
+}
+
+std::string ItemImages::contentDownload(std::string_view address) {
+  // "amp;" is the remains of the entity "&amp;" in the description: the
+  // real address has a plain "&" there.
+  std::string plain = replaceGbk(address, "amp;", "");
+  m_chineseMatcher.create(kChinesePattern);
+  const int count = m_chineseMatcher.execute(address);
+  for (int j = 1; j <= count; ++j) {
+    const std::string character = m_chineseMatcher.subMatch(j, 1);
+    plain = replaceGbk(plain, character, percentEncodeAll(character));
+  }
+  return fetchPicture("http://" + plain);
+}
+
+void ItemImages::writePicture(const std::filesystem::path& path, std::string_view bytes) {
+  if (m_scope.stopped()) return;
+  PendingFile file(path);
+  if (!file.write(bytes)) return;
+  m_scope.ifLive([&] { file.commit(); });
+}
+
+bool ItemImages::descriptionPictures(std::string& desc, const PictureItem& item,
+                                     const std::filesystem::path& packageFolder,
+                                     const PictureStep& step, bool taobaoPicturesOnly,
+                                     PictureFailureMode failureMode) {
+  return descriptionPass(kImgPattern, desc, item, packageFolder, step, taobaoPicturesOnly,
+                         failureMode) &&
+         descriptionPass(kBackgroundPattern, desc, item, packageFolder, step, taobaoPicturesOnly,
+                         failureMode);
+}
+
+bool ItemImages::descriptionPass(std::string_view pattern, std::string& desc,
+                                 const PictureItem& item,
+                                 const std::filesystem::path& packageFolder,
+                                 const PictureStep& step, bool taobaoPicturesOnly,
+                                 PictureFailureMode failureMode) {
+  const Texts& t = texts();
+  m_descMatcher.create(pattern);
+  const int count = m_descMatcher.execute(desc);
+  if (count == 0) return !m_scope.stopped();
+  std::vector<std::string> addresses;
+  for (int i = 1; i <= count; ++i) addresses.push_back(m_descMatcher.subMatch(i, 1));
+
+  const std::filesystem::path folder = packageFolder / pathFromGbk(descPictureFolder(item.title));
+  m_scope.ifLive([&] {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+  });
+
+  const std::string workerText = t.worker + number(step.workerNumber);
+  const std::string rowText = number(step.row) + "/" + number(step.total);
+  for (int i = 1; i <= count; ++i) {
+    if (m_scope.stopped()) return false;
+    const std::string& a = addresses[static_cast<std::size_t>(i - 1)];
+    const std::string remote = "http://" + a;
+    const std::string ofN = number(i) + "/" + number(count);
+    const std::string d1 = workerText + t.downloadingRow + rowText + t.descPicture + ofN;
+    const std::string plainRemote = "http://" + replaceGbk(a, "amp;", "");
+
+    if (taobaoPicturesOnly) {
+      if (a.find("taobao") == std::string::npos) {
+        m_scope.log(d1 + t.notTaobao);
+        continue;
+      }
+      m_scope.log(d1);
+      const std::string typeBytes = fetchPicture(plainRemote);
+      const std::string name = md5Hex(a, true) + "." + pictureFileExtension(typeBytes);
+      desc = replaceIgnoringCase(desc, remote, localFileAddress(folder / pathFromGbk(name)));
+      const std::string bytes = fetchPicture(plainRemote);
+      writePicture(folder / pathFromGbk(name), bytes);
+      continue;
+    }
+
+    m_scope.log(d1);
+    const std::string typeBytes = fetchPicture(plainRemote);
+    const std::string name = md5Hex(a, true) + "." + pictureFileExtension(typeBytes);
+    const std::filesystem::path file = folder / pathFromGbk(name);
+    std::string bytes = contentDownload(a);
+    if (bytes.empty() && failureMode == PictureFailureMode::remove) {
+      desc = replaceIgnoringCase(desc, remote, "");
+      m_scope.log(workerText + t.rowAt + rowText + t.emptyRemoved + ofN);
+    } else if (bytes.empty() && failureMode == PictureFailureMode::retryThenRemove) {
+      m_scope.log(workerText + t.rowAt + rowText + t.emptyRetry + ofN);
+      bytes = contentDownload(a);
+      if (bytes.empty()) {
+        desc = replaceIgnoringCase(desc, remote, "");
+        m_scope.log(workerText + t.rowAt + rowText + t.emptyAgain + ofN);
+      }
+    }
+    if (!bytes.empty()) {
+      desc = replaceIgnoringCase(desc, remote, localFileAddress(file));
+      writePicture(file, bytes);
+    }
+  }
+  return !m_scope.stopped();
+}
+
+bool ItemImages::mainPictures(std::string& picture, const PictureItem& item,
+                              const XmlDocument& answer, int packageFormat,
+                              const std::filesystem::path& packageFolder,
+                              const PictureStep& step) {
+  picture.clear();
+  return listPictures(true, picture, item, answer, packageFormat, packageFolder, step);
+}
+
+bool ItemImages::propertyPictures(std::string& picture, const PictureItem& item,
+                                  const XmlDocument& answer, int packageFormat,
+                                  const std::filesystem::path& packageFolder,
+                                  const PictureStep& step) {
+  return listPictures(false, picture, item, answer, packageFormat, packageFolder, step);
+}
+
+bool ItemImages::listPictures(bool mainList, std::string& picture, const PictureItem& item,
+                              const XmlDocument& answer, int packageFormat,
+                              const std::filesystem::path& packageFolder,
+                              const PictureStep& step) {
+  const Texts& t = texts();
+  const std::string rowText = number(step.row) + "/" + number(step.total);
+  const std::string& itemText = mainList ? t.mainItem : t.propertyItem;
+  const std::string listPath =
+      mainList ? "item_get_response/item/item_imgs" : "item_get_response/item/prop_imgs";
+  const bool format4 = packageFormat == 4;
+
+  m_scope.log(t.startRow + rowText + itemText);
+  const int count = answer.childCount(listPath);
+  for (int i = 1; i <= count; ++i) {
+    if (m_scope.stopped()) return false;
+    m_scope.log(t.picturePrefix + number(i) + "/" + number(count) +
+                (mainList ? t.mainPicture : t.propertyPicture));
+    const std::string name = pictureName(item);
+    const std::string entryPath = listPath + "/@" + number(i);
+    if (mainList) {
+      picture += name + (format4 ? ":0:" : ":1:") + number(i - 1) + ":|;";
+    } else {
+      picture += name + (format4 ? ":1:0:" : ":2:0:") + answer.text(entryPath + "/properties") +
+                 "|;";
+    }
+    const std::string bytes = fetchPicture(answer.text(entryPath + "/url"));
+    writePicture(packageFolder / pathFromGbk(name + ".tbi"), bytes);
+  }
+  if (m_scope.stopped()) return false;
+  m_scope.log(t.doneRow + rowText + itemText);
+  return true;
+}
+
+}  // namespace tessaly

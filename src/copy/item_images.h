@@ -1,0 +1,106 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "copy/copy_options.h"
+#include "copy/run_scope.h"
+#include "text/clock.h"
+#include "text/regex_matcher.h"
+
+namespace tessaly {
+
+class XmlDocument;
+
+// A plain blocking GET returning the body bytes, empty on any failure.
+using PictureDownload = std::function<std::string(std::string_view address, std::stop_token)>;
+
+// The picture download of the network layer.
+PictureDownload networkPictureDownload();
+
+// The file type of picture bytes by their first bytes: "jpg", "tga", "gif",
+// "png", "bmp", "pcx", "tiff", "ico", "cur", "iff" or "ani"; for anything
+// else (empty bytes too) the text "你杯具了 无法识别 特征码:" followed by
+// the first ten bytes in upper-case hex. GBK.
+std::string detectPictureType(std::string_view bytes);
+
+// The extension a description picture file gets: detectPictureType's answer
+// when it recognised the type, else kUnknownPictureExtension. The message
+// text never becomes part of a file name, since its colon cannot stand in a
+// Windows file name.
+std::string pictureFileExtension(std::string_view bytes);
+inline constexpr std::string_view kUnknownPictureExtension = "bin";
+
+// "http://" + address, everything matched regardless of ASCII letter case
+// and on whole GBK characters, replaced by `to`.
+std::string replaceIgnoringCase(std::string_view text, std::string_view from, std::string_view to);
+
+// Which item row the pictures belong to, for the log lines.
+struct PictureStep {
+  int workerNumber = 0;
+  int row = 0;
+  int total = 0;
+};
+
+// The item whose pictures are stored.
+struct PictureItem {
+  std::string_view title;  // cleaned title
+  std::string_view numId;
+};
+
+// Stores the pictures of one item as files of the data package and records
+// where they are: description pictures (folder named after the title,
+// addresses in the description rewritten), main pictures and sale-property
+// pictures (".tbi" files listed in the picture text). One per worker.
+// Every download waits while the run is paused; after a Stop nothing more
+// is downloaded, written or logged and the calls return false.
+class ItemImages {
+ public:
+  ItemImages(RunScope& scope, const Clock& clock, PictureDownload download);
+
+  // Both passes over `desc`: IMG tags, then background attributes.
+  bool descriptionPictures(std::string& desc, const PictureItem& item,
+                           const std::filesystem::path& packageFolder, const PictureStep& step,
+                           bool taobaoPicturesOnly, PictureFailureMode failureMode);
+  // Sets `picture` to the main-picture entries.
+  bool mainPictures(std::string& picture, const PictureItem& item, const XmlDocument& answer,
+                    int packageFormat, const std::filesystem::path& packageFolder,
+                    const PictureStep& step);
+  // Appends the sale-property entries to `picture`.
+  bool propertyPictures(std::string& picture, const PictureItem& item, const XmlDocument& answer,
+                        int packageFormat, const std::filesystem::path& packageFolder,
+                        const PictureStep& step);
+
+  // A 32-digit name not handed out before in this run: MD5 of the
+  // millisecond timestamp, the title and the item id. When that name was
+  // already given out in this run the clock is read again; if it shows the
+  // same millisecond, a running number is added to the hashed text.
+  std::string pictureName(const PictureItem& item);
+
+  // The folder a title's description pictures go into: the title without
+  // "/", "\" and ".", with characters the platform cannot hold replaced.
+  static std::string descPictureFolder(std::string_view title);
+
+ private:
+  struct DescPass;
+  bool descriptionPass(std::string_view pattern, std::string& desc, const PictureItem& item,
+                       const std::filesystem::path& packageFolder, const PictureStep& step,
+                       bool taobaoPicturesOnly, PictureFailureMode failureMode);
+  bool listPictures(bool mainList, std::string& picture, const PictureItem& item,
+                    const XmlDocument& answer, int packageFormat,
+                    const std::filesystem::path& packageFolder, const PictureStep& step);
+  std::string fetchPicture(const std::string& address);
+  std::string contentDownload(std::string_view address);
+  void writePicture(const std::filesystem::path& path, std::string_view bytes);
+
+  RunScope& m_scope;
+  const Clock& m_clock;
+  PictureDownload m_download;
+  RegexMatcher m_descMatcher;
+  RegexMatcher m_chineseMatcher;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,70 @@
+#include "copy/package_paths.h"
+
+#include "text/code_page.h"
+#include "text/gbk_replace.h"
+
+namespace tessaly {
+
+namespace {
+
+std::string utf8FromPath(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+bool reservedInFolderName(unsigned char c) {
+#ifdef _WIN32
+  if (c < 0x20) return true;
+  switch (c) {
+    case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
+      return true;
+    default:
+      return false;
+  }
+#else
+  return c == '/' || c == '\0';
+#endif
+}
+
+}  // namespace
+
+std::filesystem::path pathFromGbk(std::string_view gbk) {
+  const std::string utf8 = gbkToUtf8(gbk);
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string gbkFromPath(const std::filesystem::path& path) {
+  return utf8ToGbk(utf8FromPath(path));
+}
+
+std::string localFileAddress(const std::filesystem::path& file) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  if (error) absolute = file;
+  absolute = absolute.lexically_normal();
+#ifdef _WIN32
+  return "file:///" + gbkFromPath(absolute);
+#else
+  return "file://" + gbkFromPath(absolute);
+#endif
+}
+
+std::string platformFolderName(std::string_view gbkName) {
+  std::string name;
+  name.reserve(gbkName.size());
+  for (std::size_t pos = 0; pos < gbkName.size();) {
+    const std::size_t length = gbkCharLength(gbkName, pos);
+    if (length == 1 && reservedInFolderName(static_cast<unsigned char>(gbkName[pos]))) {
+      name += '_';
+    } else {
+      name.append(gbkName.substr(pos, length));
+    }
+    pos += length;
+  }
+#ifdef _WIN32
+  if (!name.empty() && name.back() == ' ') name.back() = '_';
+#endif
+  return name;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tessaly {
+
+// A file system path from a GBK text (a title, a picture name).
+std::filesystem::path pathFromGbk(std::string_view gbk);
+
+// A path as GBK text, in the platform's own form (backslashes on Windows).
+std::string gbkFromPath(const std::filesystem::path& path);
+
+// The file address of a local file as a description refers to it:
+// "file:///D:\out\shop1\Red cup\0123456789abcdef.jpg" on Windows,
+// "file:///home/u/out/shop1/Red cup/0123456789abcdef.jpg" elsewhere. The
+// path is made absolute first, so the address works wherever the package is
+// opened on this machine.
+std::string localFileAddress(const std::filesystem::path& file);
+
+// A folder name made from a title: characters the platform cannot hold in a
+// folder name are replaced by "_" (on Windows the reserved characters
+// <>:"/\|?* and control characters, and blanks at the end, which Windows
+// drops; elsewhere "/" and NUL). Whole GBK characters only.
+std::string platformFolderName(std::string_view gbkName);
+
+}  // namespace tessaly

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "shared/operation_log.h"
+
+namespace tessaly {
+
+// Picture names handed out during one run. A name is derived from the
+// millisecond clock, the title and the item id, so two pictures fetched in
+// the same millisecond would otherwise share a file.
+class PictureNames {
+ public:
+  // True when `name` was not handed out before in this run; it is then
+  // handed out.
+  bool claim(const std::string& name);
+
+ private:
+  std::mutex m_mutex;
+  std::set<std::string> m_names;
+};
+
+// What the workers of one run share with the thread that controls it: the
+// stop signal, the pause gate, and the gate through which everything a
+// worker leaves behind (log lines, rows, the package) passes. Once stop()
+// has returned nothing passes the gate any more, so a worker still winding
+// down after a Stop can never write into a later run.
+class RunScope {
+ public:
+  explicit RunScope(OperationLog& log) : m_log(log) {}
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+
+  // Appends a line to the operation log unless the run was stopped.
+  void log(std::string_view text);
+
+  // Runs `effect` unless the run was stopped; stop() waits for an effect
+  // that already started. Returns whether it ran.
+  template <typename Effect>
+  bool ifLive(Effect&& effect) {
+    std::shared_lock lock(m_liveMutex);
+    if (m_stopped) return false;
+    effect();
+    return true;
+  }
+
+  // Blocks while the run is paused. False when the run was stopped (before
+  // or during the wait): the caller sends nothing more.
+  bool waitWhilePaused();
+
+  void pause();
+  void resume();
+  bool paused() const;
+
+  // Ends the run for its workers: requests in flight see the stop token,
+  // paused workers wake up, and nothing passes the gate from now on.
+  void stop();
+  bool stopped() const;
+  std::stop_token stopToken() const { return m_stopSource.get_token(); }
+
+  PictureNames& pictureNames() { return m_pictureNames; }
+
+ private:
+  OperationLog& m_log;
+  mutable std::shared_mutex m_liveMutex;
+  bool m_stopped = false;
+  std::stop_source m_stopSource;
+  mutable std::mutex m_pauseMutex;
+  std::condition_variable_any m_pauseChanged;
+  bool m_paused = false;
+  PictureNames m_pictureNames;
+};
+
+}  // namespace tessaly
