@@ -1,0 +1,83 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessaly {
+
+struct SandboxOptions {
+  std::uint16_t port = 0;  // 0 picks a free port
+  int latencyMs = 0;       // added before every answer
+  std::filesystem::path extraItems;  // folder of extra item answers, may be empty
+};
+
+// One request as the sandbox received it. `target` is the raw request target
+// (path and query exactly as on the wire); `path` is decoded; `query` holds
+// the decoded parameters in name order.
+struct RecordedRequest {
+  std::string method;
+  std::string host;  // the Host header, port included
+  std::string path;
+  std::string target;
+  std::vector<std::pair<std::string, std::string>> query;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::chrono::system_clock::time_point time;
+
+  std::string header(const std::string& name) const;  // first match, any case
+};
+
+// One credential set the maker's server hands out, with the gateway's call
+// quota for its app key (0 = unlimited).
+struct SandboxCredential {
+  std::string appKey;
+  std::string appSecret;
+  int callsPerSecond = 0;
+};
+
+// The local stand-in for every outside service, on one loopback port with
+// virtual hosts: gw. (REST gateway), maker. (credential file, news, help),
+// item. and detail. (item pages), shop1. to shop5. (result pages), img.
+// (pictures), all under .localhost. Fault and echo endpoints answer on every
+// host under /fault/ and /echo.
+class SandboxServer {
+ public:
+  explicit SandboxServer(SandboxOptions options = {});
+  ~SandboxServer();
+  SandboxServer(const SandboxServer&) = delete;
+  SandboxServer& operator=(const SandboxServer&) = delete;
+
+  // Binds 127.0.0.1 and serves on a thread of its own; false when the port
+  // cannot be bound or the extra items cannot be read.
+  bool start();
+  void stop();
+  std::uint16_t port() const;
+  std::string errorText() const;  // why start() failed
+
+  // "gw.localhost:PORT" and the like; `name` is gw, maker, item, detail,
+  // shop1..shop5 or img.
+  std::string hostName(const std::string& name) const;
+
+  // Writes DIR/options/hosts.ini pointing every host at this sandbox.
+  bool writeHome(const std::filesystem::path& dir) const;
+
+  void setLatencyMs(int ms);
+  // Per-second call quota of an app key (0 = unlimited); also resets its count.
+  void setQuota(const std::string& appKey, int callsPerSecond);
+  std::vector<SandboxCredential> credentials() const;
+
+  // The most recent requests (at most 20000 are kept), oldest first.
+  std::vector<RecordedRequest> requests() const;
+  void clearRequests();
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
+
+}  // namespace tessaly
