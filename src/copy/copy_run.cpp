@@ -1,0 +1,295 @@
+#include "copy/copy_run.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <system_error>
+#include <utility>
+
+#include "copy/package_file.h"
+#include "copy/package_paths.h"
+#include "text/code_page.h"
+
+namespace tessaly {
+
+namespace {
+
+struct Texts {
+  std::string worker = utf8ToGbk("线程：");
+  std::string startRow = utf8ToGbk("  开始下载 第：");
+  std::string itemName = utf8ToGbk(" 个宝贝:");
+  std::string row = utf8ToGbk(" 第：");
+  std::string itemDone = utf8ToGbk(" 个宝贝 下载完成！");
+  std::string success = utf8ToGbk("成功： ");
+  std::string failure = utf8ToGbk(" 失败：");
+  std::string writing = utf8ToGbk(" 正在写文件...");
+  std::string written = utf8ToGbk(" 文件写成功！");
+  std::string writeFailed = utf8ToGbk(" 文件写失败！");
+  std::string writeFailedMessage = utf8ToGbk("数据包文件写入失败：");
+  std::string checkSavePath = utf8ToGbk("请检查保存的文件名是否正确！");
+  std::string hint = utf8ToGbk("提示");
+  std::string pause = utf8ToGbk("暂停");
+  std::string resume = utf8ToGbk("继续");
+};
+
+const Texts& texts() {
+  static const Texts instance;
+  return instance;
+}
+
+std::string number(int value) { return std::to_string(value); }
+
+constexpr RunButtons kIdleButtons{true, false, false};
+constexpr RunButtons kRunningButtons{false, true, true};
+
+}  // namespace
+
+struct CopyRun::Run {
+  Run(OperationLog& log, std::shared_ptr<ItemStep> itemStep, int rows, int format)
+      : scope(log), step(std::move(itemStep)), totalRows(rows), packageFormat(format) {}
+
+  RunScope scope;
+  std::shared_ptr<ItemStep> step;
+  const int totalRows;
+  const int packageFormat;
+  std::atomic<int> rowsTaken{0};
+  std::atomic<int> workersFinished{0};
+  std::atomic<int> rowsDone{0};
+  std::atomic<int> successCount{0};
+  std::atomic<int> failureCount{0};
+  PackageBody body;
+  std::mutex bodyMutex;  // a row and its count are added in one step
+
+  mutable std::mutex endMutex;
+  mutable std::condition_variable endChanged;
+  bool ended = false;
+  CompletionTotals completion;
+
+  void end() {
+    {
+      std::lock_guard lock(endMutex);
+      ended = true;
+    }
+    endChanged.notify_all();
+  }
+  bool hasEnded() const {
+    std::lock_guard lock(endMutex);
+    return ended;
+  }
+};
+
+CopyRun::CopyRun(const ItemList& list, OperationLog& log, const CopyOptions& options,
+                 CopyFrontEnd& frontEnd)
+    : m_list(list), m_log(log), m_options(options), m_frontEnd(frontEnd) {}
+
+CopyRun::~CopyRun() {
+  stop();
+  std::vector<WorkerThread> threads;
+  {
+    std::lock_guard lock(m_mutex);
+    threads = std::move(m_threads);
+  }
+  for (auto& worker : threads) {
+    if (worker.thread.joinable()) worker.thread.join();
+  }
+}
+
+StartResult CopyRun::start(std::shared_ptr<ItemStep> step) {
+  std::lock_guard lock(m_mutex);
+  if (m_run && !m_run->hasEnded()) return StartResult::alreadyRunning;
+  const std::size_t rows = m_list.size();
+  if (rows == 0) return StartResult::emptyList;
+  const std::filesystem::path savePath = m_options.savePath();
+  if (savePath.empty()) {
+    m_frontEnd.showMessage(texts().checkSavePath, texts().hint);
+    return StartResult::noSavePath;
+  }
+  reapEndedThreads();
+
+  auto run = std::make_shared<Run>(m_log, std::move(step), static_cast<int>(rows),
+                                   m_options.packageFormat());
+  run->completion.totalRows = run->totalRows;
+  run->completion.packagePath = savePath;
+  std::error_code ignored;
+  std::filesystem::create_directories(packageFolder(savePath), ignored);
+  m_run = run;
+
+  m_frontEnd.setButtons(kRunningButtons);
+  m_frontEnd.showProgress({0, run->totalRows, 0});
+  for (int n = 1; n <= kWorkerCount; ++n) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    m_threads.push_back({std::jthread([this, run, n, done] {
+                           workerBody(run, n);
+                           done->store(true);
+                         }),
+                         done});
+  }
+  return StartResult::started;
+}
+
+void CopyRun::reapEndedThreads() {
+  std::erase_if(m_threads, [](WorkerThread& worker) {
+    if (!worker.done->load()) return false;
+    worker.thread.join();
+    return true;
+  });
+}
+
+void CopyRun::togglePause() {
+  std::lock_guard lock(m_mutex);
+  if (!m_run || m_run->hasEnded()) return;
+  if (m_captionIsPause) {
+    m_run->scope.pause();
+    m_captionIsPause = false;
+    m_frontEnd.setPauseCaption(texts().resume);
+  } else {
+    m_run->scope.resume();
+    m_captionIsPause = true;
+    m_frontEnd.setPauseCaption(texts().pause);
+  }
+}
+
+void CopyRun::stop() {
+  std::lock_guard lock(m_mutex);
+  if (!m_run || m_run->hasEnded()) return;
+  m_run->scope.stop();
+  m_run->end();
+  m_frontEnd.setButtons(kIdleButtons);
+}
+
+bool CopyRun::running() const {
+  std::lock_guard lock(m_mutex);
+  return m_run && !m_run->hasEnded();
+}
+
+bool CopyRun::waitUntilIdle(std::chrono::milliseconds timeout) const {
+  std::shared_ptr<Run> run;
+  {
+    std::lock_guard lock(m_mutex);
+    run = m_run;
+  }
+  if (!run) return true;
+  std::unique_lock lock(run->endMutex);
+  return run->endChanged.wait_for(lock, timeout, [&] { return run->ended; });
+}
+
+CompletionTotals CopyRun::lastTotals() const {
+  std::lock_guard lock(m_mutex);
+  if (!m_run) return {};
+  std::lock_guard endLock(m_run->endMutex);
+  CompletionTotals totals = m_run->completion;
+  totals.successCount = m_run->successCount.load();
+  totals.failureCount = m_run->failureCount.load();
+  return totals;
+}
+
+std::string CopyRun::pauseCaption() const {
+  std::lock_guard lock(m_mutex);
+  return m_captionIsPause ? texts().pause : texts().resume;
+}
+
+void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
+  const Texts& t = texts();
+  RunScope& scope = run->scope;
+  std::unique_ptr<ItemWorker> worker = run->step->beginWorker(workerNumber, scope);
+  const std::string workerText = number(workerNumber);
+  const std::string totalText = "/" + number(run->totalRows);
+  int currentRow = 0;
+
+  while (!scope.stopped()) {
+    int taken = run->rowsTaken.load();
+    do {
+      if (taken >= run->totalRows) break;
+    } while (!run->rowsTaken.compare_exchange_weak(taken, taken + 1));
+    if (taken >= run->totalRows) break;
+    currentRow = taken + 1;
+
+    ItemTask task;
+    task.workerNumber = workerNumber;
+    task.row = currentRow;
+    task.totalRows = run->totalRows;
+    task.packageFormat = run->packageFormat;
+    if (auto row = m_list.row(static_cast<std::size_t>(currentRow - 1))) {
+      task.itemId = row->id;
+      task.itemName = row->name;
+    }
+    const std::string rowText = number(currentRow) + totalText;
+    scope.log(t.worker + workerText + t.startRow + rowText + t.itemName + task.itemName);
+
+    const std::optional<std::string> packageRow = worker->processItem(task);
+    if (packageRow) {
+      scope.ifLive([&] {
+        std::lock_guard lock(run->bodyMutex);
+        if (run->body.append(*packageRow)) run->successCount.fetch_add(1);
+      });
+    }
+    scope.log(" " + t.worker + workerText + t.row + rowText + t.itemDone);
+    const int done = run->rowsDone.fetch_add(1) + 1;
+    scope.ifLive([&] {
+      m_frontEnd.showProgress({done, run->totalRows, done - run->successCount.load()});
+    });
+  }
+
+  if (run->workersFinished.fetch_add(1) + 1 == kWorkerCount && !scope.stopped()) {
+    finishRun(*run, workerNumber, currentRow);
+  }
+  worker.reset();
+}
+
+void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
+  const Texts& t = texts();
+  RunScope& scope = run.scope;
+  const int success = run.successCount.load();
+  run.failureCount.store(run.totalRows - success);
+  scope.log(" " + t.worker + number(workerNumber) + t.row + number(currentRow) + "/" +
+            number(run.totalRows) + t.itemDone + t.success + number(success) + t.failure +
+            number(run.totalRows - success) + t.writing);
+
+  CompletionTotals totals;
+  totals.totalRows = run.totalRows;
+  totals.successCount = success;
+  totals.failureCount = run.totalRows - success;
+  totals.packagePath = m_options.savePath();
+
+  // The package goes to a staging file first; only the rename that puts it
+  // in place passes the run's gate, so a Stop that comes while the file is
+  // written leaves no package behind and never waits for the write.
+  std::optional<FileError> error = run.body.error();
+  if (!error && totals.packagePath.empty()) {
+    error = FileError{totals.packagePath, t.checkSavePath};
+  }
+  if (!error) {
+    std::filesystem::path staging = totals.packagePath;
+    staging += ".writing";
+    error = writePackage(run.body, run.packageFormat, staging);
+    if (!error) {
+      std::error_code code;
+      scope.ifLive([&] { std::filesystem::rename(staging, totals.packagePath, code); });
+      if (code) {
+        error = FileError{totals.packagePath, utf8ToGbk(code.message())};
+      }
+      if (code || scope.stopped()) std::filesystem::remove(staging, code);
+    }
+  }
+  if (scope.stopped()) return;
+
+  totals.packageWritten = !error;
+  if (error) {
+    totals.writeError = error->reason;
+    const std::string where = gbkFromPath(error->path) + " " + error->reason;
+    scope.log(t.writeFailed + where);
+    scope.ifLive([&] { m_frontEnd.showMessage(t.writeFailedMessage + where, t.hint); });
+  } else {
+    scope.log(t.written);
+  }
+  scope.ifLive([&] {
+    {
+      std::lock_guard lock(run.endMutex);
+      run.completion = totals;
+    }
+    m_frontEnd.showCompletion(totals);
+    m_frontEnd.setButtons(kIdleButtons);
+    run.end();
+  });
+}
+
+}  // namespace tessaly

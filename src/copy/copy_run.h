@@ -1,0 +1,111 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "copy/copy_front_end.h"
+#include "copy/copy_options.h"
+#include "copy/run_scope.h"
+#include "shared/item_list.h"
+#include "shared/operation_log.h"
+
+namespace tessaly {
+
+// One row handed to the item step.
+struct ItemTask {
+  int workerNumber = 0;
+  int row = 0;  // 1-based
+  int totalRows = 0;
+  int packageFormat = 5;  // read once when the run starts, so a package never mixes formats
+  std::string itemId;    // list column 3
+  std::string itemName;  // list column 0
+};
+
+// What one worker thread keeps for the item step; destroying it ends the
+// worker's use of the step.
+class ItemWorker {
+ public:
+  virtual ~ItemWorker() = default;
+  // The package row of the item in marker form, ending in "\r\n", or nothing
+  // when the item was not read. Writes its own log lines through the scope.
+  virtual std::optional<std::string> processItem(const ItemTask& task) = 0;
+};
+
+// What a run does with each row: made once per worker, on the worker's own
+// thread. A step may outlive the run that used it (workers winding down
+// after a Stop still hold it).
+class ItemStep {
+ public:
+  virtual ~ItemStep() = default;
+  virtual std::unique_ptr<ItemWorker> beginWorker(int workerNumber, RunScope& scope) = 0;
+};
+
+enum class StartResult { started, emptyList, noSavePath, alreadyRunning };
+
+// The copy run: five workers take the list's rows one at a time, hand them
+// to the item step and collect the rows it returns; the last worker to
+// finish writes the package file and asks for the completion window.
+//
+// Stop returns at once. The stopped run's workers are told to end (requests
+// in flight are abandoned through the stop token) and nothing they do
+// afterwards reaches the log, the package or the front end, so a new run can
+// start right away. The item list, log, options and front end must outlive
+// the CopyRun, whose destructor stops a run and waits for every worker.
+class CopyRun {
+ public:
+  static constexpr int kWorkerCount = 5;
+
+  CopyRun(const ItemList& list, OperationLog& log, const CopyOptions& options,
+          CopyFrontEnd& frontEnd);
+  ~CopyRun();
+  CopyRun(const CopyRun&) = delete;
+  CopyRun& operator=(const CopyRun&) = delete;
+
+  // "生成数据包": nothing for an empty list; the message
+  // "请检查保存的文件名是否正确！" for an empty save path; otherwise starts
+  // the five workers.
+  StartResult start(std::shared_ptr<ItemStep> step);
+  // The pause button: halts the workers when its caption is "暂停",
+  // otherwise lets them go on.
+  void togglePause();
+  // "停止".
+  void stop();
+
+  bool running() const;
+  // Waits until the current run has finished or was stopped; false on
+  // time-out.
+  bool waitUntilIdle(std::chrono::milliseconds timeout) const;
+  // The totals of the last run (zeros before the first), as the `pms`
+  // button shows them.
+  CompletionTotals lastTotals() const;
+  // The pause button's caption.
+  std::string pauseCaption() const;
+
+ private:
+  struct Run;
+  struct WorkerThread {
+    std::jthread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  void workerBody(const std::shared_ptr<Run>& run, int workerNumber);
+  void finishRun(Run& run, int workerNumber, int currentRow);
+  void reapEndedThreads();
+
+  const ItemList& m_list;
+  OperationLog& m_log;
+  const CopyOptions& m_options;
+  CopyFrontEnd& m_frontEnd;
+
+  mutable std::mutex m_mutex;
+  std::shared_ptr<Run> m_run;
+  bool m_captionIsPause = true;
+  std::vector<WorkerThread> m_threads;  // of the current and of stopped runs
+};
+
+}  // namespace tessaly

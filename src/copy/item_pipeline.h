@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "api/credential_list.h"
+#include "copy/copy_options.h"
+#include "copy/copy_run.h"
+#include "copy/item_images.h"
+#include "text/clock.h"
+
+namespace tessaly {
+
+// The two ways the pipeline reaches the network; tests put fakes here.
+struct PipelineNetwork {
+  // The API query: body bytes, empty on any failure.
+  std::function<std::string(const std::string& address, std::stop_token)> fetch;
+  // The picture download.
+  PictureDownload download;
+};
+
+// fetch() and download() of the network layer.
+PipelineNetwork networkAccess();
+
+// Where the pipeline sends its queries and what it writes into the rows.
+struct PipelineHosts {
+  std::string gateway;  // REST gateway host, with an optional port
+  std::string mall;     // mall item-detail host of the format 4 item link
+};
+
+// The system's item step: for each row it queries the item with the
+// worker's current credential set (moving on to the next set while the
+// gateway refuses), fills the item record, stores the pictures and returns
+// the package row when the item has a title. Every query and download waits
+// while the run is paused; after a Stop the item is abandoned.
+class ItemPipeline : public ItemStep {
+ public:
+  ItemPipeline(CredentialList credentials, PipelineHosts hosts, const CopyOptions& options,
+               const Clock& clock, PipelineNetwork network);
+
+  std::unique_ptr<ItemWorker> beginWorker(int workerNumber, RunScope& scope) override;
+
+ private:
+  class Worker;
+
+  const CredentialList m_credentials;
+  const PipelineHosts m_hosts;
+  const CopyOptions& m_options;
+  const Clock& m_clock;
+  const PipelineNetwork m_network;
+};
+
+}  // namespace tessaly
