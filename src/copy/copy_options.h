@@ -91,9 +91,21 @@ class MemoryCopyOptions : public CopyOptions {
   std::filesystem::path savePath() const override;
 
  private:
+  template <typename T>
+  T read(T CopyOptionValues::*field) const {
+    std::lock_guard lock(m_mutex);
+    return m_values.*field;
+  }
+
   mutable std::mutex m_mutex;
   CopyOptionValues m_values;
 };
+
+// Why the options cannot be used for a copy, as a GBK message for the user,
+// or "" when they can: a price percentage (with "价格调整" on) or a stock
+// value (with "库存统一为" on) that is not a decimal number would otherwise
+// turn every price into 0 or write a nonsense stock.
+std::string copyOptionProblem(const CopyOptions& options);
 
 // The folder that holds the package file: the save path without its file
 // name (empty for a bare file name).

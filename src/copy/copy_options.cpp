@@ -1,0 +1,118 @@
+#include "copy/copy_options.h"
+
+#include "text/code_page.h"
+#include "text/trim.h"
+
+namespace tessaly {
+
+CopyOptionValues MemoryCopyOptions::values() const {
+  std::lock_guard lock(m_mutex);
+  return m_values;
+}
+
+void MemoryCopyOptions::set(CopyOptionValues values) {
+  std::lock_guard lock(m_mutex);
+  m_values = std::move(values);
+}
+
+bool MemoryCopyOptions::downloadDescPictures() const {
+  return read(&CopyOptionValues::downloadDescPictures);
+}
+
+bool MemoryCopyOptions::taobaoPicturesOnly() const {
+  return read(&CopyOptionValues::taobaoPicturesOnly);
+}
+
+bool MemoryCopyOptions::priceAdjust() const {
+  return read(&CopyOptionValues::priceAdjust);
+}
+
+std::string MemoryCopyOptions::pricePercent() const {
+  return read(&CopyOptionValues::pricePercent);
+}
+
+std::string MemoryCopyOptions::priceDecimals() const {
+  return read(&CopyOptionValues::priceDecimals);
+}
+
+bool MemoryCopyOptions::uniformStock() const {
+  return read(&CopyOptionValues::uniformStock);
+}
+
+std::string MemoryCopyOptions::stockValue() const {
+  return read(&CopyOptionValues::stockValue);
+}
+
+std::array<ReplacementPair, 3> MemoryCopyOptions::replacements() const {
+  return read(&CopyOptionValues::replacements);
+}
+
+PictureFailureMode MemoryCopyOptions::pictureFailureMode() const {
+  return read(&CopyOptionValues::pictureFailureMode);
+}
+
+int MemoryCopyOptions::packageFormat() const {
+  return read(&CopyOptionValues::packageFormat);
+}
+
+std::filesystem::path MemoryCopyOptions::savePath() const {
+  return read(&CopyOptionValues::savePath);
+}
+
+namespace {
+
+// Optional sign, digits with an optional decimal point, at least one digit;
+// blanks at both ends are allowed.
+bool isDecimalNumberText(std::string_view text) {
+  const std::string trimmed = trimText(text);
+  std::size_t pos = 0;
+  if (pos < trimmed.size() && (trimmed[pos] == '+' || trimmed[pos] == '-')) ++pos;
+  bool digits = false;
+  bool point = false;
+  for (; pos < trimmed.size(); ++pos) {
+    const char c = trimmed[pos];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
+}  // namespace
+
+std::string copyOptionProblem(const CopyOptions& options) {
+  if (options.priceAdjust()) {
+    const std::string percent = options.pricePercent();
+    if (!isDecimalNumberText(percent)) {
+      static const std::string message = utf8ToGbk("价格调整的百分比不是数字：");
+      return message + percent;
+    }
+  }
+  if (options.uniformStock()) {
+    const std::string stock = options.stockValue();
+    if (!isDecimalNumberText(stock)) {
+      static const std::string message = utf8ToGbk("库存统一的数量不是数字：");
+      return message + stock;
+    }
+  }
+  return {};
+}
+
+std::filesystem::path saveFolder(const std::filesystem::path& savePath) {
+  return savePath.parent_path();
+}
+
+std::filesystem::path saveBaseName(const std::filesystem::path& savePath) {
+  const auto name = savePath.filename().native();
+  return name.substr(0, name.find(std::filesystem::path::value_type{'.'}));
+}
+
+std::filesystem::path packageFolder(const std::filesystem::path& savePath) {
+  return saveFolder(savePath) / saveBaseName(savePath);
+}
+
+}  // namespace tessaly

@@ -1,0 +1,165 @@
+#include "copy/item_record.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "text/gbk_replace.h"
+#include "text/number_text.h"
+#include "text/trim.h"
+#include "xml/xml_document.h"
+
+namespace tessaly {
+
+namespace {
+
+constexpr std::string_view kItem = "item_get_response/item/";
+constexpr std::string_view kFullWidthComma = "\xA3\xAC";  // ，
+
+std::string itemText(const XmlDocument& answer, std::string_view field) {
+  std::string path(kItem);
+  path += field;
+  return answer.text(path);
+}
+
+std::string applyReplacements(std::string text, const std::array<ReplacementPair, 3>& pairs) {
+  for (const ReplacementPair& pair : pairs) text = replaceGbk(text, pair.from, pair.to);
+  return text;
+}
+
+// A text that holds one ASCII digit or more and nothing else (blanks at
+// both ends aside).
+bool isWholeNumberText(std::string_view text) {
+  const std::string trimmed = trimText(text);
+  if (trimmed.empty()) return false;
+  for (char c : trimmed) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+double roundToPlaces(double value, std::string_view placesText) {
+  // Beyond 12 places a price's 13-digit text would not change any more.
+  constexpr int kMostPlaces = 12;
+  const std::string trimmed = trimText(placesText);
+  const int places = trimmed.size() > 2 ? kMostPlaces
+                                        : std::min(kMostPlaces, std::stoi(trimmed));
+  const double scale = std::pow(10.0, places);
+  const double scaled = value * scale;
+  if (!std::isfinite(scaled) || std::fabs(scaled) >= 1e15) return value;
+  const double rounded = std::round(scaled) / scale;
+  return rounded == 0.0 ? 0.0 : rounded;  // no "-0"
+}
+
+std::string appendPropsEnd(std::string props) {
+  // A list that ends in ";" is closed already; a second ";" would add an
+  // empty property.
+  if (!props.empty() && props.back() == ';') return props;
+  if (props.rfind(';') == 0) return props;
+  return props + ";";
+}
+
+std::string priceOf(std::string price, const CopyOptions& options) {
+  if (!options.priceAdjust()) return price;
+  return adjustedPrice(price, options.pricePercent(), options.priceDecimals());
+}
+
+std::string buildSkuProps(const XmlDocument& answer, const CopyOptions& options) {
+  std::string skuProps;
+  const std::int32_t count = answer.childCount("item_get_response/item/skus");
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const std::string prefix = "skus/@" + std::to_string(k);
+    const std::string price = priceOf(itemText(answer, prefix + "/price"), options);
+    const std::string quantity = options.uniformStock() ? options.stockValue()
+                                                        : itemText(answer, prefix + "/quantity");
+    const std::string outerId = itemText(answer, prefix + "/outer_id");
+    const std::string properties = itemText(answer, prefix + "/properties");
+    // Only leading blanks can go: the entry ends in ";".
+    skuProps += trimText(price + ":" + quantity + ":" + outerId + ":" + properties + ";");
+  }
+  return skuProps + ";";
+}
+
+}  // namespace
+
+std::string cleanTitle(std::string_view title, const std::array<ReplacementPair, 3>& replacements) {
+  std::string text = replaceGbk(title, "&amp;", " ");
+  text = replaceGbk(text, "amp;", "");
+  text = replaceGbk(text, "&apos;", "'");
+  for (std::string_view mark : {"*", "|", "<", ">", ".", "?"}) text = replaceGbk(text, mark, " ");
+  return applyReplacements(std::move(text), replacements);
+}
+
+std::string cleanDescription(std::string_view desc,
+                             const std::array<ReplacementPair, 3>& replacements) {
+  std::string text = replaceGbk(desc, "\"", "\"\"");
+  text = replaceGbk(text, "&quot;", "\"\"");
+  text = replaceGbk(text, ",", kFullWidthComma);
+  text = replaceGbk(text, "&lt;", "<");
+  text = replaceGbk(text, "&gt;", ">");
+  text = replaceGbk(text, "&amp;nbsp;", " ");
+  text = replaceGbk(text, "\r\n", "");
+  // The pairs meet the description in its cleaned form, so they are put in
+  // that form too: their quotes stay doubled and their commas full-width.
+  for (const ReplacementPair& pair : replacements) {
+    auto cleaned = [](std::string_view part) {
+      return replaceGbk(replaceGbk(part, "\"", "\"\""), ",", kFullWidthComma);
+    };
+    text = replaceGbk(text, cleaned(pair.from), cleaned(pair.to));
+  }
+  return text;
+}
+
+std::string freightPayerCode(std::string_view value, int packageFormat) {
+  if (value.empty()) return "0";
+  if (value == "seller") return packageFormat == 4 ? "2" : "1";
+  if (value == "buyer") return packageFormat == 4 ? "1" : "2";
+  return std::string(value);
+}
+
+std::string approveStatusCode(std::string_view value) {
+  if (value.empty()) return "100";
+  if (value == "onsale") return "200";
+  return std::string(value);
+}
+
+std::string adjustedPrice(std::string_view price, std::string_view percent,
+                          std::string_view decimals) {
+  double value = readNumber(price) * readNumber(percent) / 100;
+  if (isWholeNumberText(decimals)) value = roundToPlaces(value, decimals);
+  return numberText(value);
+}
+
+void fillBasicInformation(ItemRecord& record, const XmlDocument& answer, std::string_view itemId,
+                          const CopyOptions& options) {
+  record.num_id = std::string(itemId);
+  record.title = cleanTitle(itemText(answer, "title"), options.replacements());
+  record.cid = itemText(answer, "cid");
+  record.seller_cids = itemText(answer, "seller_cids");
+  record.state = itemText(answer, "location/state");
+  record.city = itemText(answer, "location/city");
+  record.price = priceOf(itemText(answer, "price"), options);
+  record.num = itemText(answer, "num");
+  record.valid_thru = itemText(answer, "valid_thru");
+  record.freight_payer =
+      freightPayerCode(itemText(answer, "freight_payer"), options.packageFormat());
+  record.ems_fee = itemText(answer, "ems_fee");
+  record.express_fee = itemText(answer, "express_fee");
+  record.post_fee = itemText(answer, "post_fee");
+  record.list_time = itemText(answer, "list_time");
+  record.props = appendPropsEnd(itemText(answer, "props"));
+  record.modified = itemText(answer, "modified");
+  record.approve_status = approveStatusCode(itemText(answer, "approve_status"));
+  record.has_warranty = itemText(answer, "has_warranty") == "true" ? "1" : "0";
+  record.skuProps = buildSkuProps(answer, options);
+  record.input_pids = itemText(answer, "input_pids");
+  record.input_str = itemText(answer, "input_str");
+  record.outer_id = itemText(answer, "outer_id");
+  record.property_alias = itemText(answer, "property_alias") + ";";
+}
+
+void fillDescription(ItemRecord& record, const XmlDocument& answer, const CopyOptions& options) {
+  record.desc = cleanDescription(itemText(answer, "desc"), options.replacements());
+}
+
+}  // namespace tessaly

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace tessaly {
+
+// Why a file could not be written: the path and the reason (GBK text).
+struct FileError {
+  std::filesystem::path path;
+  std::string reason;
+
+  friend bool operator==(const FileError&, const FileError&) = default;
+};
+
+// The collected package rows of one run, kept in an anonymous temporary
+// file so memory stays flat however many rows a run collects. Rows come in
+// marker form and are stored with every marker already turned into a quote.
+// Safe to append from several threads.
+class PackageBody {
+ public:
+  PackageBody();
+  PackageBody(const PackageBody&) = delete;
+  PackageBody& operator=(const PackageBody&) = delete;
+
+  // Appends one row (marker form, ending in "\r\n"). False when the
+  // temporary file cannot take it; error() then says why.
+  bool append(std::string_view markerRow);
+
+  int rowCount() const;
+  std::uint64_t byteCount() const;
+  // The first failure while collecting, if any.
+  std::optional<FileError> error() const;
+
+  // Calls `sink` with the stored bytes, in pieces, in the order appended.
+  // False when the temporary file cannot be read back.
+  template <typename Sink>
+  bool readAll(Sink&& sink) const;
+
+ private:
+  bool readChunks(void (*sink)(void*, std::string_view), void* context) const;
+
+  struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+
+  mutable std::mutex m_mutex;
+  std::unique_ptr<std::FILE, FileCloser> m_file;
+  int m_rows = 0;
+  std::uint64_t m_bytes = 0;
+  std::optional<FileError> m_error;
+};
+
+template <typename Sink>
+bool PackageBody::readAll(Sink&& sink) const {
+  using Target = std::remove_reference_t<Sink>;
+  return readChunks(
+      [](void* context, std::string_view piece) { (*static_cast<Target*>(context))(piece); },
+      &sink);
+}
+
+// Every marker of a text in marker form turned into a double quote (whole
+// GBK characters only, so a marker never borrows the trail byte of 東).
+std::string replaceMarkers(std::string_view markerText);
+
+// Writes header + body as the package file at `path`, whole or not at all:
+// into a temporary file beside it, then renamed over any file of that name.
+// On failure nothing is left at `path` that was not there before.
+std::optional<FileError> writePackage(const PackageBody& body, int packageFormat,
+                                      const std::filesystem::path& path);
+
+}  // namespace tessaly
