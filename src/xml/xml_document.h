@@ -53,6 +53,7 @@ class XmlDocument {
 
  private:
   XmlNode* findMutable(std::string_view path);
+  XmlAttribute* findAttribute(std::string_view path, std::string_view name);
 
   XmlTree m_tree;
 };
