@@ -1,0 +1,205 @@
+#include "collect/address_intake.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "text/code_page.h"
+#include "text/marker_search.h"
+#include "text/number_text.h"
+#include "text/trim.h"
+
+namespace tessaly {
+
+namespace {
+
+const std::string& itemRefused() {
+  static const std::string text = utf8ToGbk("  地址输入不正确，未识别到宝贝！");
+  return text;
+}
+
+const std::string& shopRefused() {
+  static const std::string text = utf8ToGbk("  店铺地址输入不正确，未识别到宝贝！");
+  return text;
+}
+
+// A page count as a whole number of pages; beyond the 32-bit range it is
+// held at the range's ends.
+int pageCountOf(double pages) {
+  if (pages >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (pages <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(pages);
+}
+
+}  // namespace
+
+AddressIntake::AddressIntake(ItemList& list, OperationLog& log, CollectFrontEnd& frontEnd, HostConfig hosts,
+                             PageFetch fetch)
+    : m_list(list),
+      m_log(log),
+      m_frontEnd(frontEnd),
+      m_hosts(std::move(hosts)),
+      m_fetch(std::move(fetch)),
+      m_readers({list, log, frontEnd}, m_state, m_mode, m_fetch, "http://" + m_hosts.item + "/item.htm?id=") {}
+
+AddressIntake::~AddressIntake() {
+  m_intake.request_stop();
+  if (m_intake.joinable()) m_intake.join();
+  // m_readers stops and joins its readers in its own destructor.
+}
+
+void AddressIntake::setCollectMode(CollectMode mode) {
+  if (mode != m_mode.load()) m_frontEnd.setAddressText(collectModePrompt(mode));
+  m_mode = mode;
+}
+
+void AddressIntake::addressBoxLostFocus() {
+  if (m_frontEnd.addressText().empty()) {
+    const std::string prompt = collectModePrompt(m_mode.load());
+    if (!prompt.empty()) m_frontEnd.setAddressText(prompt);
+  }
+}
+
+void AddressIntake::addressBoxPressed() {
+  const std::string text = m_frontEnd.addressText();
+  for (CollectMode mode : {CollectMode::SingleItem, CollectMode::List, CollectMode::Shop}) {
+    if (text == collectModePrompt(mode)) {
+      m_frontEnd.setAddressText({});
+      return;
+    }
+  }
+}
+
+void AddressIntake::addToList(Completion done) {
+  const CollectMode mode = m_mode.load();
+  const std::string address = m_frontEnd.addressText();
+  if (mode == CollectMode::None || trimText(address).empty()) {
+    if (done) done(IntakeOutcome::Ignored);
+    return;
+  }
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_intakeRunning) {
+      if (done) done(IntakeOutcome::Busy);
+      return;
+    }
+    m_intakeRunning = true;
+  }
+  // The previous intake thread has finished its work; joining it is quick.
+  if (m_intake.joinable()) m_intake.join();
+  m_frontEnd.setAddButtonEnabled(false);
+  m_intake = std::jthread([this, address, mode, done = std::move(done)](std::stop_token stop) {
+    const IntakeOutcome outcome = runIntake(address, mode, stop);
+    if (done) done(outcome);
+    {
+      std::lock_guard lock(m_mutex);
+      m_intakeRunning = false;
+    }
+    m_intakeEnded.notify_all();
+    m_frontEnd.setAddButtonEnabled(true);
+  });
+}
+
+void AddressIntake::waitUntilIdle() {
+  {
+    std::unique_lock lock(m_mutex);
+    m_intakeEnded.wait(lock, [this] { return !m_intakeRunning; });
+  }
+  m_readers.waitUntilIdle();
+}
+
+IntakeOutcome AddressIntake::runIntake(const std::string& address, CollectMode mode, const std::stop_token& stop) {
+  IntakeAddress state = m_state.address();
+  state.listAddressKind = 0;
+  state.listKey.clear();
+  m_state.setAddress(state);
+  switch (mode) {
+    case CollectMode::SingleItem: return addSingleItem(address, stop);
+    case CollectMode::Shop: return readShop(address, stop);
+    case CollectMode::List: return readList(address, stop);
+    case CollectMode::None: break;
+  }
+  return IntakeOutcome::Ignored;
+}
+
+IntakeOutcome AddressIntake::addSingleItem(const std::string& address, const std::stop_token& stop) {
+  // The address goes out exactly as typed, and the row keeps it so.
+  const std::string page = pageText(m_fetch(address, stop));
+  if (stop.stop_requested()) return IntakeOutcome::Stopped;
+  std::string id = textBetween(page, "itemId:\"", "\",");
+  if (trimText(id).empty()) {
+    m_log.append(itemRefused());
+    return IntakeOutcome::Refused;
+  }
+  std::string name = textBetween(page, "<title>", "</title>");
+  if (trimText(name).empty()) {
+    m_log.append(itemRefused());
+    return IntakeOutcome::Refused;
+  }
+  m_list.append({std::move(name), {}, address, std::move(id)});
+  m_frontEnd.setItemCount(m_list.size());
+  return IntakeOutcome::ItemAdded;
+}
+
+IntakeOutcome AddressIntake::readShop(const std::string& address, const std::stop_token& stop) {
+  const std::string host = trimText(textBetween(address, "http://", "/"));
+  // Single items live on these two hosts; an item address names no shop.
+  if (host.empty() || host == m_hosts.item || host == m_hosts.mall) {
+    m_log.append(shopRefused());
+    return IntakeOutcome::Refused;
+  }
+  IntakeAddress state = m_state.address();
+  state.shopHost = host;
+  m_state.setAddress(state);
+  const std::string page = pageText(m_fetch("http://" + host + "/search.htm?search=y", stop));
+  if (stop.stop_requested()) return IntakeOutcome::Stopped;
+  if (page.empty()) m_log.append(shopRefused());
+  return countPages(page);
+}
+
+IntakeOutcome AddressIntake::readList(const std::string& address, const std::stop_token& stop) {
+  static const std::string listRefused = utf8ToGbk("  分类地址输入不正确，未识别到宝贝！");
+  static const std::string listPageEmpty = utf8ToGbk("  店铺地址输入不正确，未识别到宝贝！1");
+  const ListAddress list = classifyListAddress(address);
+  IntakeAddress state = m_state.address();
+  state.listAddressKind = list.kind;
+  state.listKey = list.key;
+  m_state.setAddress(state);
+  if (list.key.empty()) {
+    m_log.append(listRefused);
+    return IntakeOutcome::Refused;
+  }
+  const std::string page = pageText(m_fetch(address, stop));
+  if (stop.stop_requested()) return IntakeOutcome::Stopped;
+  if (page.empty()) m_log.append(listPageEmpty);
+  state.shopHost = trimText(textBetween(address, "http://", "/"));
+  m_state.setAddress(state);
+  return countPages(page);
+}
+
+IntakeOutcome AddressIntake::countPages(const std::string& page) {
+  static const std::string hitsStart = utf8ToGbk("共搜索到<span>");
+  static const std::string hitsEnd = utf8ToGbk("</span>个符合条件的商品。");
+  static const std::string found = utf8ToGbk("  共搜索到：");
+  static const std::string goods = utf8ToGbk(" 个商品");
+  static const std::string noPages = utf8ToGbk("  该分类未识别到宝贝！");
+  static const std::string pagesFrom = utf8ToGbk("  宝贝页码从第 1 页到第  ");
+  static const std::string pagesTotal = utf8ToGbk("  页下载，总页码数是 ");
+  static const std::string pagesEnd = utf8ToGbk(" 页！");
+
+  const std::string hits = trimText(textBetween(page, hitsStart, hitsEnd));
+  m_log.append(found + hits + goods);
+  std::string pageInfo = textBetween(page, "<span class=\"page-info\">", "</span>");
+  if (pageInfo.empty()) pageInfo = textBetween(page, "<b class=\"ui-page-s-len\">", "</b>");
+  const std::string pagesText = textAfterLast(pageInfo, "/");
+  const double pages = readNumber(pagesText);
+  if (!(std::fabs(pages) > 0.0000001)) {
+    m_log.append(noPages);
+    return IntakeOutcome::NoPages;
+  }
+  m_log.append(pagesFrom + pagesText + pagesTotal + pagesText + pagesEnd);
+  m_readers.start(pageCountOf(pages));
+  return IntakeOutcome::ReadersStarted;
+}
+
+}  // namespace tessaly

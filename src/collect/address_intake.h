@@ -1,0 +1,90 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "collect/collect_front_end.h"
+#include "collect/collect_mode.h"
+#include "collect/intake_state.h"
+#include "collect/page_fetch.h"
+#include "collect/page_readers.h"
+#include "settings/host_config.h"
+#include "shared/item_list.h"
+#include "shared/operation_log.h"
+
+namespace tessaly {
+
+// How one "添加到列表" ended.
+enum class IntakeOutcome {
+  Ignored,         // no mode chosen, or the address box was blank
+  Busy,            // an earlier intake's first fetch was still running
+  ItemAdded,       // single item: one row appended
+  Refused,         // the address or its page was not recognised
+  NoPages,         // the first page named no page count
+  ReadersStarted,  // the page readers were started
+  Stopped,         // the intake was abandoned because its owner is closing
+};
+
+// The command "添加到列表" with the address box behaviour around it, and the
+// page readers it hands over to. The first fetch runs on a thread of the
+// intake's own, so the window never waits on the network; its effects (log
+// lines, the row, the readers) come in the same order as if it had run on the
+// caller's thread. The destructor abandons a running intake and stops and
+// joins every reader.
+class AddressIntake {
+ public:
+  using Completion = std::function<void(IntakeOutcome)>;
+
+  AddressIntake(ItemList& list, OperationLog& log, CollectFrontEnd& frontEnd, HostConfig hosts,
+                PageFetch fetch);
+  ~AddressIntake();
+  AddressIntake(const AddressIntake&) = delete;
+  AddressIntake& operator=(const AddressIntake&) = delete;
+
+  // From the toolbar: a new mode replaces the address box text by its prompt.
+  void setCollectMode(CollectMode mode);
+  CollectMode collectMode() const { return m_mode.load(); }
+
+  // The address box lost focus: a blank box shows the prompt of the mode.
+  void addressBoxLostFocus();
+  // The address box was clicked: a prompt text is removed.
+  void addressBoxPressed();
+
+  // Reads the address box on the calling thread, disables the button and
+  // runs the intake on its own thread; `done` runs there at the end, before
+  // the button is enabled again (an addToList from inside `done` answers
+  // Busy). Ignored and Busy are answered at once on the calling thread.
+  void addToList(Completion done = {});
+
+  // Blocks until the intake and every page reader have ended.
+  void waitUntilIdle();
+  CollectProgress progress() const { return m_readers.progress(); }
+
+ private:
+  IntakeOutcome runIntake(const std::string& address, CollectMode mode, const std::stop_token& stop);
+  IntakeOutcome addSingleItem(const std::string& address, const std::stop_token& stop);
+  IntakeOutcome readShop(const std::string& address, const std::stop_token& stop);
+  IntakeOutcome readList(const std::string& address, const std::stop_token& stop);
+  IntakeOutcome countPages(const std::string& page);
+
+  ItemList& m_list;
+  OperationLog& m_log;
+  CollectFrontEnd& m_frontEnd;
+  HostConfig m_hosts;
+  PageFetch m_fetch;
+  std::atomic<CollectMode> m_mode{CollectMode::None};
+  IntakeState m_state;
+  PageReaders m_readers;
+
+  std::mutex m_mutex;
+  std::condition_variable m_intakeEnded;
+  bool m_intakeRunning = false;
+  std::jthread m_intake;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace tessaly {
+
+// How far the page readers of the latest intake have come.
+struct CollectProgress {
+  int pagesRead = 0;   // pages finished by the readers
+  int pageTotal = 0;   // pages the latest intake found
+  std::size_t itemsFound = 0;  // rows now in the whole list
+};
+
+// What collection asks of the window (or of the terminal, or of a test).
+// Texts are GBK. Calls marked "any thread" come from page-reader or intake
+// threads; a GUI forwards them to its own thread.
+class CollectFrontEnd {
+ public:
+  virtual ~CollectFrontEnd() = default;
+
+  // The address box (`编辑框1`); read and written on the front end's thread.
+  virtual std::string addressText() const = 0;
+  virtual void setAddressText(const std::string& text) = 0;
+
+  // The "添加到列表" button: disabled while intake's first fetch runs. Any thread.
+  virtual void setAddButtonEnabled(bool enabled) = 0;
+
+  // The item count label (`透明标签4`): the row count as decimal text. Any thread.
+  virtual void setItemCount(std::size_t count) = 0;
+
+  // Reading progress after each page. Any thread.
+  virtual void showProgress(const CollectProgress& progress) = 0;
+
+  // A message box; an empty title means the box has no title of its own.
+  virtual void showMessage(const std::string& title, const std::string& text) = 0;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,124 @@
+#include "collect/item_list_commands.h"
+
+#include <utility>
+
+#include "collect/list_file.h"
+#include "collect/spreadsheet_file.h"
+#include "text/code_page.h"
+
+namespace tessaly {
+
+namespace {
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+const std::string& messageTitle() {
+  static const std::string title = utf8ToGbk("提示");
+  return title;
+}
+
+}  // namespace
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (static_cast<unsigned char>(a[i]) >= 0x81 && i + 1 < a.size()) {
+      // A double-byte character: its trail byte may look like a letter.
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+      continue;
+    }
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+void deleteRowsByName(ItemList& list, const std::vector<std::size_t>& selectedRows) {
+  std::vector<std::string> names;
+  for (std::size_t index : selectedRows) {
+    if (std::optional<ItemListRow> row = list.row(index)) names.push_back(row->name);
+  }
+  for (const std::string& name : names) {
+    const std::vector<ItemListRow> rows = list.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (sameNameIgnoringCase(rows[i].name, name)) {
+        list.removeAt(i);
+        break;
+      }
+    }
+  }
+}
+
+std::string exampleShopAddress(const HostConfig& hosts) {
+  if (hosts.exampleShop.empty()) return {};
+  return "http://" + hosts.exampleShop + "/?spm=2013.1.1000126.21.RMDUSH";
+}
+
+ItemListCommands::ItemListCommands(ItemList& list, CollectFrontEnd& frontEnd, HostConfig hosts,
+                                   std::filesystem::path programFolder)
+    : m_list(list), m_frontEnd(frontEnd), m_hosts(std::move(hosts)), m_programFolder(std::move(programFolder)) {}
+
+void ItemListCommands::deleteSelectedRows(const std::vector<std::size_t>& selectedRows) {
+  deleteRowsByName(m_list, selectedRows);
+  m_frontEnd.setItemCount(m_list.size());
+}
+
+void ItemListCommands::clearList() {
+  m_list.clear();
+  m_frontEnd.setItemCount(0);
+}
+
+std::string ItemListCommands::itemAddress(std::optional<std::size_t> currentRow) const {
+  if (!currentRow) return {};
+  const std::optional<ItemListRow> row = m_list.row(*currentRow);
+  return row ? row->address : std::string();
+}
+
+std::string ItemListCommands::itemName(std::optional<std::size_t> currentRow) const {
+  if (!currentRow) return {};
+  const std::optional<ItemListRow> row = m_list.row(*currentRow);
+  return row ? row->name : std::string();
+}
+
+bool ItemListCommands::exportList(const std::filesystem::path& path) {
+  static const std::string exported = utf8ToGbk("宝贝列表已经成功导出！");
+  if (!hasRows()) return false;
+  const ListFileResult result = exportListFile(path, m_list.rows());
+  if (!result.ok) {
+    m_frontEnd.showMessage(messageTitle(), result.error);
+    return false;
+  }
+  m_frontEnd.showMessage({}, exported);
+  return true;
+}
+
+bool ItemListCommands::importList(const std::filesystem::path& path) {
+  static const std::string imported = utf8ToGbk("已经成功导入宝贝列表！");
+  static const std::string title = utf8ToGbk("温馨提示：");
+  ListFileResult result = importListFile(path);
+  if (!result.ok) {
+    m_frontEnd.showMessage(messageTitle(), result.error);
+    return false;
+  }
+  m_list.replaceAll(std::move(result.rows));
+  m_frontEnd.setItemCount(m_list.size());
+  m_frontEnd.showMessage(title, imported);
+  return true;
+}
+
+std::optional<std::filesystem::path> ItemListCommands::writeSpreadsheet() {
+  const std::filesystem::path path = m_programFolder / "temp.xls";
+  const std::string error = writeSpreadsheetFile(path, m_list.rows());
+  if (!error.empty()) {
+    m_frontEnd.showMessage(messageTitle(), error);
+    return std::nullopt;
+  }
+  return path;
+}
+
+void ItemListCommands::putExampleAddress() {
+  const std::string address = exampleShopAddress(m_hosts);
+  if (!address.empty()) m_frontEnd.setAddressText(address);
+}
+
+}  // namespace tessaly

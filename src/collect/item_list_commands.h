@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "collect/collect_front_end.h"
+#include "settings/host_config.h"
+#include "shared/item_list.h"
+
+namespace tessaly {
+
+// Removes, for the name of each selected row in list order, the topmost row
+// of that name (letters compared without regard to case), so removing by
+// name keeps the remaining steps valid even as indexes shift.
+void deleteRowsByName(ItemList& list, const std::vector<std::size_t>& selectedRows);
+
+// Whether two GBK names are equal with ASCII letters compared without regard
+// to case; the second byte of a double-byte character is compared exactly.
+bool sameNameIgnoringCase(std::string_view a, std::string_view b);
+
+// "http://" + the example shop's host + "/?spm=2013.1.1000126.21.RMDUSH";
+// empty when no example shop is configured.
+std::string exampleShopAddress(const HostConfig& hosts);
+
+// The commands on the item list. They run on the front end's thread; the
+// front end does the dialogs, the clipboard and the system's open action.
+class ItemListCommands {
+ public:
+  ItemListCommands(ItemList& list, CollectFrontEnd& frontEnd, HostConfig hosts,
+                   std::filesystem::path programFolder);
+
+  void deleteSelectedRows(const std::vector<std::size_t>& selectedRows);
+  void clearList();
+
+  // Column 2 or column 0 of the current row; empty without one.
+  std::string itemAddress(std::optional<std::size_t> currentRow) const;
+  std::string itemName(std::optional<std::size_t> currentRow) const;
+
+  // Writes the list file chosen in the save dialog and says how it went. The
+  // front end opens no dialog for an empty list (hasRows()).
+  bool exportList(const std::filesystem::path& path);
+  // Replaces the list by the rows of the file chosen in the open dialog; a
+  // file that cannot be read leaves the list as it was and says why.
+  bool importList(const std::filesystem::path& path);
+  bool hasRows() const { return m_list.size() > 0; }
+
+  // Writes "temp.xls" in the program folder for the front end to open;
+  // nothing when it could not be written (the user was told why).
+  std::optional<std::filesystem::path> writeSpreadsheet();
+
+  // Puts the example shop address into the address box.
+  void putExampleAddress();
+
+ private:
+  ItemList& m_list;
+  CollectFrontEnd& m_frontEnd;
+  HostConfig m_hosts;
+  std::filesystem::path m_programFolder;
+};
+
+}  // namespace tessaly

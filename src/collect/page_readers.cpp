@@ -1,0 +1,129 @@
+#include "collect/page_readers.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "collect/result_page.h"
+#include "text/code_page.h"
+#include "text/marker_search.h"
+
+namespace tessaly {
+
+std::optional<std::string> resultPageAddress(CollectMode mode, const IntakeAddress& address, int page) {
+  const std::string number = std::to_string(page);
+  if (mode == CollectMode::Shop) {
+    return "http://" + address.shopHost + "/search.htm?&pageNum=" + number;
+  }
+  if (mode != CollectMode::List) return std::nullopt;
+  switch (address.listAddressKind) {
+    case 1:
+      return "http://" + address.shopHost + "/search.htm?&search=y&scid=" + address.listKey +
+             "&viewType=grid&orderType=_hotsell&pageNum=" + number;
+    case 2:
+      return "http://" + address.shopHost + "/search.htm?&search=y&catId=" + address.listKey +
+             "&viewType=grid&orderType=_hotsell&pageNum=" + number;
+    case 3:
+      return address.listKey + number;
+    default:
+      return std::nullopt;
+  }
+}
+
+PageReaders::PageReaders(PageReaderSinks sinks, IntakeState& state, const std::atomic<CollectMode>& mode,
+                         PageFetch fetch, std::string itemAddressPrefix)
+    : m_sinks(sinks),
+      m_state(state),
+      m_mode(mode),
+      m_fetch(std::move(fetch)),
+      m_itemAddressPrefix(std::move(itemAddressPrefix)) {}
+
+PageReaders::~PageReaders() {
+  std::vector<std::jthread> threads;
+  {
+    std::lock_guard lock(m_mutex);
+    threads.swap(m_threads);
+  }
+  for (auto& thread : threads) thread.request_stop();
+  // Destroying the jthreads joins them.
+}
+
+void PageReaders::start(int pageCount) {
+  m_state.startPages(pageCount);
+  m_pagesRead = 0;
+  std::vector<std::jthread> finished;
+  std::lock_guard lock(m_mutex);
+  // Readers of an earlier intake that have ended are joined here, so a long
+  // session does not keep their threads around.
+  auto ended = std::stable_partition(m_threads.begin(), m_threads.end(), [this](const std::jthread& t) {
+    return std::find(m_ended.begin(), m_ended.end(), t.get_id()) == m_ended.end();
+  });
+  std::move(ended, m_threads.end(), std::back_inserter(finished));
+  m_threads.erase(ended, m_threads.end());
+  m_ended.clear();
+  for (int reader = 1; reader <= kReaderCount; ++reader) {
+    ++m_running;
+    m_threads.emplace_back([this, reader](std::stop_token stop) { read(stop, reader); });
+  }
+}
+
+void PageReaders::waitUntilIdle() {
+  std::unique_lock lock(m_mutex);
+  m_idle.wait(lock, [this] { return m_running == 0; });
+}
+
+bool PageReaders::idle() const {
+  std::lock_guard lock(m_mutex);
+  return m_running == 0;
+}
+
+CollectProgress PageReaders::progress() const {
+  return {m_pagesRead.load(), m_state.pageTotal(), m_sinks.list.size()};
+}
+
+void PageReaders::readerEnded() {
+  std::lock_guard lock(m_mutex);
+  m_ended.push_back(std::this_thread::get_id());
+  if (--m_running == 0) m_idle.notify_all();
+}
+
+void PageReaders::read(const std::stop_token& stop, int reader) {
+  static const std::string thread = utf8ToGbk("  线程：");
+  static const std::string reading = utf8ToGbk("  正在读取宝贝列表 第：  ");
+  static const std::string pageUnit = utf8ToGbk(" 页");
+  static const std::string success = utf8ToGbk("  读取成功，成功提取了：  ");
+  static const std::string items = utf8ToGbk("  个宝贝");
+  static const std::string done = utf8ToGbk("  宝贝下载完成 【共提取了：  ");
+  static const std::string doneEnd = utf8ToGbk("  个宝贝】");
+
+  const std::string readerText = std::to_string(reader);
+  ResultPageParser parser(m_itemAddressPrefix);
+  // A mode that reads no page leaves the previous page text in place, which
+  // is then parsed again.
+  std::string page;
+  while (!stop.stop_requested()) {
+    const std::optional<int> pageNumber = m_state.takePage();
+    if (!pageNumber) break;
+    const std::optional<std::string> address = resultPageAddress(m_mode.load(), m_state.address(), *pageNumber);
+    if (address) page = pageText(m_fetch(*address, stop));
+    if (stop.stop_requested()) break;
+
+    m_sinks.log.append(thread + readerText + reading + std::to_string(*pageNumber) + " /" +
+                       std::to_string(m_state.pageTotal()) + pageUnit);
+    ResultPage result = parser.parse(page);
+    for (ItemListRow& row : result.rows) {
+      if (stop.stop_requested()) break;
+      m_sinks.list.append(std::move(row));
+    }
+    if (stop.stop_requested()) break;
+    const std::size_t rowCount = m_sinks.list.size();
+    const std::string count = std::to_string(rowCount);
+    m_sinks.log.append(thread + readerText + success + count + items);
+    m_sinks.frontEnd.setItemCount(rowCount);
+    ++m_pagesRead;
+    m_sinks.frontEnd.showProgress(progress());
+    if (m_state.lastPageTaken()) m_sinks.log.append(done + count + doneEnd);
+  }
+  readerEnded();
+}
+
+}  // namespace tessaly

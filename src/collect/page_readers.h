@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "collect/collect_front_end.h"
+#include "collect/collect_mode.h"
+#include "collect/intake_state.h"
+#include "collect/page_fetch.h"
+#include "shared/item_list.h"
+#include "shared/operation_log.h"
+
+namespace tessaly {
+
+// The address of result page `page` for the mode and the intake's findings;
+// nothing for a mode or list kind that reads no page.
+std::optional<std::string> resultPageAddress(CollectMode mode, const IntakeAddress& address, int page);
+
+// Everything the readers write to and read from besides the intake state.
+struct PageReaderSinks {
+  ItemList& list;
+  OperationLog& log;
+  CollectFrontEnd& frontEnd;
+};
+
+// The five page readers of an intake. Each takes page numbers from the shared
+// cursor until none is left, fetches and parses each page, and appends rows
+// and log lines. A new start resets the cursor while earlier readers may still
+// run, as the marketplace pages are read again then. The destructor stops
+// every reader (an in-flight fetch is abandoned) and joins it; a stopped
+// reader writes nothing more.
+class PageReaders {
+ public:
+  static constexpr int kReaderCount = 5;
+
+  PageReaders(PageReaderSinks sinks, IntakeState& state, const std::atomic<CollectMode>& mode,
+              PageFetch fetch, std::string itemAddressPrefix);
+  ~PageReaders();
+  PageReaders(const PageReaders&) = delete;
+  PageReaders& operator=(const PageReaders&) = delete;
+
+  // Sets the page total and the cursor, then starts readers 1 to 5; returns at once.
+  void start(int pageCount);
+
+  // Blocks until no reader runs.
+  void waitUntilIdle();
+  bool idle() const;
+  CollectProgress progress() const;
+
+ private:
+  void read(const std::stop_token& stop, int reader);
+  void readerEnded();
+
+  PageReaderSinks m_sinks;
+  IntakeState& m_state;
+  const std::atomic<CollectMode>& m_mode;
+  PageFetch m_fetch;
+  std::string m_itemAddressPrefix;
+
+  std::atomic<int> m_pagesRead{0};
+  mutable std::mutex m_mutex;
+  std::condition_variable m_idle;
+  int m_running = 0;
+  std::vector<std::jthread> m_threads;
+  std::vector<std::thread::id> m_ended;
+};
+
+}  // namespace tessaly

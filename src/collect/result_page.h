@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "shared/item_list.h"
+#include "text/regex_matcher.h"
+
+namespace tessaly {
+
+// The layout a result page was recognised as. It only selects which groups
+// of the item pattern hold the id and the name.
+enum class PageKind { Ordinary, NewShop, ShopStreet };  // 普通, 旺铺, 店铺街
+
+// The kind as the pages name it, in GBK.
+std::string pageKindText(PageKind kind);
+
+// Pages longer than this many bytes are cut before the patterns run.
+inline constexpr std::size_t kPageCutLength = 512000;
+
+// Keeps a very large page short for the patterns: from one byte into the
+// first "下一页" up to and including the first byte of the next "到第"
+// (nothing at all when that is missing). Pages up to kPageCutLength bytes stay.
+void cutLargePage(std::string& pageText);
+
+struct ResultPage {
+  PageKind kind = PageKind::Ordinary;
+  std::vector<ItemListRow> rows;  // in page order, rows without an id left out
+};
+
+// Recognises the layout of one shop or category result page by trying four
+// pattern pairs (items, prices) in order and turns every item match into a
+// row. Owns its two matchers, so each page reader has one of its own.
+class ResultPageParser {
+ public:
+  // `itemAddressPrefix` is "http://" + item-page host + "/item.htm?id=".
+  explicit ResultPageParser(std::string itemAddressPrefix);
+
+  // Cuts `pageText` in place first, as the reader keeps the cut text.
+  ResultPage parse(std::string& pageText);
+
+ private:
+  std::string m_itemAddressPrefix;
+  RegexMatcher m_items;
+  RegexMatcher m_prices;
+};
+
+}  // namespace tessaly
