@@ -16,15 +16,16 @@ struct RestParameter {
   friend bool operator==(const RestParameter&, const RestParameter&) = default;
 };
 
-// One call of a REST method, before signing.
+// One call of a REST method, before signing. Every member has a default so
+// callers can name only the fields they set.
 struct RestRequest {
-  std::string appKey;
-  std::string appSecret;
-  std::string session;
-  std::string format;      // empty means "xml"
-  std::string signMethod;  // empty means "md5"
-  std::string method;
-  std::vector<RestParameter> extras;  // put first, in this order, before sorting
+  std::string appKey{};
+  std::string appSecret{};
+  std::string session{};
+  std::string format{};      // empty means "xml"
+  std::string signMethod{};  // empty means "md5"
+  std::string method{};
+  std::vector<RestParameter> extras{};  // put first, in this order, before sorting
 };
 
 // The value of "fields" in an item query: sent and signed exactly as it
