@@ -68,6 +68,7 @@ class RegexMatcher {
 
  private:
   void runOver(std::string_view text);
+  std::string slice(int i, int j) const;
 
   std::shared_ptr<const regex_detail::Engine> m_engine;
   std::shared_ptr<const regex_detail::MatchList> m_matches;
