@@ -10,6 +10,8 @@
 
 namespace tessaly {
 
+struct Catalogue;
+
 struct SandboxOptions {
   std::uint16_t port = 0;  // 0 picks a free port
   int latencyMs = 0;       // added before every answer
@@ -70,6 +72,10 @@ class SandboxServer {
   // Per-second call quota of an app key (0 = unlimited); also resets its count.
   void setQuota(const std::string& appKey, int callsPerSecond);
   std::vector<SandboxCredential> credentials() const;
+
+  // The demo catalogue (shops, items, pictures) this sandbox serves; its
+  // addresses hold {{PORT}} where the port goes.
+  const Catalogue& catalogue() const;
 
   // The most recent requests (at most 20000 are kept), oldest first.
   std::vector<RecordedRequest> requests() const;

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tessaly {
+
+// The deterministic demo catalogue. Texts are GBK; every address holds the
+// placeholder {{PORT}}, which the server replaces by its port when serving.
+
+struct CatalogueSku {
+  std::string skuId;
+  std::string price;
+  std::string quantity;
+  std::string outerId;  // may be empty
+  std::string properties;
+};
+
+struct CataloguePropImage {
+  std::string url;
+  std::string properties;
+};
+
+struct CatalogueItem {
+  std::string numIid;
+  int shop = 0;      // 1-based shop number
+  int category = 0;  // shop category id (the scid / catId of the shop's pages)
+  bool mall = false; // item page lives on the mall's detail host
+  std::string title;
+  std::string cid;
+  std::string sellerCids;
+  std::string state;
+  std::string city;
+  std::string price;
+  std::string num;
+  std::string validThru;
+  std::string freightPayer;
+  std::string postFee;
+  std::string expressFee;
+  std::string emsFee;
+  std::string listTime;
+  std::string modified;
+  std::string props;
+  std::string approveStatus;
+  std::string hasWarranty;
+  std::string inputPids;
+  std::string inputStr;
+  std::string outerId;
+  std::string propertyAlias;
+  std::string desc;  // HTML, not yet escaped for XML
+  std::vector<std::string> itemImages;
+  std::vector<CataloguePropImage> propImages;
+  std::vector<CatalogueSku> skus;
+};
+
+// The four result-page layouts a shop's search pages come in.
+enum class ShopLayout {
+  Permalink,    // links with class permalink, prices after &yen;
+  ItemName,     // links with class item-name, prices in c-price spans
+  ShopStreet,   // links with a title attribute, prices as "N 元"
+  ItemNameWide, // item-name links with further attributes before href
+};
+
+struct CatalogueCategory {
+  int id = 0;
+  std::string name;
+};
+
+struct CatalogueShop {
+  int number = 0;  // host shopN.localhost
+  std::string name;
+  ShopLayout layout = ShopLayout::Permalink;
+  bool pageInfoSpan = true;  // page count as <span class="page-info">, else <b class="ui-page-s-len">
+  int pageSize = 12;
+  std::size_t paddingBytes = 0;  // filler before the result list
+  std::vector<CatalogueCategory> categories;
+};
+
+struct CataloguePicture {
+  std::string path;  // path on the picture host, GBK
+  enum class Kind { Jpeg, Png, Gif, Bmp, Empty, Missing } kind = Kind::Jpeg;
+  int seed = 0;  // varies the picture's colours
+};
+
+struct Catalogue {
+  std::vector<CatalogueShop> shops;
+  std::vector<CatalogueItem> items;
+  std::vector<CataloguePicture> pictures;
+
+  const CatalogueItem* findItem(const std::string& numIid) const;
+  const CatalogueShop* findShop(int number) const;
+  std::vector<const CatalogueItem*> itemsOfShop(int shop) const;
+};
+
+// 5 shops (one per result-page layout, the fifth with pages over 512000
+// bytes), 184 items with SKUs, 3 to 6 main pictures each and descriptions
+// with pictures on and off the marketplace's picture space.
+Catalogue buildDemoCatalogue();
+
+}  // namespace tessaly

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace tessaly {
+
+// The HTTP library gives handlers no access to their connection, but some
+// faults need it: noticing that a client gave up on a request that is never
+// answered, and resetting a connection mid-body. While a handler runs its
+// connection stays open, so the socket with these two ports is that
+// connection. -1 when no such socket is found.
+int connectionSocket(int localPort, int remotePort);
+
+// True when the peer has closed the connection (or the socket failed).
+bool peerClosed(int socket);
+
+// Makes the coming close send a reset instead of an orderly shutdown.
+void resetOnClose(int socket);
+
+}  // namespace tessaly

@@ -1,0 +1,138 @@
+#include "faults.h"
+
+#include <chrono>
+#include <charconv>
+#include <thread>
+
+#include "connection_socket.h"
+
+namespace tessaly {
+namespace {
+
+using namespace std::chrono_literals;
+
+long numberParameter(const httplib::Request& request, const char* name, long fallback) {
+  if (!request.has_param(name)) return fallback;
+  const std::string text = request.get_param_value(name);
+  long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size() && value >= 0 ? value : fallback;
+}
+
+// Sleeps in short steps; false when the sandbox began to stop meanwhile.
+bool pause(std::chrono::milliseconds total, const std::atomic<bool>& stopping) {
+  const auto until = std::chrono::steady_clock::now() + total;
+  while (std::chrono::steady_clock::now() < until) {
+    if (stopping) return false;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(20ms, until - std::chrono::steady_clock::now()));
+  }
+  return !stopping;
+}
+
+void hang(const httplib::Request& request, httplib::Response& response, const std::atomic<bool>& stopping) {
+  const int socket = connectionSocket(request.local_port, request.remote_port);
+  const auto giveUp = std::chrono::steady_clock::now() + 10min;
+  while (!stopping && std::chrono::steady_clock::now() < giveUp) {
+    if (socket >= 0 && peerClosed(socket)) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  response.status = 504;
+  response.set_content("gave up waiting\n", "text/plain");
+}
+
+void drip(const httplib::Request& request, httplib::Response& response, const std::atomic<bool>& stopping) {
+  const auto bytes = static_cast<std::size_t>(numberParameter(request, "bytes", 50));
+  const auto interval = std::chrono::milliseconds(numberParameter(request, "ms", 100));
+  response.set_content_provider(bytes, "text/plain", [interval, &stopping](std::size_t, std::size_t, httplib::DataSink& sink) {
+    if (!pause(interval, stopping)) return false;
+    return sink.write("d", 1);
+  });
+}
+
+void reset(const httplib::Request& request, httplib::Response& response) {
+  const auto bytes = static_cast<std::size_t>(std::max(2L, numberParameter(request, "bytes", 100000)));
+  const int localPort = request.local_port;
+  const int remotePort = request.remote_port;
+  response.set_content_provider(bytes, "application/octet-stream",
+                                [bytes, localPort, remotePort](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                  if (offset >= bytes / 2) {
+                                    const int socket = connectionSocket(localPort, remotePort);
+                                    if (socket >= 0) resetOnClose(socket);
+                                    return false;  // the library closes the connection
+                                  }
+                                  const std::string half(bytes / 2, 'r');
+                                  return sink.write(half.data(), half.size());
+                                });
+}
+
+void huge(const httplib::Request& request, httplib::Response& response) {
+  const std::size_t bytes = static_cast<std::size_t>(numberParameter(request, "mib", 80)) << 20;
+  response.set_content_provider(bytes, "application/octet-stream",
+                                [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                                  static const std::string block(64 * 1024, 'x');
+                                  return sink.write(block.data(), std::min(length, block.size()));
+                                });
+}
+
+std::string hostAddress(const httplib::Request& request) {
+  return "http://" + request.get_header_value("Host");
+}
+
+}  // namespace
+
+bool isLibraryHeader(const std::string& name) {
+  return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
+bool answerFault(const httplib::Request& request, httplib::Response& response, const std::atomic<bool>& stopping) {
+  const std::string& path = request.path;
+  if (path == "/fault/hang") {
+    hang(request, response, stopping);
+  } else if (path == "/fault/drip") {
+    drip(request, response, stopping);
+  } else if (path == "/fault/reset") {
+    reset(request, response);
+  } else if (path.rfind("/fault/status/", 0) == 0) {
+    const std::string code = path.substr(14);
+    int status = 0;
+    std::from_chars(code.data(), code.data() + code.size(), status);
+    if (status < 200 || status > 599) return false;
+    response.status = status;
+    if (status != 204 && status != 304) response.set_content("status " + code + " from the sandbox\n", "text/plain");
+  } else if (path == "/fault/redirect-loop") {
+    response.set_redirect(hostAddress(request) + "/fault/redirect-loop?n=" +
+                          std::to_string(numberParameter(request, "n", 0) + 1));
+  } else if (path.rfind("/fault/redirect/", 0) == 0) {
+    const std::string count = path.substr(16);
+    long left = -1;
+    std::from_chars(count.data(), count.data() + count.size(), left);
+    if (left < 0) return false;
+    if (left == 0)
+      response.set_content("redirected\n", "text/plain");
+    else
+      response.set_redirect(hostAddress(request) + "/fault/redirect/" + std::to_string(left - 1));
+  } else if (path == "/fault/huge") {
+    huge(request, response);
+  } else if (path == "/fault/slow") {
+    if (pause(std::chrono::milliseconds(numberParameter(request, "ms", 1000)), stopping))
+      response.set_content("slow answer\n", "text/plain");
+  } else if (path == "/fault/empty") {
+    response.set_content("", "text/plain");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void answerEcho(const httplib::Request& request, httplib::Response& response) {
+  std::string body = request.method + " " + request.target + "\n";
+  for (const auto& [name, value] : request.headers)
+    if (!isLibraryHeader(name)) body += name + ": " + value + "\n";
+  body += "\n" + request.body;
+  const auto cookies = request.get_param_value_count("cookie");
+  for (std::size_t i = 0; i < cookies; ++i) response.headers.emplace("Set-Cookie", request.get_param_value("cookie", i));
+  if (request.has_param("status")) response.status = std::atoi(request.get_param_value("status").c_str());
+  response.set_content(body, "text/plain");
+}
+
+}  // namespace tessaly

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessaly {
+
+using QueryParameters = std::vector<std::pair<std::string, std::string>>;
+
+// The open platform's signature of a query: parameters other than "sign" and
+// with a non-empty value, sorted by name (bytes compared unsigned, equal names
+// keep their order), written as secret + name + value ... + secret; the MD5 of
+// those bytes in 32 upper-case hex digits.
+std::string restSignature(QueryParameters parameters, const std::string& secret);
+
+}  // namespace tessaly

@@ -1,0 +1,308 @@
+#include "sandbox_server.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <charconv>
+#include <fstream>
+#include <thread>
+
+#include "catalogue.h"
+#include "extra_items.h"
+#include "faults.h"
+#include "gateway.h"
+#include "item_answer.h"
+#include "maker_site.h"
+#include "pages.h"
+#include "pictures.h"
+#include "request_log.h"
+#include "sandbox_text.h"
+#include "text/code_page.h"
+
+namespace tessaly {
+namespace {
+
+constexpr std::size_t kRecordedRequests = 20000;
+const char* const kHtml = "text/html;charset=GBK";
+
+struct ServedPicture {
+  std::string bytes;
+  std::string contentType;
+  bool missing = false;
+};
+
+std::string hostOnly(const std::string& hostHeader) {
+  const auto colon = hostHeader.rfind(':');
+  return lowerAscii(colon == std::string::npos ? hostHeader : hostHeader.substr(0, colon));
+}
+
+int intParameter(const httplib::Request& request, const char* name, int fallback) {
+  const std::string text = request.get_param_value(name);
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size() ? value : fallback;
+}
+
+void notFound(httplib::Response& response) {
+  response.status = 404;
+  response.set_content(utf8ToGbk("<html><body>您访问的页面不存在。</body></html>\n"), kHtml);
+}
+
+}  // namespace
+
+struct SandboxServer::State {
+  explicit State(SandboxOptions o)
+      : options(std::move(o)), latencyMs(options.latencyMs), catalogue(buildDemoCatalogue()),
+        gateway(demoCredentials()), log(kRecordedRequests) {}
+
+  SandboxOptions options;
+  httplib::Server server;
+  std::thread thread;
+  std::atomic<int> latencyMs;
+  std::atomic<bool> stopping{false};
+  int port = 0;
+  std::string portText;
+  std::string errorText;
+  Catalogue catalogue;
+  ExtraItems extra;
+  Gateway gateway;
+  RequestLog log;
+  std::map<std::string, ServedPicture> pictures;
+  std::map<std::string, const CatalogueItem*> itemsById;
+
+  std::string withPort(std::string text) const { return replaceAll(std::move(text), "{{PORT}}", portText); }
+  void prepare();
+  void route();
+  void answer(const httplib::Request& request, httplib::Response& response);
+  void record(const httplib::Request& request);
+  void answerGateway(const httplib::Request& request, httplib::Response& response);
+  void answerMaker(const httplib::Request& request, httplib::Response& response);
+  void answerItem(const httplib::Request& request, httplib::Response& response, bool mallHost);
+  void answerShop(const CatalogueShop& shop, const httplib::Request& request, httplib::Response& response);
+  void answerPicture(const httplib::Request& request, httplib::Response& response);
+  void answerIndex(httplib::Response& response);
+};
+
+void SandboxServer::State::prepare() {
+  std::map<std::string, std::string> answers;
+  for (const CatalogueItem& item : catalogue.items) {
+    answers[item.numIid] = gbkToUtf8(withPort(itemAnswerXml(item)));
+    itemsById[item.numIid] = &item;
+  }
+  for (const auto& [id, bytes] : extra.answers) answers[id] = withPort(bytes);
+  for (const CatalogueItem& item : extra.items) itemsById[item.numIid] = &item;
+  gateway.setAnswers(std::move(answers));
+  for (const CataloguePicture& picture : catalogue.pictures) {
+    pictures[picture.path] = {pictureBytes(picture.kind, picture.seed), pictureContentType(picture.kind),
+                              picture.kind == CataloguePicture::Kind::Missing};
+  }
+  for (const auto& [path, bytes] : extra.pictures) pictures[path] = {bytes, "application/octet-stream", false};
+}
+
+void SandboxServer::State::route() {
+  auto handler = [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); };
+  server.Get(".*", handler);
+  server.Post(".*", handler);
+  server.Put(".*", handler);
+  server.Delete(".*", handler);
+  server.Patch(".*", handler);
+  server.Options(".*", handler);
+  server.new_task_queue = [] { return new httplib::ThreadPool(48); };
+  server.set_keep_alive_max_count(10000);
+  server.set_keep_alive_timeout(2);
+}
+
+void SandboxServer::State::record(const httplib::Request& request) {
+  RecordedRequest recorded;
+  recorded.method = request.method;
+  recorded.host = request.get_header_value("Host");
+  recorded.path = request.path;
+  recorded.target = request.target;
+  recorded.query.assign(request.params.begin(), request.params.end());
+  for (const auto& [name, value] : request.headers)
+    if (!isLibraryHeader(name)) recorded.headers.emplace_back(name, value);
+  recorded.body = request.body;
+  recorded.time = std::chrono::system_clock::now();
+  log.add(std::move(recorded));
+}
+
+void SandboxServer::State::answer(const httplib::Request& request, httplib::Response& response) {
+  record(request);
+  if (const int latency = latencyMs.load(); latency > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(latency));
+  if (request.path.rfind("/fault/", 0) == 0) {
+    if (!answerFault(request, response, stopping)) notFound(response);
+    return;
+  }
+  if (request.path == "/echo") {
+    answerEcho(request, response);
+    return;
+  }
+  const std::string host = hostOnly(request.get_header_value("Host"));
+  if (host == "gw.localhost") return answerGateway(request, response);
+  if (host == "maker.localhost") return answerMaker(request, response);
+  if (host == "item.localhost") return answerItem(request, response, false);
+  if (host == "detail.localhost") return answerItem(request, response, true);
+  if (host == "img.localhost") return answerPicture(request, response);
+  if (host.rfind("shop", 0) == 0 && host.size() > 14 && host.compare(host.size() - 10, 10, ".localhost") == 0) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(host.data() + 4, host.data() + host.size() - 10, number);
+    const CatalogueShop* shop = catalogue.findShop(number);
+    if (error == std::errc{} && end == host.data() + host.size() - 10 && shop) return answerShop(*shop, request, response);
+    return notFound(response);
+  }
+  answerIndex(response);
+}
+
+void SandboxServer::State::answerGateway(const httplib::Request& request, httplib::Response& response) {
+  if (request.path != "/router/rest") return notFound(response);
+  const QueryParameters parameters(request.params.begin(), request.params.end());
+  response.set_content(gateway.answer(parameters), "text/xml;charset=UTF-8");
+}
+
+void SandboxServer::State::answerMaker(const httplib::Request& request, httplib::Response& response) {
+  if (request.path == "/vantor_api//app3.xml")
+    response.set_content(credentialFile(gateway.credentials()), "text/xml");
+  else if (request.path == "/news.html")
+    response.set_content(newsPage(), kHtml);
+  else if (request.path == "/vantorhelp.html")
+    response.set_content(withPort(helpPage(catalogue)), kHtml);
+  else
+    notFound(response);
+}
+
+void SandboxServer::State::answerItem(const httplib::Request& request, httplib::Response& response, bool mallHost) {
+  const auto found = itemsById.find(request.get_param_value("id"));
+  if (request.path != "/item.htm" || found == itemsById.end()) return notFound(response);
+  const CatalogueItem& item = *found->second;
+  if (item.mall && !mallHost) {  // the marketplace sends mall items to the mall's host
+    response.set_redirect("http://detail.localhost:" + portText + "/item.htm?id=" + item.numIid);
+    return;
+  }
+  response.set_content(withPort(itemPage(item, mallHost)), kHtml);
+}
+
+void SandboxServer::State::answerShop(const CatalogueShop& shop, const httplib::Request& request,
+                                      httplib::Response& response) {
+  const std::string& path = request.path;
+  if (path == "/" || path == "/index.htm") return response.set_content(withPort(shopHomePage(shop)), kHtml);
+  int category = 0;
+  if (path.rfind("/category-", 0) == 0 && path.size() > 14 && path.compare(path.size() - 4, 4, ".htm") == 0) {
+    const auto [end, error] = std::from_chars(path.data() + 10, path.data() + path.size() - 4, category);
+    if (error != std::errc{} || end != path.data() + path.size() - 4) return notFound(response);
+  } else if (path == "/search.htm") {
+    category = intParameter(request, "scid", 0);
+    if (category == 0) category = intParameter(request, "catId", 0);
+    if (category == 0 && (request.has_param("scid") || request.has_param("catId"))) category = -1;
+  } else {
+    return notFound(response);
+  }
+  std::string keyword = request.get_param_value("keyword");
+  if (keyword.empty()) keyword = request.get_param_value("q");
+  std::vector<const CatalogueItem*> matches;
+  for (const CatalogueItem* item : catalogue.itemsOfShop(shop.number)) {
+    if (category != 0 && item->category != category) continue;
+    if (!keyword.empty() && item->title.find(keyword) == std::string::npos) continue;
+    matches.push_back(item);
+  }
+  const int page = std::max(1, intParameter(request, "pageNum", 1));
+  response.set_content(withPort(resultPage(shop, matches, page)), kHtml);
+}
+
+void SandboxServer::State::answerPicture(const httplib::Request& request, httplib::Response& response) {
+  // An address still holding "amp;" was not cleaned the way the copy engine must clean it.
+  const auto found = pictures.find(request.path);
+  if (request.target.find("amp;") != std::string::npos || found == pictures.end() || found->second.missing) {
+    response.status = 404;
+    response.set_content("no such picture\n", "text/plain");
+    return;
+  }
+  response.set_content(found->second.bytes, found->second.contentType);
+}
+
+void SandboxServer::State::answerIndex(httplib::Response& response) {
+  std::string text = "tessaly-sandbox on 127.0.0.1:" + portText + "\n";
+  for (const char* name : {"gw", "maker", "item", "detail", "img"})
+    text += std::string(name) + ".localhost:" + portText + "\n";
+  for (const CatalogueShop& shop : catalogue.shops)
+    text += "shop" + std::to_string(shop.number) + ".localhost:" + portText + "\n";
+  text += "/fault/... and /echo on every host\n";
+  response.set_content(text, "text/plain");
+}
+
+SandboxServer::SandboxServer(SandboxOptions options) : m_state(std::make_unique<State>(std::move(options))) {}
+
+SandboxServer::~SandboxServer() { stop(); }
+
+bool SandboxServer::start() {
+  State& s = *m_state;
+  if (s.thread.joinable()) return true;
+  if (!s.options.extraItems.empty() && !loadExtraItems(s.options.extraItems, s.extra, s.errorText)) return false;
+  s.route();
+  if (s.options.port == 0) {
+    s.port = s.server.bind_to_any_port("127.0.0.1");
+  } else {
+    s.port = s.server.bind_to_port("127.0.0.1", s.options.port) ? s.options.port : -1;
+  }
+  if (s.port <= 0) {
+    s.errorText = "cannot listen on 127.0.0.1:" + std::to_string(s.options.port);
+    return false;
+  }
+  s.portText = std::to_string(s.port);
+  s.prepare();
+  s.stopping = false;
+  s.thread = std::thread([&s] { s.server.listen_after_bind(); });
+  while (!s.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return true;
+}
+
+void SandboxServer::stop() {
+  State& s = *m_state;
+  if (!s.thread.joinable()) return;
+  s.stopping = true;
+  s.server.stop();
+  s.thread.join();
+}
+
+std::uint16_t SandboxServer::port() const { return static_cast<std::uint16_t>(m_state->port > 0 ? m_state->port : 0); }
+
+std::string SandboxServer::errorText() const { return m_state->errorText; }
+
+std::string SandboxServer::hostName(const std::string& name) const { return name + ".localhost:" + m_state->portText; }
+
+bool SandboxServer::writeHome(const std::filesystem::path& dir) const {
+  std::error_code error;
+  const auto folder = dir / "options";
+  std::filesystem::create_directories(folder, error);
+  if (error) return false;
+  const auto target = folder / "hosts.ini";
+  const auto temporary = folder / "hosts.ini.tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << "[hosts]\r\n"
+        << "gateway=" << hostName("gw") << "\r\n"
+        << "maker=" << hostName("maker") << "\r\n"
+        << "item=" << hostName("item") << "\r\n"
+        << "mall=" << hostName("detail") << "\r\n"
+        << "example_shop=" << hostName("shop1") << "\r\n";
+    if (!out.flush()) return false;
+  }
+  std::filesystem::rename(temporary, target, error);
+  return !error;
+}
+
+void SandboxServer::setLatencyMs(int ms) { m_state->latencyMs = ms; }
+
+void SandboxServer::setQuota(const std::string& appKey, int callsPerSecond) {
+  m_state->gateway.setQuota(appKey, callsPerSecond);
+}
+
+std::vector<SandboxCredential> SandboxServer::credentials() const { return m_state->gateway.credentials(); }
+
+const Catalogue& SandboxServer::catalogue() const { return m_state->catalogue; }
+
+std::vector<RecordedRequest> SandboxServer::requests() const { return m_state->log.snapshot(); }
+
+void SandboxServer::clearRequests() { m_state->log.clear(); }
+
+}  // namespace tessaly
