@@ -1,0 +1,73 @@
+#include "net/com_http_fetch.h"
+
+#include "net/curl_transfer.h"
+
+namespace tessaly {
+namespace {
+
+constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; Win32; WinHttp.WinHttpRequest.5)";
+constexpr const char* kAccept =
+    "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
+    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*";
+
+bool hasHttpScheme(std::string_view address) {
+  const std::string upper = net_detail::upperAscii(address.substr(0, 8));
+  return upper.starts_with("HTTP://") || upper.starts_with("HTTPS://");
+}
+
+std::string withoutLineBreaks(std::string text) {
+  std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+  return text;
+}
+
+}  // namespace
+
+// The system's HTTP request objects are stood in for by libcurl, which is
+// always there; the "系统不支持本操作" message for a system without any
+// such object therefore has no path to it here.
+std::string comHttpFetch(std::string_view address, const ComHttpOptions& options, std::stop_token stop) {
+  if (!hasHttpScheme(address)) return {};
+  if (address.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return {};
+  const std::string method = options.method.empty() ? "GET" : net_detail::upperAscii(options.method);
+
+  net_detail::CurlTransfer transfer(net_detail::escapeForRequestLine(address), kUserAgent);
+  CURL* easy = transfer.handle();
+
+  if (!options.proxy.empty()) {
+    curl_easy_setopt(easy, CURLOPT_PROXY, options.proxy.c_str());
+    if (!options.proxyUserName.empty()) {
+      curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, options.proxyUserName.c_str());
+      curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, options.proxyPassword.c_str());
+    }
+  }
+
+  const std::string referrer = options.referrer.empty() ? std::string(address) : options.referrer;
+  transfer.addHeader("Referrer: " + withoutLineBreaks(referrer));
+  transfer.addHeader(std::string("Accept: ") + kAccept);
+  transfer.addHeader("Accept-Language: zh-cn");
+  transfer.addHeader("Content-Type: application/x-www-form-urlencoded");
+  if (!options.cookie.empty()) transfer.addHeader("Cookie: " + withoutLineBreaks(options.cookie));
+  transfer.addHeader("Expect:");
+
+  if (method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (method == "GET" && options.body.empty()) {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(options.body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, options.body.data());
+    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+
+  // The same time-out for every phase: connecting, and every wait for the
+  // next piece of the exchange.
+  const auto phase = options.timeout.count() > 0 ? options.timeout : kDefaultComHttpTimeout;
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(phase.count()));
+  transfer.setIdleLimit(phase);
+
+  if (!transfer.perform(stop, std::chrono::milliseconds(0))) return {};
+  if (options.returnedCookies) net_detail::mergeSetCookies(transfer.headerText(), *options.returnedCookies);
+  return std::move(transfer.body());
+}
+
+}  // namespace tessaly

@@ -1,0 +1,258 @@
+#include "net/curl_transfer.h"
+
+#include "net/web_client.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+namespace tessaly::net_detail {
+namespace {
+
+void initialiseCurl() {
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  (void)initialised;
+}
+
+// The process-wide cookie store: one share handle whose cookie data every
+// transfer that keeps cookies attaches to. It lives until the process ends.
+class CookieStore {
+public:
+  CookieStore() : m_share(curl_share_init()) {
+    curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &CookieStore::lock);
+    curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &CookieStore::unlock);
+    curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  }
+  CURLSH* share() const { return m_share; }
+
+private:
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<CookieStore*>(self)->m_locks.at(static_cast<size_t>(data)).lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* self) {
+    static_cast<CookieStore*>(self)->m_locks.at(static_cast<size_t>(data)).unlock();
+  }
+
+  CURLSH* m_share;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> m_locks;
+};
+
+CookieStore& cookieStore() {
+  // Never destroyed: transfers of threads that end after main may still use it.
+  static CookieStore* store = new CookieStore();
+  return *store;
+}
+
+// One multi handle per thread keeps that thread's idle connections for reuse.
+struct ThreadMulti {
+  ThreadMulti() : multi(curl_multi_init()) {}
+  ~ThreadMulti() { curl_multi_cleanup(multi); }
+  CURLM* multi;
+};
+
+CURLM* threadMulti() {
+  thread_local ThreadMulti holder;
+  return holder.multi;
+}
+
+// The longest single wait inside a transfer; a stop request wakes the wait
+// at once, so this only bounds how stale the clock checks can get.
+constexpr std::chrono::milliseconds kLongestWait{250};
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool isUnsafeInRequestLine(unsigned char c) {
+  if (c <= 0x20 || c >= 0x7F) return true;
+  return std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+CurlTransfer::CurlTransfer(const std::string& url, const char* userAgent) {
+  initialiseCurl();
+  m_easy = curl_easy_init();
+  curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(m_easy, CURLOPT_USERAGENT, userAgent);
+  curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(m_easy, CURLOPT_PATH_AS_IS, 1L);
+  // An explicit empty proxy: proxy variables of the environment never apply.
+  curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
+  curl_easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+  curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
+  curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
+  curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
+  curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
+}
+
+CurlTransfer::~CurlTransfer() {
+  curl_easy_cleanup(m_easy);
+  curl_slist_free_all(m_headers);
+}
+
+void CurlTransfer::addHeader(const std::string& line) {
+  m_headers = curl_slist_append(m_headers, line.c_str());
+}
+
+void CurlTransfer::useCookieStore() {
+  curl_easy_setopt(m_easy, CURLOPT_SHARE, cookieStore().share());
+  curl_easy_setopt(m_easy, CURLOPT_COOKIEFILE, "");
+}
+
+bool CurlTransfer::perform(std::stop_token stop, std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  if (stop.stop_requested()) return false;
+  curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
+  if (limit.count() > 0) curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
+
+  CURLM* multi = threadMulti();
+  if (curl_multi_add_handle(multi, m_easy) != CURLM_OK) return false;
+  std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
+
+  const Clock::time_point start = Clock::now();
+  m_lastActivity = start;
+  bool finished = false;
+  while (!finished) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    if (running == 0) {
+      finished = true;
+      break;
+    }
+    if (stop.stop_requested()) break;
+    const Clock::time_point now = Clock::now();
+    auto wait = kLongestWait;
+    if (limit.count() > 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + limit - now);
+      if (left.count() <= 0) break;
+      wait = std::min(wait, left);
+    }
+    if (m_idleLimit.count() > 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_lastActivity + m_idleLimit - now);
+      if (left.count() <= 0) break;
+      wait = std::min(wait, left);
+    }
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()) + 1, nullptr);
+  }
+
+  bool ok = false;
+  if (finished) {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) ok = message->data.result == CURLE_OK;
+    }
+  }
+  // Removing an unfinished transfer closes its connection, so an abandoned
+  // request keeps no socket.
+  curl_multi_remove_handle(multi, m_easy);
+  return ok;
+}
+
+long CurlTransfer::status() const {
+  long code = 0;
+  curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &code);
+  return code;
+}
+
+size_t CurlTransfer::onBody(char* data, size_t size, size_t count, void* self) {
+  auto* transfer = static_cast<CurlTransfer*>(self);
+  const size_t bytes = size * count;
+  if (transfer->m_body.size() + bytes > kMaxBodyBytes) return 0;  // fails the transfer
+  transfer->m_body.append(data, bytes);
+  transfer->m_lastActivity = std::chrono::steady_clock::now();
+  return bytes;
+}
+
+size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* self) {
+  auto* transfer = static_cast<CurlTransfer*>(self);
+  const size_t bytes = size * count;
+  const std::string_view line(data, bytes);
+  // Each answer of a redirect chain starts with its status line; keep the last.
+  if (line.starts_with("HTTP/")) transfer->m_headerText.clear();
+  transfer->m_headerText.append(line);
+  transfer->m_lastActivity = std::chrono::steady_clock::now();
+  return bytes;
+}
+
+int CurlTransfer::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+  auto* transfer = static_cast<CurlTransfer*>(self);
+  if (uploaded != transfer->m_uploaded) {
+    transfer->m_uploaded = uploaded;
+    transfer->m_lastActivity = std::chrono::steady_clock::now();
+  }
+  return 0;
+}
+
+std::string escapeForRequestLine(std::string_view address) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(address.size());
+  for (char c : address) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (isUnsafeInRequestLine(byte)) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool containsNoCase(std::string_view text, std::string_view part) {
+  const auto it = std::search(text.begin(), text.end(), part.begin(), part.end(),
+                              [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
+  return part.empty() || it != text.end();
+}
+
+std::string upperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool isBlank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+}
+
+void mergeSetCookies(std::string_view headerText, std::string& merged) {
+  constexpr std::string_view kMarker = "Set-Cookie:";
+  size_t lineStart = 0;
+  while (lineStart < headerText.size()) {
+    size_t lineEnd = headerText.find("\r\n", lineStart);
+    if (lineEnd == std::string_view::npos) lineEnd = headerText.size();
+    const std::string_view line = headerText.substr(lineStart, lineEnd - lineStart);
+    lineStart = lineEnd + 2;
+
+    const size_t marker = line.find(kMarker);
+    const size_t equals = line.find('=');
+    if (marker == std::string_view::npos || equals == std::string_view::npos) continue;
+    const size_t valueEnd = line.find(';', equals + 1);
+    if (valueEnd == std::string_view::npos || valueEnd == equals + 1) continue;
+    const size_t pairStart = marker + kMarker.size();
+    const size_t pairEnd = line.find(';', pairStart);
+    if (pairEnd == std::string_view::npos) continue;
+    const std::string_view pair = trimBlanks(line.substr(pairStart, pairEnd - pairStart));
+    if (pair.empty()) continue;
+    if (!merged.empty()) merged += "; ";
+    merged += pair;
+  }
+}
+
+}  // namespace tessaly::net_detail

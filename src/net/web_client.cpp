@@ -1,0 +1,157 @@
+#include "net/web_client.h"
+
+#include "net/curl_transfer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+namespace tessaly {
+namespace {
+
+using net_detail::containsNoCase;
+using net_detail::isBlank;
+
+constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+constexpr const char* kAcceptLine =
+    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
+    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*";
+constexpr const char* kAcceptLanguageLine = "Accept-Language: zh-cn";
+constexpr const char* kFormContentTypeLine = "Content-Type: application/x-www-form-urlencoded";
+
+std::string lowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// The header lines of a block; a lone CR or LF ends a line as well, so no
+// line can smuggle another header.
+std::vector<std::string> headerLines(std::string_view block) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= block.size()) {
+    size_t end = block.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = block.size();
+    if (end > start) lines.emplace_back(block.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && lowerAscii(text.substr(0, prefix.size())) == lowerAscii(prefix);
+}
+
+bool isHostName(std::string_view host) {
+  return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
+  });
+}
+
+}  // namespace
+
+std::string hostOfAddress(std::string_view address, bool keepPort) {
+  std::string_view rest = address;
+  if (const size_t scheme = address.find("http://"); scheme != std::string_view::npos) {
+    rest = address.substr(scheme + 7);
+  }
+  rest = rest.substr(0, rest.find('/'));
+  if (!keepPort) rest = rest.substr(0, rest.find(':'));
+  return lowerAscii(rest);
+}
+
+std::string pathOfAddress(std::string_view address) {
+  const std::string host = hostOfAddress(address, false);
+  const std::string lowered = lowerAscii(address);
+  const size_t hostAt = lowered.find(host);
+  if (hostAt == std::string::npos) return "/";
+  const size_t slash = address.find('/', hostAt + host.size());
+  if (slash == std::string_view::npos) return "/";
+  return std::string(address.substr(slash));
+}
+
+int portOfAddress(std::string_view address) {
+  const std::string host = hostOfAddress(address, true);
+  const size_t colon = host.find(':');
+  if (colon == std::string::npos) return 80;
+  const std::string_view digits = std::string_view(host).substr(colon + 1);
+  int port = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+  if (error != std::errc() || end != digits.data() + digits.size()) return 0;
+  return port;
+}
+
+std::string fetch(std::string_view address, const RequestOptions& options, std::stop_token stop) {
+  // A line break in the address would end the request line or a header.
+  if (address.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return {};
+  std::string method = net_detail::upperAscii(options.method);
+  if (method.empty()) method = "GET";
+  // Any other method is abandoned before anything is sent.
+  if (method != "GET" && method != "POST") return {};
+
+  const std::string host = hostOfAddress(address, false);
+  const int port = portOfAddress(address);
+  if (!isHostName(host) || port <= 0 || port > 65535) return {};
+  const std::string url =
+      "http://" + host + ":" + std::to_string(port) + net_detail::escapeForRequestLine(pathOfAddress(address));
+
+  net_detail::CurlTransfer transfer(url, kUserAgent);
+  CURL* easy = transfer.handle();
+
+  const bool post = method == "POST";
+  std::string block;
+  for (const std::string& line : headerLines(options.extraHeaders)) {
+    // A POST carries the length of its real body only.
+    if (post && startsWithNoCase(line, "Content-Length:")) continue;
+    transfer.addHeader(line);
+    block += line + "\r\n";
+  }
+  if (!containsNoCase(block, "Accept: ")) transfer.addHeader(kAcceptLine);
+  if (!containsNoCase(block, "Referer: ")) transfer.addHeader("Referer: " + std::string(address));
+  if (!containsNoCase(block, "Accept-Language: ")) transfer.addHeader(kAcceptLanguageLine);
+
+  const bool hasCookie = !isBlank(options.cookie);
+  if (hasCookie) {
+    std::string cookie = options.cookie;
+    std::erase_if(cookie, [](char c) { return c == '\r' || c == '\n'; });
+    transfer.addHeader("Cookie: " + cookie);
+  }
+  // A given cookie text replaces the store unless the caller asks to keep
+  // the answer's cookies.
+  if (!hasCookie || options.storeCookies) transfer.useCookieStore();
+
+  if (post && !options.body.empty()) {
+    if (!containsNoCase(block, "Content-Type: ")) transfer.addHeader(kFormContentTypeLine);
+    transfer.addHeader("Expect:");
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(options.body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, options.body.data());
+  } else if (post) {
+    // No body, so neither a Content-Type nor a Content-Length from us.
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "POST");
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  }
+
+  if (!isBlank(options.proxy)) curl_easy_setopt(easy, CURLOPT_PROXY, options.proxy.c_str());
+  const bool hasUser = !isBlank(options.userName);
+  const bool hasPassword = !isBlank(options.password);
+  if (hasUser) curl_easy_setopt(easy, CURLOPT_USERNAME, options.userName.c_str());
+  if (hasPassword) curl_easy_setopt(easy, CURLOPT_PASSWORD, options.password.c_str());
+  if (hasUser || hasPassword) curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+
+  const auto limit = options.timeout.count() > 0 ? options.timeout : kDefaultFetchTimeout;
+  if (!transfer.perform(stop, limit)) return {};
+
+  if (options.returnedHeaders) *options.returnedHeaders = transfer.headerText();
+  if (options.returnedCookies) {
+    std::string merged;
+    net_detail::mergeSetCookies(transfer.headerText(), merged);
+    *options.returnedCookies = merged;
+  }
+  return std::move(transfer.body());
+}
+
+}  // namespace tessaly
