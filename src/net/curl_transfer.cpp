@@ -136,16 +136,14 @@ bool CurlTransfer::perform(std::stop_token stop, std::chrono::milliseconds limit
     const Clock::time_point now = Clock::now();
     auto wait = kLongestWait;
     if (limit.count() > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + limit - now);
-      if (left.count() <= 0) break;
-      wait = std::min(wait, left);
+      if (now >= start + limit) break;
+      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(start + limit - now));
     }
     if (m_idleLimit.count() > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_lastActivity + m_idleLimit - now);
-      if (left.count() <= 0) break;
-      wait = std::min(wait, left);
+      if (now >= m_lastActivity + m_idleLimit) break;
+      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(m_lastActivity + m_idleLimit - now));
     }
-    curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()) + 1, nullptr);
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
   }
 
   bool ok = false;

@@ -1,0 +1,101 @@
+#include "net/com_http_fetch.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "loopback_server.h"
+
+namespace tessaly {
+namespace {
+
+using testing_support::LoopbackServer;
+using testing_support::SeenRequest;
+using testing_support::SilentListener;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+TEST(ComHttpFetchTest, GetCarriesReferrerAcceptLanguageAndAFormContentType) {
+  LoopbackServer server;
+  const std::string address = server.address("/vantor_api//app3.xml");
+  EXPECT_EQ(comHttpFetch(address), "echo body");
+  const SeenRequest seen = server.last();
+  EXPECT_EQ(seen.method, "GET");
+  EXPECT_EQ(seen.target, "/vantor_api//app3.xml");
+  EXPECT_EQ(seen.header("Referrer"), address);
+  EXPECT_EQ(seen.count("Referer"), 0u);
+  EXPECT_EQ(seen.header("Accept"),
+            "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
+            "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*");
+  EXPECT_EQ(seen.header("Accept-Language"), "zh-cn");
+  EXPECT_EQ(seen.header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(seen.count("Cookie"), 0u);
+}
+
+TEST(ComHttpFetchTest, GivenReferrerCookieAndPostBodyAreSent) {
+  LoopbackServer server;
+  ComHttpOptions options;
+  options.method = "post";
+  options.body = "k=1";
+  options.cookie = "session=7";
+  options.referrer = "http://from.localhost/";
+  EXPECT_EQ(comHttpFetch(server.address("/form"), options), "echo body");
+  const SeenRequest seen = server.last();
+  EXPECT_EQ(seen.method, "POST");
+  EXPECT_EQ(seen.body, "k=1");
+  EXPECT_EQ(seen.header("Referrer"), "http://from.localhost/");
+  EXPECT_EQ(seen.header("Cookie"), "session=7");
+}
+
+TEST(ComHttpFetchTest, ReturnedCookiesContinueTheGivenText) {
+  LoopbackServer server;
+  ComHttpOptions options;
+  std::string cookies = "x=0";
+  options.returnedCookies = &cookies;
+  EXPECT_EQ(comHttpFetch(server.address("/cookies"), options), "cookies");
+  EXPECT_EQ(cookies, "x=0; a=1; b=2");
+}
+
+TEST(ComHttpFetchTest, ErrorStatusReturnsTheErrorPage) {
+  LoopbackServer server;
+  EXPECT_EQ(comHttpFetch(server.address("/status/404")), "error page 404");
+}
+
+TEST(ComHttpFetchTest, AddressWithoutSchemeFails) {
+  LoopbackServer server;
+  const std::string address = server.address("/page");
+  EXPECT_EQ(comHttpFetch(address.substr(7)), "");
+  EXPECT_TRUE(server.seen().empty());
+}
+
+TEST(ComHttpFetchTest, SilentServerEndsAfterThePhaseTimeOut) {
+  SilentListener silent;
+  ComHttpOptions options;
+  options.timeout = milliseconds(300);
+  const auto start = Clock::now();
+  EXPECT_EQ(comHttpFetch(silent.address("/never"), options), "");
+  const auto elapsed = Clock::now() - start;
+  EXPECT_GE(elapsed, milliseconds(300));
+  EXPECT_LT(elapsed, milliseconds(1300));
+}
+
+TEST(ComHttpFetchTest, DataThatKeepsComingIsNotCutByThePhaseTimeOut) {
+  // A slow answer whose pieces arrive within the time-out runs past it: the
+  // time-out is per wait, not for the whole exchange. The drip never ends,
+  // so the caller stops it.
+  LoopbackServer server;
+  ComHttpOptions options;
+  options.timeout = milliseconds(300);
+  std::stop_source source;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(milliseconds(900));
+    source.request_stop();
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(comHttpFetch(server.address("/drip"), options, source.get_token()), "");
+  stopper.join();
+  EXPECT_GE(Clock::now() - start, milliseconds(900));
+}
+
+}  // namespace
+}  // namespace tessaly
