@@ -1,0 +1,90 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/operation_log.h"
+#include "text/code_page.h"
+#include "text/log_time_text.h"
+
+namespace tessaly::copy_testing {
+
+// The log's lines in UTF-8 without their time text and "\r\n", for
+// comparing with the expected texts of a test.
+inline std::vector<std::string> logBodies(const OperationLog& log, const LocalTime& time) {
+  const std::string prefix = logTimeText(time);
+  std::vector<std::string> bodies;
+  for (const std::string& line : log.lines()) {
+    std::string body = line;
+    if (body.starts_with(prefix)) body.erase(0, prefix.size());
+    if (body.ends_with("\r\n")) body.resize(body.size() - 2);
+    bodies.push_back(gbkToUtf8(body));
+  }
+  return bodies;
+}
+
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A folder under the system's temporary folder, removed afterwards.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& name) {
+    m_path = std::filesystem::temp_directory_path() /
+             (name + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::remove_all(m_path);
+    std::filesystem::create_directories(m_path);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+  }
+  const std::filesystem::path& path() const { return m_path; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+// Answers downloads from a table: each address gives its answers in turn,
+// the last one again for every further call; unknown addresses give
+// nothing. Remembers every address asked for.
+class FakeDownloads {
+ public:
+  void set(const std::string& address, std::vector<std::string> answers) {
+    std::lock_guard lock(m_mutex);
+    m_answers[address] = std::move(answers);
+  }
+  std::string operator()(std::string_view address, std::stop_token) {
+    std::lock_guard lock(m_mutex);
+    const std::string key(address);
+    m_asked.push_back(key);
+    auto found = m_answers.find(key);
+    if (found == m_answers.end() || found->second.empty()) return {};
+    const std::size_t call = m_calls[key]++;
+    const auto& answers = found->second;
+    return answers[call < answers.size() ? call : answers.size() - 1];
+  }
+  std::vector<std::string> asked() const {
+    std::lock_guard lock(m_mutex);
+    return m_asked;
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::map<std::string, std::vector<std::string>> m_answers;
+  std::map<std::string, std::size_t> m_calls;
+  std::vector<std::string> m_asked;
+};
+
+}  // namespace tessaly::copy_testing

@@ -1,0 +1,434 @@
+#include "copy/item_images.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "api/md5_hex.h"
+#include "api/timestamp_text.h"
+#include "copy/package_paths.h"
+#include "copy_test_support.h"
+#include "support/case_name.h"
+#include "xml/xml_document.h"
+
+namespace tessaly {
+namespace {
+
+using copy_testing::FakeDownloads;
+using copy_testing::logBodies;
+using copy_testing::readFile;
+using copy_testing::TempFolder;
+
+const std::string kJpg = std::string("\xFF\xD8\xFF\xE0", 4) + "jpeg body";
+const std::string kGif = "GIF89a gif body";
+
+// ---- type detection ------------------------------------------------------
+
+struct TypeCase {
+  std::string label;
+  std::string bytes;
+  std::string type;  // UTF-8
+  std::string extension;
+};
+
+class DetectPictureTypeTest : public ::testing::TestWithParam<TypeCase> {};
+
+TEST_P(DetectPictureTypeTest, GivesTypeAndFileExtension) {
+  const TypeCase& c = GetParam();
+  EXPECT_EQ(gbkToUtf8(detectPictureType(c.bytes)), c.type);
+  EXPECT_EQ(pictureFileExtension(c.bytes), c.extension);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signatures, DetectPictureTypeTest,
+    ::testing::Values(
+        TypeCase{"jpeg", kJpg, "jpg", "jpg"},
+        TypeCase{"doctype_page_counts_as_jpg", "<!DOCTYPE html><html>", "jpg", "jpg"},
+        TypeCase{"gif89a", std::string("\x47\x49\x46\x38\x39\x61\x01", 7), "gif", "gif"},
+        TypeCase{"gif87a", "GIF87a", "gif", "gif"},
+        TypeCase{"pcx", std::string("\x0A\x05\x01", 3), "pcx", "pcx"},
+        TypeCase{"cur_not_tga_fifth_byte_01",
+                 std::string("\x00\x00\x02\x00\x01\x00\x20\x20\x00", 9), "cur", "cur"},
+        TypeCase{"tga", std::string("\x00\x00\x02\x00\x00\x01", 6), "tga", "tga"},
+        TypeCase{"ico", std::string("\x00\x00\x01\x00\x01\x00\x20\x20", 8), "ico", "ico"},
+        TypeCase{"png", "\x89PNG\r\n", "png", "png"},
+        TypeCase{"bmp", "BM6", "bmp", "bmp"},
+        TypeCase{"tiff_motorola", "MM\x00*", "tiff", "tiff"},
+        TypeCase{"iff", "FORM", "iff", "iff"},
+        TypeCase{"riff_is_ani", "RIFF1234WEBP", "ani", "ani"},
+        TypeCase{"empty_is_unrecognised", "", "你杯具了 无法识别 特征码:", "bin"},
+        TypeCase{"html_without_doctype_shows_ten_bytes", "<html><body>",
+                 "你杯具了 无法识别 特征码:3C68746D6C3E3C626F64", "bin"}),
+    testing_support::CaseName());
+
+// ---- description pictures ---------------------------------------------------
+
+constexpr int kWorker = 2;
+constexpr int kRow = 3;
+constexpr int kTotal = 7;
+
+std::string d1(int i, int n) {
+  return " 线程：2  正在下载第:3/7 个宝贝 描述图片 " + std::to_string(i) + "/" + std::to_string(n);
+}
+std::string d2(int i, int n) { return d1(i, n) + "  非淘宝空间图片 已跳过"; }
+std::string dEmpty(const std::string& what, int i, int n) {
+  return " 线程：2  第:3/7 个宝贝 描述图片 字节集为0 " + what + " " + std::to_string(i) + "/" +
+         std::to_string(n);
+}
+std::string d3(int i, int n) { return dEmpty("已经删除", i, n); }
+std::string d4(int i, int n) { return dEmpty("正在重新下载", i, n); }
+std::string d5(int i, int n) { return dEmpty("重新下载失败===已经删除图片", i, n); }
+
+struct DescCase {
+  std::string label;
+  std::string desc;  // UTF-8; "{name}" in expectedDesc stands for the local address of name
+  bool taobaoOnly = false;
+  PictureFailureMode mode = PictureFailureMode::keep;
+  std::vector<std::pair<std::string, std::vector<std::string>>> downloads;  // UTF-8 addresses
+  std::string expectedDesc;
+  std::vector<std::string> expectedLog;
+  std::vector<std::pair<std::string, std::string>> expectedFiles;  // UTF-8 address -> bytes
+};
+
+// The file name a description picture address gets.
+std::string descName(const std::string& addressUtf8, const std::string& extension) {
+  return md5Hex(utf8ToGbk(addressUtf8), true) + "." + extension;
+}
+
+class DescriptionPicturesTest : public ::testing::TestWithParam<DescCase> {};
+
+TEST_P(DescriptionPicturesTest, RewritesDescriptionWritesFilesAndLogs) {
+  const DescCase& c = GetParam();
+  TempFolder temp("desc-pictures");
+  const std::filesystem::path package = temp.path() / "shop1";
+  const std::filesystem::path folder = package / "Red cup";
+  ManualClock clock;
+  OperationLog log(clock);
+  RunScope scope(log);
+  FakeDownloads downloads;
+  for (const auto& [address, answers] : c.downloads) downloads.set(utf8ToGbk(address), answers);
+  ItemImages images(scope, clock, std::ref(downloads));
+
+  std::string desc = utf8ToGbk(c.desc);
+  const std::string title = "Red. c/u\\p";
+  ASSERT_TRUE(images.descriptionPictures(desc, {title, "42"}, package, {kWorker, kRow, kTotal},
+                                         c.taobaoOnly, c.mode));
+
+  std::string expected = c.expectedDesc;
+  for (const auto& [address, bytes] : c.expectedFiles) {
+    const std::string name = descName(address, pictureFileExtension(bytes));
+    const std::string placeholder = "{" + address + "}";
+    const std::string local = "file://" + (folder / name).string();
+    for (std::size_t at; (at = expected.find(placeholder)) != std::string::npos;) {
+      expected.replace(at, placeholder.size(), local);
+    }
+    EXPECT_EQ(readFile(folder / name), bytes) << name;
+  }
+  EXPECT_EQ(gbkToUtf8(desc), expected);
+  EXPECT_EQ(logBodies(log, clock.now()), c.expectedLog);
+  std::size_t files = 0;
+  if (std::filesystem::exists(folder)) {
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+  }
+  EXPECT_EQ(files, c.expectedFiles.size());
+}
+
+const std::string kA = "img.localhost/a.jpg";
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, DescriptionPicturesTest,
+    ::testing::Values(
+        DescCase{"img_tag_rewritten",
+                 "x<IMG src=\"\"http://img.localhost/a.jpg\"\" border=0>y",
+                 false,
+                 PictureFailureMode::keep,
+                 {{"http://" + kA, {kJpg}}},
+                 "x<IMG src=\"\"{img.localhost/a.jpg}\"\" border=0>y",
+                 {d1(1, 1)},
+                 {{kA, kJpg}}},
+        DescCase{"same_address_twice_both_rewritten_at_first_match",
+                 "<IMG src=\"\"http://img.localhost/a.jpg\"\"><IMG src=\"\"http://img.localhost/a.jpg\"\">",
+                 false,
+                 PictureFailureMode::keep,
+                 {{"http://" + kA, {kJpg}}},
+                 "<IMG src=\"\"{img.localhost/a.jpg}\"\"><IMG src=\"\"{img.localhost/a.jpg}\"\">",
+                 {d1(1, 2), d1(2, 2)},
+                 {{kA, kJpg}}},
+        DescCase{"address_in_other_letter_case_rewritten",
+                 "<img src=\"\"HTTP://img.localhost/a.jpg\"\">",
+                 false,
+                 PictureFailureMode::keep,
+                 {{"http://" + kA, {kJpg}}},
+                 "<img src=\"\"{img.localhost/a.jpg}\"\">",
+                 {d1(1, 1)},
+                 {{kA, kJpg}}},
+        DescCase{"background_attribute_second_pass",
+                 "<td background=\"\"http://img.localhost/b.gif\"\">",
+                 false,
+                 PictureFailureMode::keep,
+                 {{"http://img.localhost/b.gif", {kGif}}},
+                 "<td background=\"\"{img.localhost/b.gif}\"\">",
+                 {d1(1, 1)},
+                 {{"img.localhost/b.gif", kGif}}},
+        DescCase{"entity_remains_removed_from_download_address",
+                 "<IMG src=\"\"http://img.localhost/p.jpg?x=1&amp;y=2\"\">",
+                 false,
+                 PictureFailureMode::keep,
+                 {{"http://img.localhost/p.jpg?x=1&y=2", {kJpg}}},
+                 "<IMG src=\"\"{img.localhost/p.jpg?x=1&amp;y=2}\"\">",
+                 {d1(1, 1)},
+                 {{"img.localhost/p.jpg?x=1&amp;y=2", kJpg}}},
+        DescCase{"chinese_characters_percent_encoded_in_gbk",
+                 "<IMG src=\"\"http://img.localhost/红杯.jpg\"\">",
+                 false,
+                 PictureFailureMode::keep,
+                 {{"http://img.localhost/红杯.jpg", {kJpg}},
+                  {"http://img.localhost/%BA%EC%B1%AD.jpg", {kJpg + "content"}}},
+                 "<IMG src=\"\"{img.localhost/红杯.jpg}\"\">",
+                 {d1(1, 1)},
+                 {{"img.localhost/红杯.jpg", kJpg + "content"}}},
+        DescCase{"taobao_only_skips_other_hosts",
+                 "<IMG src=\"\"http://img.localhost/a.jpg\"\">",
+                 true,
+                 PictureFailureMode::keep,
+                 {{"http://" + kA, {kJpg}}},
+                 "<IMG src=\"\"http://img.localhost/a.jpg\"\">",
+                 {d2(1, 1)},
+                 {}},
+        DescCase{"taobao_only_writes_even_an_empty_picture",
+                 "<IMG src=\"\"http://img.taobao.localhost/t.jpg\"\">",
+                 true,
+                 PictureFailureMode::remove,
+                 {},
+                 "<IMG src=\"\"{img.taobao.localhost/t.jpg}\"\">",
+                 {d1(1, 1)},
+                 {{"img.taobao.localhost/t.jpg", ""}}},
+        DescCase{"keep_mode_leaves_remote_address",
+                 "<IMG src=\"\"http://img.localhost/a.jpg\"\">",
+                 false,
+                 PictureFailureMode::keep,
+                 {},
+                 "<IMG src=\"\"http://img.localhost/a.jpg\"\">",
+                 {d1(1, 1)},
+                 {}},
+        DescCase{"remove_mode_drops_address",
+                 "<IMG src=\"\"http://img.localhost/a.jpg\"\">",
+                 false,
+                 PictureFailureMode::remove,
+                 {},
+                 "<IMG src=\"\"\"\">",
+                 {d1(1, 1), d3(1, 1)},
+                 {}},
+        DescCase{"retry_mode_fails_twice_then_drops",
+                 "<td background=\"\"http://img.localhost/a.jpg\"\">",
+                 false,
+                 PictureFailureMode::retryThenRemove,
+                 {},
+                 "<td background=\"\"\"\">",
+                 {d1(1, 1), d4(1, 1), d5(1, 1)},
+                 {}},
+        DescCase{"retry_mode_second_try_succeeds",
+                 "<IMG src=\"\"http://img.localhost/a.jpg\"\">",
+                 false,
+                 PictureFailureMode::retryThenRemove,
+                 {{"http://" + kA, {kJpg, "", kJpg}}},
+                 "<IMG src=\"\"{img.localhost/a.jpg}\"\">",
+                 {d1(1, 1), d4(1, 1)},
+                 {{kA, kJpg}}}),
+    testing_support::CaseName());
+
+TEST(DescriptionPicturesFolderTest, TitleFolderKeepsWholeChineseCharacters) {
+  // 淺 is 9C 5C in GBK: its trail byte is a backslash that must survive.
+  const std::string title = utf8ToGbk("淺色/杯.子\\");
+  EXPECT_EQ(gbkToUtf8(ItemImages::descPictureFolder(title)), "淺色杯子");
+}
+
+TEST(DescriptionPicturesFolderTest, NoMatchCreatesNoFolderAndWritesNothing) {
+  TempFolder temp("desc-none");
+  ManualClock clock;
+  OperationLog log(clock);
+  RunScope scope(log);
+  FakeDownloads downloads;
+  ItemImages images(scope, clock, std::ref(downloads));
+  std::string desc = "<p>no pictures</p>";
+  ASSERT_TRUE(images.descriptionPictures(desc, {"t", "1"}, temp.path() / "p", {1, 1, 1}, false,
+                                         PictureFailureMode::keep));
+  EXPECT_EQ(desc, "<p>no pictures</p>");
+  EXPECT_FALSE(std::filesystem::exists(temp.path() / "p"));
+  EXPECT_TRUE(log.lines().empty());
+}
+
+// ---- main and sale-property pictures ---------------------------------------
+
+const char* const kAnswer =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<item_get_response><item>"
+    "<item_imgs>"
+    "<item_img><url>http://img.localhost/m1.jpg</url></item_img>"
+    "<item_img><url>http://img.localhost/m2.jpg</url></item_img>"
+    "<item_img><url>http://img.localhost/m3.jpg</url></item_img>"
+    "</item_imgs>"
+    "<prop_imgs>"
+    "<prop_img><url>http://img.localhost/p1.jpg</url><properties>1627207:28341</properties></prop_img>"
+    "</prop_imgs>"
+    "</item></item_get_response>";
+
+struct ListCase {
+  std::string label;
+  int format;
+  std::vector<std::string> entrySuffixes;  // what follows each 32-digit name
+};
+
+class ListPicturesTest : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(ListPicturesTest, EntriesFilesAndLogLines) {
+  const ListCase& c = GetParam();
+  TempFolder temp("list-pictures");
+  const std::filesystem::path package = temp.path() / "shop1";
+  std::filesystem::create_directories(package);
+  ManualClock clock({2013, 5, 1, 9, 5, 0, 250});
+  OperationLog log(clock);
+  RunScope scope(log);
+  FakeDownloads downloads;
+  const std::vector<std::string> urls = {"m1", "m2", "m3", "p1"};
+  for (const std::string& url : urls) {
+    downloads.set("http://img.localhost/" + url + ".jpg", {kJpg + url});
+  }
+  ItemImages images(scope, clock, std::ref(downloads));
+  XmlDocument answer;
+  ASSERT_TRUE(answer.loadBytes(kAnswer));
+
+  std::string picture = "left over from the previous item";
+  const std::string title = "Red cup";
+  ASSERT_TRUE(images.mainPictures(picture, {title, "42"}, answer, c.format, package, {1, 4, 9}));
+  ASSERT_TRUE(images.propertyPictures(picture, {title, "42"}, answer, c.format, package, {1, 4, 9}));
+
+  std::vector<std::string> entries;
+  for (std::size_t start = 0, end; (end = picture.find("|;", start)) != std::string::npos;
+       start = end + 2) {
+    entries.push_back(picture.substr(start, end - start));
+  }
+  ASSERT_EQ(entries.size(), c.entrySuffixes.size()) << picture;
+  std::set<std::string> names;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string name = entries[i].substr(0, 32);
+    EXPECT_EQ(entries[i].substr(32), c.entrySuffixes[i]);
+    names.insert(name);
+    EXPECT_EQ(readFile(package / (name + ".tbi")), kJpg + urls[i]) << i;
+  }
+  EXPECT_EQ(names.size(), entries.size()) << "names must differ even in one millisecond";
+  EXPECT_EQ(entries[0].substr(0, 32), md5Hex(timestampText(clock, false) + title + "42"));
+
+  const std::vector<std::string> expectedLog = {
+      "  开始下载 第：4/9  个宝贝   宝贝主图数据！",
+      "  正在下载 第：1/3  张 宝贝主图数据... ",
+      "  正在下载 第：2/3  张 宝贝主图数据... ",
+      "  正在下载 第：3/3  张 宝贝主图数据... ",
+      "  下载完毕 第：4/9  个宝贝   宝贝主图数据！",
+      "  开始下载 第：4/9  个宝贝   销售属性图片数据！",
+      "  正在下载 第：1/1  张 销售属性图片数据... ",
+      "  下载完毕 第：4/9  个宝贝   销售属性图片数据！",
+  };
+  EXPECT_EQ(logBodies(log, clock.now()), expectedLog);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ListPicturesTest,
+    ::testing::Values(ListCase{"format4", 4, {":0:0:", ":0:1:", ":0:2:", ":1:0:1627207:28341"}},
+                      ListCase{"format5", 5, {":1:0:", ":1:1:", ":1:2:", ":2:0:1627207:28341"}}),
+    testing_support::CaseName());
+
+TEST(ListPicturesEmptyTest, EmptyDownloadStillWritesEmptyFileAndKeepsEntry) {
+  TempFolder temp("list-empty");
+  ManualClock clock;
+  OperationLog log(clock);
+  RunScope scope(log);
+  FakeDownloads downloads;  // nothing answers
+  ItemImages images(scope, clock, std::ref(downloads));
+  XmlDocument answer;
+  ASSERT_TRUE(answer.loadBytes(kAnswer));
+  std::string picture;
+  ASSERT_TRUE(images.mainPictures(picture, {"t", "1"}, answer, 5, temp.path(), {1, 1, 1}));
+  ASSERT_EQ(picture.size(), 3 * (32 + 7));  // name + ":1:i:|;"
+  const std::string name = picture.substr(0, 32);
+  ASSERT_TRUE(std::filesystem::exists(temp.path() / (name + ".tbi")));
+  EXPECT_EQ(std::filesystem::file_size(temp.path() / (name + ".tbi")), 0u);
+}
+
+TEST(PictureNamesTest, SameItemTwiceInOneMillisecondGetsDistinctNames) {
+  ManualClock clock({2020, 1, 2, 3, 4, 5, 6});
+  OperationLog log(clock);
+  RunScope scope(log);
+  const auto nothing = [](std::string_view, std::stop_token) { return std::string(); };
+  ItemImages first(scope, clock, nothing);
+  ItemImages second(scope, clock, nothing);
+  std::set<std::string> names;
+  for (int i = 0; i < 5; ++i) {
+    names.insert(first.pictureName({"same", "1"}));
+    names.insert(second.pictureName({"same", "1"}));
+  }
+  EXPECT_EQ(names.size(), 10u);
+  for (const std::string& name : names) EXPECT_EQ(name.size(), 32u);
+}
+
+TEST(ItemImagesStopTest, AfterStopNothingIsDownloadedWrittenOrLogged) {
+  TempFolder temp("stopped");
+  ManualClock clock;
+  OperationLog log(clock);
+  RunScope scope(log);
+  FakeDownloads downloads;
+  downloads.set("http://" + kA, {kJpg});
+  ItemImages images(scope, clock, std::ref(downloads));
+  scope.stop();
+  std::string desc = "<IMG src=\"\"http://img.localhost/a.jpg\"\">";
+  XmlDocument answer;
+  ASSERT_TRUE(answer.loadBytes(kAnswer));
+  std::string picture;
+  EXPECT_FALSE(images.descriptionPictures(desc, {"t", "1"}, temp.path(), {1, 1, 1}, false,
+                                          PictureFailureMode::keep));
+  EXPECT_FALSE(images.mainPictures(picture, {"t", "1"}, answer, 5, temp.path(), {1, 1, 1}));
+  EXPECT_TRUE(downloads.asked().empty());
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+}
+
+// ---- helpers -------------------------------------------------------------
+
+struct ReplaceCase {
+  std::string label;
+  std::string text;  // UTF-8
+  std::string from;
+  std::string to;
+  std::string expected;
+};
+
+class ReplaceIgnoringCaseTest : public ::testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(ReplaceIgnoringCaseTest, ReplacesWholeCharactersRegardlessOfLetterCase) {
+  const ReplaceCase& c = GetParam();
+  EXPECT_EQ(gbkToUtf8(replaceIgnoringCase(utf8ToGbk(c.text), utf8ToGbk(c.from), utf8ToGbk(c.to))),
+            c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplaceIgnoringCaseTest,
+    ::testing::Values(ReplaceCase{"mixed_case_all_occurrences", "Http://A/x HTTP://a/X", "http://a/x",
+                                  "L", "L L"},
+                      // 東 is 96 7C: its trail byte must not be taken for "|".
+                      ReplaceCase{"trail_byte_not_matched", "東|", "|", "-", "東-"},
+                      ReplaceCase{"chinese_matched_exactly", "a红b红", "红", "", "ab"},
+                      ReplaceCase{"empty_from_changes_nothing", "abc", "", "x", "abc"}),
+    testing_support::CaseName());
+
+#ifndef _WIN32
+TEST(PackagePathsTest, LocalAddressIsAbsoluteFileAddress) {
+  const std::filesystem::path file = std::filesystem::current_path() / "shop1" / "a b" / "x.jpg";
+  EXPECT_EQ(localFileAddress(std::filesystem::path("shop1") / "a b" / "x.jpg"),
+            "file://" + file.string());
+  EXPECT_EQ(gbkToUtf8(localFileAddress(std::filesystem::path("/o") / pathFromGbk(utf8ToGbk("红杯")))),
+            "file:///o/红杯");
+}
+#endif
+
+}  // namespace
+}  // namespace tessaly
