@@ -128,7 +128,7 @@ class CatalogueBuilder {
     item.modified = dateTime(r(9), 2014);
     item.approveStatus = g % 10 == 9 ? "instock" : "onsale";
     item.hasWarranty = g % 4 == 0 ? "true" : "false";
-    if (g % 6 == 2) {
+    if (g % 6 == 3) {
       item.inputPids = "20000";
       item.inputStr = gbk("自主品牌");
     }

@@ -98,7 +98,7 @@ std::string Gateway::answer(const QueryParameters& parameters) {
   if (signMethod && !signMethod->empty() && *signMethod != "md5")
     return errorAnswerXml(41, "Invalid Arguments", "isv.invalid-parameter:sign_method",
                           "this gateway signs with md5 only");
-  if (*sign != restSignature(parameters, credential->appSecret)) return errorAnswerXml(25, "Invalid signature");
+  if (*sign != gatewaySignature(parameters, credential->appSecret)) return errorAnswerXml(25, "Invalid signature");
   if (!withinQuota(*credential))
     return errorAnswerXml(7, "App Call Limited", "accesscontrol.limited-by-app-access-count",
                           "This ban will last for 1 more seconds");

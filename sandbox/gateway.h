@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rest_signature.h"
+#include "gateway_signature.h"
 #include "sandbox_server.h"
 
 namespace tessaly {

@@ -1,0 +1,25 @@
+#include "gateway_signature.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "api/md5_hex.h"
+
+namespace tessaly {
+
+std::string gatewaySignature(QueryParameters parameters, const std::string& secret) {
+  std::stable_sort(parameters.begin(), parameters.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string signedText = secret;
+  for (const auto& [name, value] : parameters) {
+    if (name == "sign" || name.empty() || value.empty()) continue;
+    signedText += name;
+    signedText += value;
+  }
+  signedText += secret;
+  std::string hex = md5Hex(signedText);
+  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return hex;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "api/error_answer.h"
+#include "api/rest_address.h"
+#include "sandbox/catalogue.h"
+#include "sandbox_client.h"
+#include "support/case_name.h"
+#include "text/clock.h"
+#include "xml/xml_document.h"
+
+namespace tessaly {
+namespace {
+
+using testing_support::SandboxClient;
+using testing_support::sharedSandbox;
+using testing_support::wireTarget;
+
+const LocalTime kCallTime{2013, 5, 1, 9, 5, 3, 0};
+
+SandboxCredential credential(const std::string& appKey) {
+  for (const SandboxCredential& c : sharedSandbox().credentials())
+    if (c.appKey == appKey) return c;
+  ADD_FAILURE() << "no credential " << appKey;
+  return {};
+}
+
+const SandboxCredential& unlimited() {
+  static const SandboxCredential c = credential("21000003");
+  return c;
+}
+
+// The client's own builder signs the call; the gateway checks it.
+std::string signedTarget(const std::string& itemId, const SandboxCredential& c) {
+  ManualClock clock(kCallTime);
+  return wireTarget(buildItemGetAddress(itemId, c.appKey, c.appSecret, sharedSandbox().hostName("gw"), clock));
+}
+
+XmlDocument call(const std::string& target) {
+  SandboxClient gateway(sharedSandbox(), "gw");
+  const auto result = gateway.get(target);
+  XmlDocument answer;
+  if (!result) {
+    ADD_FAILURE() << "no answer for " << target;
+    return answer;
+  }
+  EXPECT_EQ(result->status, 200);
+  EXPECT_TRUE(answer.loadBytes(result->body)) << result->body;
+  return answer;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(SandboxGatewayTest, AnswersACorrectlySignedItemQueryWithTheItem) {
+  const CatalogueItem& item = sharedSandbox().catalogue().items.at(10);
+  const XmlDocument answer = call(signedTarget(item.numIid, unlimited()));
+  EXPECT_FALSE(isErrorAnswer(answer));
+  EXPECT_EQ(answer.text("item_get_response/item/title"), item.title);
+  EXPECT_EQ(answer.text("item_get_response/item/price"), item.price);
+}
+
+struct SignedCallCase {
+  const char* label;
+  std::string from;  // a piece of the signed target ...
+  std::string to;    // ... changed after signing
+  std::string code;
+  std::string msg;
+};
+
+class SandboxGatewayRefusalTest : public testing::TestWithParam<SignedCallCase> {};
+
+TEST_P(SandboxGatewayRefusalTest, RefusesWithTheErrorLayout) {
+  const CatalogueItem& item = sharedSandbox().catalogue().items.front();
+  const std::string target = replaced(signedTarget(item.numIid, unlimited()), GetParam().from, GetParam().to);
+  const XmlDocument answer = call(target);
+  EXPECT_TRUE(isErrorAnswer(answer));
+  EXPECT_EQ(answer.rootName(), "error_response");
+  EXPECT_EQ(answer.text("@1/code"), GetParam().code);
+  EXPECT_EQ(answer.text("@1/msg"), GetParam().msg);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SandboxGatewayRefusalTest,
+    testing::Values(
+        SignedCallCase{"item id changed after signing", "num_iid=610000001001", "num_iid=610000001002", "25",
+                       "Invalid signature"},
+        SignedCallCase{"timestamp changed after signing", "09:05:03", "09:05:04", "25", "Invalid signature"},
+        SignedCallCase{"blank of the field list dropped", "has_warranty%20&", "has_warranty&", "25",
+                       "Invalid signature"},
+        SignedCallCase{"signature altered", "&sign=", "&sign=0", "25", "Invalid signature"},
+        SignedCallCase{"signature missing", "&sign=", "&nosign=", "24", "Missing Signature"},
+        SignedCallCase{"unknown app key", "app_key=21000003", "app_key=29999999", "29", "Invalid App Key"},
+        SignedCallCase{"other method", "method=taobao.item.get", "method=taobao.items.get", "22", "Invalid Method"},
+        SignedCallCase{"timestamp without time", "%2009:05:03", "", "31", "Invalid Timestamp"},
+        SignedCallCase{"other version", "v=2.0", "v=1.0", "34", "Unsupported Version"}),
+    testing_support::CaseName());
+
+TEST(SandboxGatewayTest, RefusesAnUnknownItemThatIsCorrectlySigned) {
+  const XmlDocument answer = call(signedTarget("610000999999", unlimited()));
+  EXPECT_TRUE(isErrorAnswer(answer));
+  EXPECT_EQ(answer.text("@1/code"), "15");
+  EXPECT_EQ(answer.text("@1/sub_code"), "isv.item-not-exist:invalid-numIid");
+}
+
+TEST(SandboxGatewayTest, RefusesAnAppKeyOverItsQuotaUntilTheSecondHasPassed) {
+  const SandboxCredential limited = credential("21000002");
+  ASSERT_EQ(limited.callsPerSecond, 1);
+  sharedSandbox().setQuota(limited.appKey, 2);
+  const std::string target = signedTarget(sharedSandbox().catalogue().items.front().numIid, limited);
+  EXPECT_FALSE(isErrorAnswer(call(target)));
+  EXPECT_FALSE(isErrorAnswer(call(target)));
+  const XmlDocument refused = call(target);
+  EXPECT_EQ(refused.text("@1/code"), "7");
+  EXPECT_EQ(refused.text("@1/msg"), "App Call Limited");
+  EXPECT_EQ(refused.text("@1/sub_code"), "accesscontrol.limited-by-app-access-count");
+  EXPECT_FALSE(isErrorAnswer(call(signedTarget(sharedSandbox().catalogue().items.front().numIid, unlimited()))))
+      << "another key keeps its own count";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_FALSE(isErrorAnswer(call(target)));
+  sharedSandbox().setQuota(limited.appKey, limited.callsPerSecond);
+}
+
+TEST(SandboxGatewayTest, CredentialSetsIncludeSmallQuotasAndAnUnlimitedOne) {
+  int limited = 0;
+  int open = 0;
+  for (const SandboxCredential& c : sharedSandbox().credentials()) (c.callsPerSecond > 0 ? limited : open)++;
+  EXPECT_GE(limited, 2);
+  EXPECT_GE(open, 1);
+}
+
+// Every path the item record, its pictures and its SKUs read, checked against
+// the catalogue through the project's own XML reader.
+TEST(SandboxGatewayTest, ItemAnswerCarriesEveryPathTheItemRecordReads) {
+  const Catalogue& catalogue = sharedSandbox().catalogue();
+  const std::string port = std::to_string(sharedSandbox().port());
+  int checked = 0;
+  for (const CatalogueItem& item : catalogue.items) {
+    if (item.skus.empty() || item.propImages.empty() || item.propertyAlias.empty() || item.inputPids.empty())
+      continue;
+    SCOPED_TRACE(item.numIid);
+    const XmlDocument a = call(signedTarget(item.numIid, unlimited()));
+    const std::string p = "item_get_response/item/";
+    EXPECT_EQ(a.text(p + "cid"), item.cid);
+    EXPECT_EQ(a.text(p + "seller_cids"), item.sellerCids);
+    EXPECT_EQ(a.text(p + "location/state"), item.state);
+    EXPECT_EQ(a.text(p + "location/city"), item.city);
+    EXPECT_EQ(a.text(p + "num"), item.num);
+    EXPECT_EQ(a.text(p + "valid_thru"), item.validThru);
+    EXPECT_EQ(a.text(p + "freight_payer"), item.freightPayer);
+    EXPECT_EQ(a.text(p + "ems_fee"), item.emsFee);
+    EXPECT_EQ(a.text(p + "express_fee"), item.expressFee);
+    EXPECT_EQ(a.text(p + "post_fee"), item.postFee);
+    EXPECT_EQ(a.text(p + "list_time"), item.listTime);
+    EXPECT_EQ(a.text(p + "props"), item.props);
+    EXPECT_EQ(a.text(p + "modified"), item.modified);
+    EXPECT_EQ(a.text(p + "approve_status"), item.approveStatus);
+    EXPECT_EQ(a.text(p + "has_warranty"), item.hasWarranty);
+    EXPECT_EQ(a.text(p + "input_pids"), item.inputPids);
+    EXPECT_EQ(a.text(p + "input_str"), item.inputStr);
+    EXPECT_EQ(a.text(p + "outer_id"), item.outerId);
+    EXPECT_EQ(a.text(p + "property_alias"), item.propertyAlias);
+    ASSERT_EQ(a.childCount(p + "skus"), static_cast<int>(item.skus.size()));
+    const CatalogueSku& last = item.skus.back();
+    const std::string sku = p + "skus/@" + std::to_string(item.skus.size()) + "/";
+    EXPECT_EQ(a.text(sku + "price"), last.price);
+    EXPECT_EQ(a.text(sku + "quantity"), last.quantity);
+    EXPECT_EQ(a.text(sku + "outer_id"), last.outerId);
+    EXPECT_EQ(a.text(sku + "properties"), last.properties);
+    ASSERT_EQ(a.childCount(p + "item_imgs"), static_cast<int>(item.itemImages.size()));
+    EXPECT_EQ(a.text(p + "item_imgs/@1/url"), testing_support::withPort(item.itemImages[0]));
+    ASSERT_EQ(a.childCount(p + "prop_imgs"), static_cast<int>(item.propImages.size()));
+    EXPECT_EQ(a.text(p + "prop_imgs/@1/properties"), item.propImages[0].properties);
+    EXPECT_NE(a.text(p + "prop_imgs/@1/url").find(":" + port + "/taobao/p/"), std::string::npos);
+    // The description arrives entity-escaped, as the copy engine's clean-up expects.
+    EXPECT_NE(a.text(p + "desc").find("&lt;img src=&quot;http://img.localhost:" + port + "/taobao/desc/"),
+              std::string::npos);
+    ++checked;
+  }
+  EXPECT_GE(checked, 3);
+}
+
+}  // namespace
+}  // namespace tessaly
