@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         TrimCase{"trail byte A1 then a full width space", "\xB0\xA1\xA1\xA1", "\xB0\xA1"},
         TrimCase{"trail byte A1 then an odd run", "\xB0\xA1\xA1\xA1\xA1", "\xB0\xA1\xA1\xA1\xA1"},
         TrimCase{"lead byte A1 with another trail", " \xA1\xA2 ", "\xA1\xA2"},
-        TrimCase{"character whose trail byte is a space", "\xB0\x20", "\xB0"},
+        TrimCase{"lead byte followed by a space", "\xB0\x20", "\xB0"},
         TrimCase{"lone lead byte at the end", "x \xB0", "x \xB0"}),
     testing_support::CaseName());
 
