@@ -77,13 +77,15 @@ void AddressIntake::addToList(Completion done) {
     if (done) done(IntakeOutcome::Ignored);
     return;
   }
+  bool busy = std::this_thread::get_id() == m_intake.get_id();
   {
     std::lock_guard lock(m_mutex);
-    if (m_intakeRunning) {
-      if (done) done(IntakeOutcome::Busy);
-      return;
-    }
-    m_intakeRunning = true;
+    busy = busy || m_phase == Phase::Running;
+    if (!busy) m_phase = Phase::Running;
+  }
+  if (busy) {
+    if (done) done(IntakeOutcome::Busy);
+    return;
   }
   // The previous intake thread has finished its work; joining it is quick.
   if (m_intake.joinable()) m_intake.join();
@@ -93,17 +95,21 @@ void AddressIntake::addToList(Completion done) {
     if (done) done(outcome);
     {
       std::lock_guard lock(m_mutex);
-      m_intakeRunning = false;
+      m_phase = Phase::Finishing;
+    }
+    m_frontEnd.setAddButtonEnabled(true);
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_phase == Phase::Finishing) m_phase = Phase::Idle;
     }
     m_intakeEnded.notify_all();
-    m_frontEnd.setAddButtonEnabled(true);
   });
 }
 
 void AddressIntake::waitUntilIdle() {
   {
     std::unique_lock lock(m_mutex);
-    m_intakeEnded.wait(lock, [this] { return !m_intakeRunning; });
+    m_intakeEnded.wait(lock, [this] { return m_phase == Phase::Idle; });
   }
   m_readers.waitUntilIdle();
 }

@@ -57,8 +57,9 @@ class AddressIntake {
 
   // Reads the address box on the calling thread, disables the button and
   // runs the intake on its own thread; `done` runs there at the end, before
-  // the button is enabled again (an addToList from inside `done` answers
-  // Busy). Ignored and Busy are answered at once on the calling thread.
+  // the button is enabled again. Ignored and Busy (an intake still running,
+  // or a call from the intake's own thread) are answered at once on the
+  // calling thread. The front end's calls must not wait for its own thread.
   void addToList(Completion done = {});
 
   // Blocks until the intake and every page reader have ended.
@@ -83,7 +84,10 @@ class AddressIntake {
 
   std::mutex m_mutex;
   std::condition_variable m_intakeEnded;
-  bool m_intakeRunning = false;
+  // Finishing: the intake's work is done and the button is being enabled;
+  // a new addToList may start then and waits for the thread's last steps.
+  enum class Phase { Idle, Running, Finishing };
+  Phase m_phase = Phase::Idle;
   std::jthread m_intake;
 };
 

@@ -1,0 +1,288 @@
+#include "collect/address_intake.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "collect_harness.h"
+#include "support/case_name.h"
+
+namespace tessaly {
+namespace {
+
+using testing_support::CollectHarness;
+using testing_support::gbk;
+
+struct ListAddressCase {
+  std::string label;
+  std::string address;
+  int kind;
+  std::string key;
+};
+
+class ListAddressTest : public ::testing::TestWithParam<ListAddressCase> {};
+
+TEST_P(ListAddressTest, FourTestsInOrder) {
+  const ListAddressCase& c = GetParam();
+  EXPECT_EQ(classifyListAddress(c.address), (ListAddress{c.kind, c.key}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ListAddressTest,
+    ::testing::Values(
+        ListAddressCase{"scid_key", "http://s.test/search.htm?search=y&scid=55&x=1", 1, "55"},
+        ListAddressCase{"scid_key_trimmed", "http://s.test/search.htm?a=1&scid= 56 &", 1, "56"},
+        ListAddressCase{"scid_first_after_question_mark", "http://s.test/search.htm?scid=55&x=1", 1, ""},
+        ListAddressCase{"catid_key", "http://s.test/search.htm?search=y&catId=77&x", 2, "77"},
+        ListAddressCase{"catid_only_after_question_mark", "http://s.test/search.htm?catId=77&x=1", 2, ""},
+        ListAddressCase{"catid_presence_is_case_sensitive", "http://s.test/search.htm?a=1&CATID=77&", 0, ""},
+        ListAddressCase{"category_page", "http://s.test/category-123.htm", 2, "123"},
+        ListAddressCase{"scid_and_category_end_as_category", "http://s.test/category-123.htm?a=1&scid=9&", 2,
+                        "123"},
+        ListAddressCase{"search_address_whole_trimmed", " http://s.test/search.htm?searcy_type=item&q=x ", 3,
+                        "http://s.test/search.htm?searcy_type=item&q=x"},
+        ListAddressCase{"no_key", "http://s.test/index.htm", 0, ""}),
+    testing_support::CaseName());
+
+// One intake over fixture pages: what it logged, fetched and added.
+struct IntakeCase {
+  std::string label;
+  CollectMode mode;
+  std::string address;
+  std::vector<std::pair<std::string, std::string>> pages;  // address, UTF-8 body
+  IntakeOutcome outcome;
+  std::vector<std::string> messages;  // the intake's own log messages, UTF-8
+  std::vector<std::string> fetched;   // the first address fetched, if any
+  std::vector<ItemListRow> rows;
+};
+
+class AddressIntakeTest : public ::testing::TestWithParam<IntakeCase> {};
+
+TEST_P(AddressIntakeTest, LogsFetchesAndAddsAsSpecified) {
+  const IntakeCase& c = GetParam();
+  CollectHarness h;
+  for (const auto& [address, body] : c.pages) h.pages.set(address, gbk(body));
+  EXPECT_EQ(h.run(c.mode, gbk(c.address)), c.outcome);
+  std::vector<std::string> messages = h.messages();
+  // Readers log after the intake; only the intake's lines are compared here.
+  if (messages.size() > c.messages.size()) messages.resize(c.messages.size());
+  EXPECT_EQ(messages, c.messages);
+  std::vector<std::string> fetched;
+  for (const std::string& address : h.pages.requested()) fetched.push_back(gbkToUtf8(address));
+  if (fetched.size() > c.fetched.size()) fetched.resize(c.fetched.size());
+  EXPECT_EQ(fetched, c.fetched);
+  if (c.outcome != IntakeOutcome::ReadersStarted) {
+    EXPECT_EQ(h.list.rows(), c.rows);
+  }
+}
+
+const std::string kItemPage = "<html><head><title>儿童雨靴</title></head><script>var g={itemId:\"4521\",x:1}</script>";
+const std::string kShopPage =
+    "<p>共搜索到<span> 25 </span>个符合条件的商品。</p><span class=\"page-info\">1/3</span>";
+const std::string kRefusedItem = "  地址输入不正确，未识别到宝贝！";
+const std::string kRefusedShop = "  店铺地址输入不正确，未识别到宝贝！";
+const std::string kNoPages = "  该分类未识别到宝贝！";
+
+INSTANTIATE_TEST_SUITE_P(
+    SingleItem, AddressIntakeTest,
+    ::testing::Values(
+        IntakeCase{"item_row_keeps_address_as_typed",
+                   CollectMode::SingleItem,
+                   " http://item.test/item.htm?id=4521",
+                   {{" http://item.test/item.htm?id=4521", kItemPage}},
+                   IntakeOutcome::ItemAdded,
+                   {},
+                   {" http://item.test/item.htm?id=4521"},
+                   {{gbk("儿童雨靴"), "", " http://item.test/item.htm?id=4521", "4521"}}},
+        IntakeCase{"title_in_capitals",
+                   CollectMode::SingleItem,
+                   "http://item.test/a",
+                   {{"http://item.test/a", "<TITLE>Boots</TITLE>itemId:\"7\","}},
+                   IntakeOutcome::ItemAdded,
+                   {},
+                   {"http://item.test/a"},
+                   {{"Boots", "", "http://item.test/a", "7"}}},
+        IntakeCase{"no_item_id",
+                   CollectMode::SingleItem,
+                   "http://item.test/b",
+                   {{"http://item.test/b", "<title>Boots</title>"}},
+                   IntakeOutcome::Refused,
+                   {kRefusedItem},
+                   {"http://item.test/b"},
+                   {}},
+        IntakeCase{"blank_item_id",
+                   CollectMode::SingleItem,
+                   "http://item.test/c",
+                   {{"http://item.test/c", "<title>Boots</title>itemId:\"  \","}},
+                   IntakeOutcome::Refused,
+                   {kRefusedItem},
+                   {"http://item.test/c"},
+                   {}},
+        IntakeCase{"no_title",
+                   CollectMode::SingleItem,
+                   "http://item.test/d",
+                   {{"http://item.test/d", "itemId:\"9\","}},
+                   IntakeOutcome::Refused,
+                   {kRefusedItem},
+                   {"http://item.test/d"},
+                   {}},
+        IntakeCase{"unreachable_item",
+                   CollectMode::SingleItem,
+                   "http://down.test/e",
+                   {},
+                   IntakeOutcome::Refused,
+                   {kRefusedItem},
+                   {"http://down.test/e"},
+                   {}},
+        IntakeCase{"prompt_left_in_box_is_fetched",
+                   CollectMode::SingleItem,
+                   "请输入宝贝地址",
+                   {},
+                   IntakeOutcome::Refused,
+                   {kRefusedItem},
+                   {"请输入宝贝地址"},
+                   {}}),
+    testing_support::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Shop, AddressIntakeTest,
+    ::testing::Values(
+        IntakeCase{"page_info_form",
+                   CollectMode::Shop,
+                   "http://shop1.test/index.htm?x",
+                   {{"http://shop1.test/search.htm?search=y", kShopPage}},
+                   IntakeOutcome::ReadersStarted,
+                   {"  共搜索到：25 个商品", "  宝贝页码从第 1 页到第  3  页下载，总页码数是 3 页！"},
+                   {"http://shop1.test/search.htm?search=y"},
+                   {}},
+        IntakeCase{"ui_page_length_form",
+                   CollectMode::Shop,
+                   "http://shop2.test/",
+                   {{"http://shop2.test/search.htm?search=y", "<b class=\"ui-page-s-len\">1/12</b>"}},
+                   IntakeOutcome::ReadersStarted,
+                   {"  共搜索到： 个商品", "  宝贝页码从第 1 页到第  12  页下载，总页码数是 12 页！"},
+                   {"http://shop2.test/search.htm?search=y"},
+                   {}},
+        IntakeCase{"no_page_info",
+                   CollectMode::Shop,
+                   "http://shop3.test/",
+                   {{"http://shop3.test/search.htm?search=y", "<p>共搜索到<span>0</span>个符合条件的商品。</p>"}},
+                   IntakeOutcome::NoPages,
+                   {"  共搜索到：0 个商品", kNoPages},
+                   {"http://shop3.test/search.htm?search=y"},
+                   {}},
+        IntakeCase{"page_info_without_slash",
+                   CollectMode::Shop,
+                   "http://shop3.test/",
+                   {{"http://shop3.test/search.htm?search=y", "<span class=\"page-info\">7</span>"}},
+                   IntakeOutcome::NoPages,
+                   {"  共搜索到： 个商品", kNoPages},
+                   {"http://shop3.test/search.htm?search=y"},
+                   {}},
+        IntakeCase{"zero_pages",
+                   CollectMode::Shop,
+                   "http://shop3.test/",
+                   {{"http://shop3.test/search.htm?search=y", "<span class=\"page-info\">1/0</span>"}},
+                   IntakeOutcome::NoPages,
+                   {"  共搜索到： 个商品", kNoPages},
+                   {"http://shop3.test/search.htm?search=y"},
+                   {}},
+        IntakeCase{"item_host_refused", CollectMode::Shop, "http://item.test/item.htm?id=1", {},
+                   IntakeOutcome::Refused, {kRefusedShop}, {}, {}},
+        IntakeCase{"mall_host_refused", CollectMode::Shop, "http://detail.test/item.htm?id=1", {},
+                   IntakeOutcome::Refused, {kRefusedShop}, {}, {}},
+        IntakeCase{"no_scheme_refused", CollectMode::Shop, "shop1.test/index.htm", {}, IntakeOutcome::Refused,
+                   {kRefusedShop}, {}, {}},
+        IntakeCase{"no_slash_after_host_refused", CollectMode::Shop, "http://shop1.test", {},
+                   IntakeOutcome::Refused, {kRefusedShop}, {}, {}},
+        IntakeCase{"prompt_has_no_host", CollectMode::Shop, "请输入店铺地址", {}, IntakeOutcome::Refused,
+                   {kRefusedShop}, {}, {}},
+        IntakeCase{"unreachable_shop_goes_on",
+                   CollectMode::Shop,
+                   "http://down.test/",
+                   {},
+                   IntakeOutcome::NoPages,
+                   {kRefusedShop, "  共搜索到： 个商品", kNoPages},
+                   {"http://down.test/search.htm?search=y"},
+                   {}}),
+    testing_support::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    List, AddressIntakeTest,
+    ::testing::Values(
+        IntakeCase{"scid_address_fetched_as_typed",
+                   CollectMode::List,
+                   "http://shop1.test/search.htm?search=y&scid=55&v=1",
+                   {{"http://shop1.test/search.htm?search=y&scid=55&v=1", kShopPage}},
+                   IntakeOutcome::ReadersStarted,
+                   {"  共搜索到：25 个商品", "  宝贝页码从第 1 页到第  3  页下载，总页码数是 3 页！"},
+                   {"http://shop1.test/search.htm?search=y&scid=55&v=1"},
+                   {}},
+        IntakeCase{"catid_first_after_question_mark_refused",
+                   CollectMode::List,
+                   "http://shop1.test/search.htm?catId=5&x=1",
+                   {},
+                   IntakeOutcome::Refused,
+                   {"  分类地址输入不正确，未识别到宝贝！"},
+                   {},
+                   {}},
+        IntakeCase{"prompt_has_no_key", CollectMode::List, "请输入列表地址", {}, IntakeOutcome::Refused,
+                   {"  分类地址输入不正确，未识别到宝贝！"}, {}, {}},
+        IntakeCase{"unreachable_category_goes_on",
+                   CollectMode::List,
+                   "http://down.test/category-8.htm",
+                   {},
+                   IntakeOutcome::NoPages,
+                   {"  店铺地址输入不正确，未识别到宝贝！1", "  共搜索到： 个商品", kNoPages},
+                   {"http://down.test/category-8.htm"},
+                   {}}),
+    testing_support::CaseName());
+
+TEST(AddressIntakeIgnoreTest, NoModeOrBlankBoxDoesNothing) {
+  CollectHarness h;
+  EXPECT_EQ(h.run(CollectMode::None, "http://shop1.test/"), IntakeOutcome::Ignored);
+  EXPECT_EQ(h.run(CollectMode::Shop, "  \xA1\xA1 "), IntakeOutcome::Ignored);  // spaces and a full-width space
+  EXPECT_TRUE(h.pages.requested().empty());
+  EXPECT_TRUE(h.log.lines().empty());
+  EXPECT_TRUE(h.frontEnd.buttonStates.empty());
+}
+
+TEST(AddressIntakeButtonTest, DisabledWhileTheFirstFetchRunsThenEnabled) {
+  CollectHarness h;
+  h.run(CollectMode::SingleItem, "http://item.test/x");
+  EXPECT_EQ(h.frontEnd.buttonStates, (std::vector<bool>{false, true}));
+}
+
+TEST(AddressIntakeModeTest, PromptsFollowTheMode) {
+  CollectHarness h;
+  h.frontEnd.setAddressText("typed");
+  h.intake.addressBoxLostFocus();
+  EXPECT_EQ(h.frontEnd.addressText(), "typed");
+  h.frontEnd.setAddressText("");
+  h.intake.addressBoxLostFocus();  // no mode yet: no prompt
+  EXPECT_EQ(h.frontEnd.addressText(), "");
+
+  h.intake.setCollectMode(CollectMode::List);
+  EXPECT_EQ(gbkToUtf8(h.frontEnd.addressText()), "请输入列表地址");
+  h.frontEnd.setAddressText("http://s.test/category-1.htm");
+  h.intake.setCollectMode(CollectMode::List);  // same mode: the box stays
+  EXPECT_EQ(h.frontEnd.addressText(), "http://s.test/category-1.htm");
+  h.intake.setCollectMode(CollectMode::Shop);
+  EXPECT_EQ(gbkToUtf8(h.frontEnd.addressText()), "请输入店铺地址");
+
+  h.intake.addressBoxPressed();  // a prompt is removed on click
+  EXPECT_EQ(h.frontEnd.addressText(), "");
+  h.intake.addressBoxLostFocus();
+  EXPECT_EQ(gbkToUtf8(h.frontEnd.addressText()), "请输入店铺地址");
+  h.intake.setCollectMode(CollectMode::SingleItem);
+  h.frontEnd.setAddressText(gbk("请输入列表地址"));  // any of the three prompts
+  h.intake.addressBoxPressed();
+  EXPECT_EQ(h.frontEnd.addressText(), "");
+  h.frontEnd.setAddressText("http://x.test/");
+  h.intake.addressBoxPressed();
+  EXPECT_EQ(h.frontEnd.addressText(), "http://x.test/");
+}
+
+}  // namespace
+}  // namespace tessaly

@@ -1,0 +1,173 @@
+#include "collect/item_list_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "collect/list_file.h"
+#include "collect_fakes.h"
+#include "support/case_name.h"
+
+namespace tessaly {
+namespace {
+
+using testing_support::gbk;
+using testing_support::RecordingFrontEnd;
+
+std::vector<std::string> namesOf(const ItemList& list) {
+  std::vector<std::string> names;
+  for (const ItemListRow& row : list.rows()) names.push_back(row.name);
+  return names;
+}
+
+struct DeleteCase {
+  std::string label;
+  std::vector<std::string> names;
+  std::vector<std::size_t> selected;
+  std::vector<std::string> remaining;
+};
+
+class DeleteByNameTest : public ::testing::TestWithParam<DeleteCase> {};
+
+TEST_P(DeleteByNameTest, RemovesTheTopmostRowOfEachSelectedName) {
+  const DeleteCase& c = GetParam();
+  ItemList list;
+  for (const std::string& name : c.names) list.append({name, "", "", ""});
+  deleteRowsByName(list, c.selected);
+  EXPECT_EQ(namesOf(list), c.remaining);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, DeleteByNameTest,
+    ::testing::Values(
+        DeleteCase{"one_row", {"a", "b", "c"}, {1}, {"a", "c"}},
+        DeleteCase{"second_of_two_same_names_deletes_the_first", {"x", "dup", "y", "dup"}, {3}, {"x", "y", "dup"}},
+        DeleteCase{"several_rows_indexes_shift_safely", {"a", "b", "c", "d"}, {0, 2, 3}, {"b"}},
+        DeleteCase{"both_rows_of_a_name", {"dup", "m", "dup"}, {0, 2}, {"m"}},
+        DeleteCase{"letter_case_ignored", {"Boots", "BOOTS"}, {1}, {"BOOTS"}},
+        DeleteCase{"nothing_selected", {"a"}, {}, {"a"}},
+        DeleteCase{"index_beyond_list_ignored", {"a"}, {5}, {"a"}}),
+    testing_support::CaseName());
+
+struct NameCase {
+  std::string label;
+  std::string a;
+  std::string b;
+  bool same;
+};
+
+class SameNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SameNameTest, FoldsAsciiLettersOnly) {
+  EXPECT_EQ(sameNameIgnoringCase(GetParam().a, GetParam().b), GetParam().same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SameNameTest,
+    ::testing::Values(NameCase{"ascii_case", "Rain Boots", "rain bOOTS", true},
+                      NameCase{"different", "Boots", "Boot", false},
+                      // 0x81 0x41 and 0x81 0x61 are two different characters whose
+                      // trail bytes look like "A" and "a".
+                      NameCase{"trail_bytes_compared_exactly", "\x81\x41", "\x81\x61", false},
+                      NameCase{"chinese_equal", gbk("雨靴A"), gbk("雨靴a"), true}),
+    testing_support::CaseName());
+
+struct CommandsFixture : ::testing::Test {
+  CommandsFixture() {
+    hosts.exampleShop = "shop9.test:8123";
+    folder = std::filesystem::temp_directory_path() /
+             ("tessaly-commands-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    list.append({"A", "1", "http://i/1", "1"});
+    list.append({"B", "2", "http://i/2", "2"});
+  }
+  ~CommandsFixture() override { std::filesystem::remove_all(folder); }
+
+  ItemList list;
+  RecordingFrontEnd frontEnd;
+  HostConfig hosts;
+  std::filesystem::path folder;
+};
+
+TEST_F(CommandsFixture, CopyAddressAndNameOfTheCurrentRow) {
+  ItemListCommands commands(list, frontEnd, hosts, folder);
+  EXPECT_EQ(commands.itemAddress(1), "http://i/2");
+  EXPECT_EQ(commands.itemName(0), "A");
+  EXPECT_EQ(commands.itemAddress(std::nullopt), "");
+  EXPECT_EQ(commands.itemName(std::nullopt), "");
+  EXPECT_EQ(commands.itemName(7), "");
+}
+
+TEST_F(CommandsFixture, ClearAndDeleteSetTheCountLabel) {
+  ItemListCommands commands(list, frontEnd, hosts, folder);
+  commands.deleteSelectedRows({0});
+  EXPECT_EQ(frontEnd.itemCounts.back(), 1u);
+  commands.clearList();
+  EXPECT_EQ(list.size(), 0u);
+  EXPECT_EQ(frontEnd.itemCounts.back(), 0u);
+}
+
+TEST_F(CommandsFixture, ExampleAddressUsesTheConfiguredShop) {
+  ItemListCommands commands(list, frontEnd, hosts, folder);
+  commands.putExampleAddress();
+  EXPECT_EQ(frontEnd.addressText(), "http://shop9.test:8123/?spm=2013.1.1000126.21.RMDUSH");
+}
+
+TEST_F(CommandsFixture, ExportAndImportReportAsTheyWent) {
+  ItemListCommands commands(list, frontEnd, hosts, folder);
+  ASSERT_TRUE(commands.exportList(folder / "list.txt"));
+  ASSERT_EQ(frontEnd.messages.size(), 1u);
+  EXPECT_EQ(frontEnd.messages[0].title, "");
+  EXPECT_EQ(frontEnd.messages[0].text, "宝贝列表已经成功导出！");
+
+  list.append({"C", "3", "http://i/3", "3"});
+  ASSERT_TRUE(commands.importList(folder / "list.txt"));
+  EXPECT_EQ(namesOf(list), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(frontEnd.itemCounts.back(), 2u);
+  EXPECT_EQ(frontEnd.messages.back().title, "温馨提示：");
+  EXPECT_EQ(frontEnd.messages.back().text, "已经成功导入宝贝列表！");
+}
+
+TEST_F(CommandsFixture, ImportOfUnreadableFileKeepsTheList) {
+  ItemListCommands commands(list, frontEnd, hosts, folder);
+  EXPECT_FALSE(commands.importList(folder / "gone.txt"));
+  EXPECT_EQ(namesOf(list), (std::vector<std::string>{"A", "B"}));
+  ASSERT_EQ(frontEnd.messages.size(), 1u);
+  EXPECT_EQ(frontEnd.messages[0].title, "提示");
+  EXPECT_NE(frontEnd.messages[0].text.find("gone.txt"), std::string::npos);
+  EXPECT_TRUE(frontEnd.itemCounts.empty());
+}
+
+TEST_F(CommandsFixture, FailedExportIsNotReportedAsSuccess) {
+  ItemListCommands commands(list, frontEnd, hosts, folder);
+  EXPECT_FALSE(commands.exportList(folder / "missing" / "list.txt"));
+  ASSERT_EQ(frontEnd.messages.size(), 1u);
+  EXPECT_EQ(frontEnd.messages[0].text.find("成功"), std::string::npos) << frontEnd.messages[0].text;
+}
+
+TEST_F(CommandsFixture, ExportOfEmptyListDoesNothing) {
+  list.clear();
+  ItemListCommands commands(list, frontEnd, hosts, folder);
+  EXPECT_FALSE(commands.hasRows());
+  EXPECT_FALSE(commands.exportList(folder / "list.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "list.txt"));
+  EXPECT_TRUE(frontEnd.messages.empty());
+}
+
+TEST_F(CommandsFixture, SpreadsheetIsWrittenAsTempXlsInTheProgramFolder) {
+  ItemListCommands commands(list, frontEnd, hosts, folder);
+  const std::optional<std::filesystem::path> path = commands.writeSpreadsheet();
+  ASSERT_TRUE(path);
+  EXPECT_EQ(*path, folder / "temp.xls");
+  EXPECT_GT(std::filesystem::file_size(*path), 0u);
+
+  ItemListCommands broken(list, frontEnd, hosts, folder / "missing");
+  EXPECT_FALSE(broken.writeSpreadsheet());
+  EXPECT_EQ(frontEnd.messages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tessaly

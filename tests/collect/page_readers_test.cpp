@@ -1,0 +1,226 @@
+#include "collect/page_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "collect_harness.h"
+#include "support/case_name.h"
+
+namespace tessaly {
+namespace {
+
+using testing_support::CollectHarness;
+using testing_support::gbk;
+
+struct AddressCase {
+  std::string label;
+  CollectMode mode;
+  IntakeAddress address;
+  int page;
+  std::optional<std::string> expected;
+};
+
+class ResultPageAddressTest : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(ResultPageAddressTest, BuildsTheAddressOfPageP) {
+  const AddressCase& c = GetParam();
+  EXPECT_EQ(resultPageAddress(c.mode, c.address, c.page), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModesAndKinds, ResultPageAddressTest,
+    ::testing::Values(
+        AddressCase{"shop", CollectMode::Shop, {0, "", "s.test"}, 7, "http://s.test/search.htm?&pageNum=7"},
+        AddressCase{"list_scid", CollectMode::List, {1, "55", "s.test"}, 2,
+                    "http://s.test/search.htm?&search=y&scid=55&viewType=grid&orderType=_hotsell&pageNum=2"},
+        AddressCase{"list_catid", CollectMode::List, {2, "77", "s.test"}, 10,
+                    "http://s.test/search.htm?&search=y&catId=77&viewType=grid&orderType=_hotsell&pageNum=10"},
+        AddressCase{"list_search", CollectMode::List, {3, "http://s.test/search.htm?searcy_type=item&p=", "s.test"},
+                    3, "http://s.test/search.htm?searcy_type=item&p=3"},
+        AddressCase{"list_without_key", CollectMode::List, {0, "", "s.test"}, 1, std::nullopt},
+        AddressCase{"single_item_reads_no_page", CollectMode::SingleItem, {1, "55", "s.test"}, 1, std::nullopt}),
+    testing_support::CaseName());
+
+// A shop of `pages` result pages, two items on each (ids page*10+1, page*10+2).
+void addShop(CollectHarness& h, int pages) {
+  h.pages.set("http://shop1.test/search.htm?search=y",
+              "<span class=\"page-info\">1/" + std::to_string(pages) + "</span>");
+  for (int p = 1; p <= pages; ++p) {
+    std::string body;
+    for (int k = 1; k <= 2; ++k) {
+      const std::string id = std::to_string(p * 10 + k);
+      body += "<a class=\"item-name\" href=\"//item.test/item.htm?id=" + id + "\" target=\"_blank\">" +
+              gbk("宝贝") + id + "</a><span class=\"c-price\">" + id + ".00</span>\n";
+    }
+    h.pages.set("http://shop1.test/search.htm?&pageNum=" + std::to_string(p), body);
+  }
+}
+
+std::multiset<std::string> shopIds(int pages) {
+  std::multiset<std::string> ids;
+  for (int p = 1; p <= pages; ++p) {
+    for (int k = 1; k <= 2; ++k) ids.insert(std::to_string(p * 10 + k));
+  }
+  return ids;
+}
+
+std::multiset<std::string> listIds(const ItemList& list) {
+  std::multiset<std::string> ids;
+  for (const ItemListRow& row : list.rows()) {
+    EXPECT_EQ(row.address, "http://item.test/item.htm?id=" + row.id);
+    EXPECT_EQ(row.name, gbk("宝贝") + row.id);
+    EXPECT_EQ(row.price, row.id + ".00");
+    ids.insert(row.id);
+  }
+  return ids;
+}
+
+// The reader lines of the log, sorted by kind.
+struct ReaderLines {
+  std::vector<int> pagesRead;      // page numbers of the "正在读取" lines
+  std::vector<int> successCounts;  // row counts of the "读取成功" lines
+  std::vector<int> doneCounts;     // row counts of the "宝贝下载完成" lines
+  std::vector<std::string> other;
+};
+
+// The fields between fixed pieces: `text` must be pieces[0] + field + pieces[1]
+// + field + ... + pieces.back(); nothing when it is not.
+std::optional<std::vector<std::string>> fieldsBetween(const std::string& text, const std::vector<std::string>& pieces) {
+  if (text.compare(0, pieces[0].size(), pieces[0]) != 0) return std::nullopt;
+  std::vector<std::string> fields;
+  std::size_t at = pieces[0].size();
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    const bool last = i + 1 == pieces.size();
+    const std::size_t end = last ? text.size() - pieces[i].size() : text.find(pieces[i], at);
+    if (end == std::string::npos || end < at || text.compare(end, pieces[i].size(), pieces[i]) != 0) {
+      return std::nullopt;
+    }
+    fields.push_back(text.substr(at, end - at));
+    at = end + pieces[i].size();
+  }
+  return fields;
+}
+
+ReaderLines readerLines(const std::vector<std::string>& messages, int pageTotal) {
+  const std::vector<std::string> reading = {"  线程：", "  正在读取宝贝列表 第：  ", " /" + std::to_string(pageTotal) + " 页"};
+  const std::vector<std::string> success = {"  线程：", "  读取成功，成功提取了：  ", "  个宝贝"};
+  const std::vector<std::string> done = {"  宝贝下载完成 【共提取了：  ", "  个宝贝】"};
+  const std::set<std::string> readers = {"1", "2", "3", "4", "5"};
+  ReaderLines lines;
+  for (const std::string& message : messages) {
+    if (auto f = fieldsBetween(message, reading); f && readers.count((*f)[0]) > 0) {
+      lines.pagesRead.push_back(std::stoi((*f)[1]));
+    } else if (auto g = fieldsBetween(message, success); g && readers.count((*g)[0]) > 0) {
+      lines.successCounts.push_back(std::stoi((*g)[1]));
+    } else if (auto d = fieldsBetween(message, done)) {
+      lines.doneCounts.push_back(std::stoi((*d)[0]));
+    } else {
+      lines.other.push_back(message);
+    }
+  }
+  std::sort(lines.pagesRead.begin(), lines.pagesRead.end());
+  return lines;
+}
+
+TEST(PageReadersTest, FiveReadersReadEveryPageOnce) {
+  CollectHarness h;
+  addShop(h, 9);
+  ASSERT_EQ(h.run(CollectMode::Shop, "http://shop1.test/"), IntakeOutcome::ReadersStarted);
+  EXPECT_EQ(listIds(h.list), shopIds(9));
+
+  std::multiset<std::string> fetched;
+  for (const std::string& address : h.pages.requested()) fetched.insert(address);
+  EXPECT_EQ(fetched.count("http://shop1.test/search.htm?search=y"), 1u);
+  for (int p = 1; p <= 9; ++p) EXPECT_EQ(fetched.count("http://shop1.test/search.htm?&pageNum=" + std::to_string(p)), 1u);
+  EXPECT_EQ(fetched.size(), 10u);
+
+  const ReaderLines lines = readerLines(h.messages(), 9);
+  EXPECT_EQ(lines.pagesRead, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(lines.successCounts.size(), 9u);
+  ASSERT_FALSE(lines.doneCounts.empty());
+  EXPECT_EQ(*std::max_element(lines.doneCounts.begin(), lines.doneCounts.end()), 18);
+  EXPECT_EQ(lines.other.size(), 2u);  // the intake's hits and pages lines
+
+  EXPECT_EQ(*std::max_element(h.frontEnd.itemCounts.begin(), h.frontEnd.itemCounts.end()), 18u);
+  EXPECT_EQ(h.intake.progress().pagesRead, 9);
+  EXPECT_EQ(h.intake.progress().pageTotal, 9);
+  EXPECT_EQ(h.intake.progress().itemsFound, 18u);
+}
+
+TEST(PageReadersTest, OnePageIsReadByOneReaderTheOthersWriteNothing) {
+  CollectHarness h;
+  addShop(h, 1);
+  ASSERT_EQ(h.run(CollectMode::Shop, "http://shop1.test/"), IntakeOutcome::ReadersStarted);
+  const std::vector<std::string> messages = h.messages();
+  ASSERT_EQ(messages.size(), 5u);
+  const auto fields = fieldsBetween(messages[2], {"  线程：", "  正在读取宝贝列表 第：  1 /1 页"});
+  ASSERT_TRUE(fields) << messages[2];
+  const std::string reader = (*fields)[0];
+  EXPECT_TRUE(reader >= "1" && reader <= "5" && reader.size() == 1) << reader;
+  EXPECT_EQ(messages[3], "  线程：" + reader + "  读取成功，成功提取了：  2  个宝贝");
+  EXPECT_EQ(messages[4], "  宝贝下载完成 【共提取了：  2  个宝贝】");
+  EXPECT_EQ(h.pages.requested().size(), 2u);
+}
+
+TEST(PageReadersTest, UnreachablePagesAddNothingButAreStillLogged) {
+  CollectHarness h;
+  h.pages.set("http://shop1.test/search.htm?search=y", "<span class=\"page-info\">1/2</span>");
+  ASSERT_EQ(h.run(CollectMode::Shop, "http://shop1.test/"), IntakeOutcome::ReadersStarted);
+  const ReaderLines lines = readerLines(h.messages(), 2);
+  EXPECT_EQ(lines.pagesRead, (std::vector<int>{1, 2}));
+  EXPECT_EQ(lines.successCounts, (std::vector<int>{0, 0}));
+  EXPECT_FALSE(lines.doneCounts.empty());
+  EXPECT_EQ(h.list.size(), 0u);
+}
+
+TEST(PageReadersTest, RepeatedIntakeReadsThePagesAgain) {
+  CollectHarness h;
+  addShop(h, 3);
+  h.run(CollectMode::Shop, "http://shop1.test/");
+  h.run(CollectMode::Shop, "http://shop1.test/");
+  std::multiset<std::string> twice = shopIds(3);
+  for (const std::string& id : shopIds(3)) twice.insert(id);
+  EXPECT_EQ(listIds(h.list), twice);
+}
+
+TEST(PageReadersTest, ClosingAbandonsReadersInFlight) {
+  ItemList list;
+  OperationLog log;
+  testing_support::RecordingFrontEnd frontEnd;
+  std::mutex mutex;
+  std::condition_variable_any changed;
+  int inFlight = 0;
+  PageFetch fetch = [&](const std::string& address, std::stop_token stop) -> std::string {
+    if (address == "http://shop1.test/search.htm?search=y") return "<span class=\"page-info\">1/50</span>";
+    std::unique_lock lock(mutex);
+    ++inFlight;
+    changed.notify_all();
+    changed.wait(lock, stop, [] { return false; });  // a server that never answers
+    return {};
+  };
+  auto intake = std::make_unique<AddressIntake>(list, log, frontEnd, CollectHarness::testHosts(), fetch);
+  intake->setCollectMode(CollectMode::Shop);
+  frontEnd.setAddressText("http://shop1.test/");
+  intake->addToList();
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return inFlight == 5; }));
+  }
+  const std::size_t linesBefore = log.lines().size();
+  const auto start = std::chrono::steady_clock::now();
+  intake.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(log.lines().size(), linesBefore);  // a stopped reader writes nothing more
+  EXPECT_EQ(list.size(), 0u);
+}
+
+}  // namespace
+}  // namespace tessaly

@@ -1,0 +1,177 @@
+#include "collect/result_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "collect_fakes.h"
+#include "support/case_name.h"
+
+namespace tessaly {
+namespace {
+
+using testing_support::gbk;
+
+const std::string kPrefix = "http://item.test/item.htm?id=";
+
+struct Row {
+  std::string name;  // UTF-8
+  std::string price;
+  std::string id;
+};
+
+struct PageCase {
+  std::string label;
+  std::string page;  // UTF-8 fixture
+  PageKind kind;
+  std::vector<Row> rows;
+};
+
+class ResultPageTest : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(ResultPageTest, RecognisesLayoutAndTakesItems) {
+  const PageCase& c = GetParam();
+  ResultPageParser parser(kPrefix);
+  std::string page = gbk(c.page);
+  const ResultPage result = parser.parse(page);
+  EXPECT_EQ(result.kind, c.kind) << gbkToUtf8(pageKindText(result.kind));
+  std::vector<ItemListRow> expected;
+  for (const Row& row : c.rows) expected.push_back({gbk(row.name), gbk(row.price), kPrefix + row.id, row.id});
+  EXPECT_EQ(result.rows, expected);
+}
+
+const std::string kOrdinaryItem =
+    "<a target=\"_blank\" href=\"http://item.test/item.htm?id=101&amp;x=1\" class=\"permalink\" style=\"\">\n"
+    "春季外套\n   </a>";
+
+INSTANTIATE_TEST_SUITE_P(
+    PatternPairs, ResultPageTest,
+    ::testing::Values(
+        PageCase{"ordinary_id_up_to_ampersand",
+                 kOrdinaryItem + "<s>&yen;</s><strong>128.00</strong>\n" +
+                     "<a target=\"_blank\" href=\"http://item.test/item.htm?id=102&x=2\" class=\"permalink\" "
+                     "style=\"\">\nPlain Shirt\n</a>&yen;</s><strong>9.90</strong>\n",
+                 PageKind::Ordinary,
+                 {{"春季外套", "128.00", "101"}, {"Plain Shirt", "9.90", "102"}}},
+        PageCase{"ordinary_link_ending_with_id_is_skipped",
+                 "<a target=\"_blank\" href=\"http://item.test/item.htm?id=103\" class=\"permalink\" style=\"\">\n"
+                 "No Ampersand\n</a>&yen;</s><strong>1.00</strong>\n" +
+                     kOrdinaryItem + "&yen;</s><strong>2.00</strong>\n",
+                 PageKind::Ordinary,
+                 {{"春季外套", "2.00", "101"}}},
+        PageCase{"ordinary_price_without_line_feed_is_not_a_price",
+                 kOrdinaryItem + "&yen;</s><strong>5.00</strong> ", PageKind::Ordinary, {{"春季外套", "", "101"}}},
+        PageCase{"new_shop_id_group_1_name_group_2",
+                 "<a class=\"item-name\" href=\"//item.test/item.htm?spm=a&id=201\" target=\"_blank\">羊毛围巾</a>"
+                 "<span class=\"c-price\">59.00</span>"
+                 "<a class=\"item-name\" href=\"//item.test/item.htm?id=202\" target=\"_blank\">Gloves</a>"
+                 "<span class=\"c-price\">19.00</span>",
+                 PageKind::NewShop,
+                 {{"羊毛围巾", "59.00", "201"}, {"Gloves", "19.00", "202"}}},
+        PageCase{"shop_street_name_from_title_id_group_2",
+                 "<a title=\"真皮钱包\"  href=\"http://item.test/item.htm?id=301\" target=\"_blank\">"
+                 "<strong>88.00 元</strong>"
+                 "<a title=\"Belt\"  href=\"http://item.test/item.htm?id=302\" target=\"_blank\">"
+                 "<strong>35.50 元</strong>",
+                 PageKind::ShopStreet,
+                 {{"真皮钱包", "88.00", "301"}, {"Belt", "35.50", "302"}}},
+        PageCase{"shop_street_needs_two_spaces_before_href",
+                 "<a title=\"One Space\" href=\"http://item.test/item.htm?id=399\" target=\"_blank\">",
+                 PageKind::NewShop,
+                 {}},
+        PageCase{"new_shop_with_attributes_before_href_is_try_4",
+                 "<a class=\"item-name\" data-spm=\"d1\" href=\"//item.test/item.htm?id=401\" target=\"_blank\">"
+                 "帆布包</a><span class=\"c-price\">45.00</span>",
+                 PageKind::NewShop,
+                 {{"帆布包", "45.00", "401"}}},
+        PageCase{"first_recognised_pair_wins",
+                 "<a class=\"item-name\" href=\"//item.test/item.htm?id=501\" target=\"_blank\">Later Kind</a>" +
+                     kOrdinaryItem + "&yen;</s><strong>7.00</strong>\n",
+                 PageKind::Ordinary,
+                 {{"春季外套", "7.00", "101"}}},
+        PageCase{"tags_in_capitals_still_match",
+                 "<A CLASS=\"item-name\" HREF=\"//item.test/item.htm?ID=601\" TARGET=\"_blank\">Caps</A>"
+                 "<SPAN CLASS=\"c-price\">3.00</SPAN>",
+                 PageKind::NewShop,
+                 {{"Caps", "3.00", "601"}}},
+        PageCase{"fewer_prices_leave_price_empty",
+                 "<a class=\"item-name\" href=\"?id=701\" target=\"_blank\">A</a><span class=\"c-price\">1</span>"
+                 "<a class=\"item-name\" href=\"?id=702\" target=\"_blank\">B</a>",
+                 PageKind::NewShop,
+                 {{"A", "1", "701"}, {"B", "", "702"}}},
+        PageCase{"prices_pair_by_position_extra_prices_ignored",
+                 "<span class=\"c-price\">10</span><span class=\"c-price\">20</span>"
+                 "<a class=\"item-name\" href=\"?id=801\" target=\"_blank\">A</a>"
+                 "<span class=\"c-price\">30</span>",
+                 PageKind::NewShop,
+                 {{"A", "10", "801"}}},
+        PageCase{"empty_id_is_skipped",
+                 "<a class=\"item-name\" href=\"?id=\" target=\"_blank\">Nothing</a>"
+                 "<a class=\"item-name\" href=\"?id=902\" target=\"_blank\">Kept</a>",
+                 PageKind::NewShop,
+                 {{"Kept", "", "902"}}},
+        PageCase{"unrecognised_page_adds_nothing", "<html><body>维护中</body></html>", PageKind::NewShop, {}},
+        PageCase{"empty_page_adds_nothing", "", PageKind::NewShop, {}}),
+    testing_support::CaseName());
+
+TEST(ResultPageParserTest, ParsesTheNextPageWithFreshMatches) {
+  ResultPageParser parser(kPrefix);
+  std::string first = "<a class=\"item-name\" href=\"?id=1\" target=\"_blank\">A</a><span class=\"c-price\">5</span>";
+  std::string second = "<a class=\"item-name\" href=\"?id=2\" target=\"_blank\">B</a>";
+  ASSERT_EQ(parser.parse(first).rows.size(), 1u);
+  const ResultPage page = parser.parse(second);
+  ASSERT_EQ(page.rows.size(), 1u);
+  EXPECT_EQ(page.rows[0].price, "");  // the price of the previous page does not linger
+}
+
+// The cut keeps from one byte into the first "下一页" up to and including the
+// first byte of the next "到第".
+std::string pageOfLength(std::size_t length, const std::string& inner) {
+  std::string page = inner;
+  page.insert(0, length - inner.size(), 'x');
+  return page;
+}
+
+TEST(CutLargePageTest, PageOfExactlyTheLimitStays) {
+  const std::string inner = gbk("下一页<b>kept</b>");  // no "到第": a cut would empty it
+  std::string page = pageOfLength(kPageCutLength, inner);
+  const std::string before = page;
+  cutLargePage(page);
+  EXPECT_EQ(page, before);
+}
+
+TEST(CutLargePageTest, OneByteOverWithoutEndMarkerBecomesEmpty) {
+  std::string page = pageOfLength(kPageCutLength + 1, gbk("下一页<b>lost</b>"));
+  cutLargePage(page);
+  EXPECT_EQ(page, "");
+}
+
+TEST(CutLargePageTest, OneByteOverKeepsTheTextBetweenTheMarkers) {
+  const std::string nextPage = gbk("下一页");
+  const std::string toPage = gbk("到第");
+  const std::string inner = nextPage + "<items/>" + toPage + "9" + toPage;
+  std::string page = pageOfLength(kPageCutLength + 1, inner);
+  cutLargePage(page);
+  EXPECT_EQ(page, nextPage.substr(1) + "<items/>" + toPage.substr(0, 1));
+}
+
+TEST(CutLargePageTest, WithoutFirstMarkerTheCutStartsAtTheBeginning) {
+  const std::string toPage = gbk("到第");
+  std::string page = "<head>" + toPage + std::string(kPageCutLength, 'y');
+  cutLargePage(page);
+  EXPECT_EQ(page, "<head>" + toPage.substr(0, 1));
+}
+
+TEST(CutLargePageTest, ItemsOutsideTheKeptTextAreNotRead) {
+  const std::string item = "<a class=\"item-name\" href=\"?id=1\" target=\"_blank\">Outside</a>";
+  const std::string kept = "<a class=\"item-name\" href=\"?id=2\" target=\"_blank\">Inside</a>";
+  std::string page = item + gbk("下一页") + kept + gbk("到第") + std::string(kPageCutLength, ' ');
+  ResultPageParser parser(kPrefix);
+  const ResultPage result = parser.parse(page);
+  ASSERT_EQ(result.rows.size(), 1u);
+  EXPECT_EQ(result.rows[0].name, "Inside");
+}
+
+}  // namespace
+}  // namespace tessaly
