@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <charconv>
+#include <cstdlib>
 #include <thread>
 
 #include "connection_socket.h"
+#include "query_text.h"
 
 namespace tessaly {
 namespace {
@@ -74,10 +76,6 @@ void huge(const httplib::Request& request, httplib::Response& response) {
                                 });
 }
 
-std::string hostAddress(const httplib::Request& request) {
-  return "http://" + request.get_header_value("Host");
-}
-
 }  // namespace
 
 bool isLibraryHeader(const std::string& name) {
@@ -100,7 +98,7 @@ bool answerFault(const httplib::Request& request, httplib::Response& response, c
     response.status = status;
     if (status != 204 && status != 304) response.set_content("status " + code + " from the sandbox\n", "text/plain");
   } else if (path == "/fault/redirect-loop") {
-    response.set_redirect(hostAddress(request) + "/fault/redirect-loop?n=" +
+    response.set_redirect("/fault/redirect-loop?n=" +
                           std::to_string(numberParameter(request, "n", 0) + 1));
   } else if (path.rfind("/fault/redirect/", 0) == 0) {
     const std::string count = path.substr(16);
@@ -110,7 +108,7 @@ bool answerFault(const httplib::Request& request, httplib::Response& response, c
     if (left == 0)
       response.set_content("redirected\n", "text/plain");
     else
-      response.set_redirect(hostAddress(request) + "/fault/redirect/" + std::to_string(left - 1));
+      response.set_redirect("/fault/redirect/" + std::to_string(left - 1));
   } else if (path == "/fault/huge") {
     huge(request, response);
   } else if (path == "/fault/slow") {
@@ -129,9 +127,13 @@ void answerEcho(const httplib::Request& request, httplib::Response& response) {
   for (const auto& [name, value] : request.headers)
     if (!isLibraryHeader(name)) body += name + ": " + value + "\n";
   body += "\n" + request.body;
-  const auto cookies = request.get_param_value_count("cookie");
-  for (std::size_t i = 0; i < cookies; ++i) response.headers.emplace("Set-Cookie", request.get_param_value("cookie", i));
-  if (request.has_param("status")) response.status = std::atoi(request.get_param_value("status").c_str());
+  for (const auto& [name, value] : parseQuery(queryOfTarget(request.target))) {
+    if (name == "cookie") response.headers.emplace("Set-Cookie", value);
+    if (name == "status") {
+      const int status = std::atoi(value.c_str());
+      if (status >= 200 && status <= 599) response.status = status;
+    }
+  }
   response.set_content(body, "text/plain");
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "query_text.h"
 
 namespace tessaly {
-
-using QueryParameters = std::vector<std::pair<std::string, std::string>>;
 
 // The gateway's own check of a call's signature, written apart from the
 // client's builder so that each can catch the other's mistakes: parameters

@@ -15,6 +15,7 @@
 #include "maker_site.h"
 #include "pages.h"
 #include "pictures.h"
+#include "query_text.h"
 #include "request_log.h"
 #include "sandbox_text.h"
 #include "text/code_page.h"
@@ -118,7 +119,7 @@ void SandboxServer::State::record(const httplib::Request& request) {
   recorded.host = request.get_header_value("Host");
   recorded.path = request.path;
   recorded.target = request.target;
-  recorded.query.assign(request.params.begin(), request.params.end());
+  recorded.query = parseQuery(queryOfTarget(request.target));
   for (const auto& [name, value] : request.headers)
     if (!isLibraryHeader(name)) recorded.headers.emplace_back(name, value);
   recorded.body = request.body;
@@ -131,7 +132,10 @@ void SandboxServer::State::answer(const httplib::Request& request, httplib::Resp
   if (const int latency = latencyMs.load(); latency > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(latency));
   if (request.path.rfind("/fault/", 0) == 0) {
-    if (!answerFault(request, response, stopping)) notFound(response);
+    if (!answerFault(request, response, stopping)) {
+      response.status = 404;
+      response.set_content("no such fault\n", "text/plain");
+    }
     return;
   }
   if (request.path == "/echo") {
@@ -156,7 +160,12 @@ void SandboxServer::State::answer(const httplib::Request& request, httplib::Resp
 
 void SandboxServer::State::answerGateway(const httplib::Request& request, httplib::Response& response) {
   if (request.path != "/router/rest") return notFound(response);
-  const QueryParameters parameters(request.params.begin(), request.params.end());
+  QueryParameters parameters = parseQuery(queryOfTarget(request.target));
+  if (request.method == "POST" &&
+      request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
+    const QueryParameters form = parseQuery(request.body);
+    parameters.insert(parameters.end(), form.begin(), form.end());
+  }
   response.set_content(gateway.answer(parameters), "text/xml;charset=UTF-8");
 }
 

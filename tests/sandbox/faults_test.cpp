@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "sandbox_client.h"
+#include "support/case_name.h"
+
+namespace tessaly {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::SandboxClient;
+using testing_support::sharedSandbox;
+
+using Clock = std::chrono::steady_clock;
+
+struct StatusCase {
+  const char* label;
+  std::string target;
+  int status;
+  std::string body;
+};
+
+class SandboxFaultStatusTest : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(SandboxFaultStatusTest, AnswersWithStatusAndBody) {
+  SandboxClient client(sharedSandbox(), "shop2");
+  const auto result = client.get(GetParam().target);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, GetParam().status);
+  EXPECT_EQ(result->body, GetParam().body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SandboxFaultStatusTest,
+                         testing::Values(StatusCase{"not found", "/fault/status/404", 404, "status 404 from the sandbox\n"},
+                                         StatusCase{"server error", "/fault/status/500", 500, "status 500 from the sandbox\n"},
+                                         StatusCase{"empty body", "/fault/empty", 200, ""},
+                                         StatusCase{"unknown fault", "/fault/nothing", 404, "no such fault\n"},
+                                         StatusCase{"status out of range", "/fault/status/99", 404, "no such fault\n"}),
+                         testing_support::CaseName());
+
+TEST(SandboxFaultTest, RedirectChainEndsAndTheLoopNeverDoes) {
+  SandboxClient client(sharedSandbox(), "img");
+  client.client().set_follow_location(true);
+  const auto chain = client.get("/fault/redirect/3");
+  ASSERT_TRUE(chain);
+  EXPECT_EQ(chain->status, 200);
+  EXPECT_EQ(chain->body, "redirected\n");
+
+  SandboxClient plain(sharedSandbox(), "img");
+  const auto step = plain.get("/fault/redirect-loop?n=7");
+  ASSERT_TRUE(step);
+  EXPECT_EQ(step->status, 302);
+  EXPECT_EQ(step->get_header_value("Location"), "/fault/redirect-loop?n=8");
+  const auto loop = client.get("/fault/redirect-loop");
+  EXPECT_FALSE(loop) << "a client that follows redirects gives up";
+}
+
+TEST(SandboxFaultTest, DripSendsOneByteAtATime) {
+  SandboxClient client(sharedSandbox(), "gw");
+  const auto start = Clock::now();
+  const auto result = client.get("/fault/drip?bytes=5&ms=60");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->body, "ddddd");
+  EXPECT_GE(Clock::now() - start, 280ms);
+}
+
+TEST(SandboxFaultTest, ResetCutsTheBodyShort) {
+  SandboxClient client(sharedSandbox(), "gw");
+  std::size_t received = 0;
+  const auto result = client.client().Get("/fault/reset?bytes=20000", client.hostHeader(),
+                                          [&](const char*, std::size_t length) {
+                                            received += length;
+                                            return true;
+                                          });
+  EXPECT_FALSE(result);
+  EXPECT_LT(received, 20000u);
+}
+
+TEST(SandboxFaultTest, HugeBodyHasTheSizeAsked) {
+  SandboxClient client(sharedSandbox(), "gw");
+  const auto result = client.get("/fault/huge?mib=3");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->body.size(), 3u << 20);
+  EXPECT_EQ(result->get_header_value("Content-Length"), std::to_string(3u << 20));
+}
+
+// More abandoned requests than the sandbox has threads: each one must be let
+// go when its client leaves, or the last request would never be answered.
+TEST(SandboxFaultTest, HangingRequestsEndWhenTheirClientsLeave) {
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 60; ++i) {
+    clients.emplace_back([] {
+      SandboxClient client(sharedSandbox(), "maker");
+      client.client().set_read_timeout(0, 200000);
+      EXPECT_FALSE(client.get("/fault/hang"));
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  SandboxClient client(sharedSandbox(), "maker");
+  client.client().set_read_timeout(3, 0);
+  const auto start = Clock::now();
+  const auto result = client.get("/news.html");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 200);
+  EXPECT_LT(Clock::now() - start, 2s);
+}
+
+TEST(SandboxFaultTest, StopEndsAHangingRequestPromptly) {
+  SandboxServer sandbox;
+  ASSERT_TRUE(sandbox.start());
+  std::thread waiting([&] {
+    SandboxClient client(sandbox, "gw");
+    client.client().set_read_timeout(30, 0);
+    client.get("/fault/hang");
+  });
+  std::this_thread::sleep_for(200ms);
+  const auto start = Clock::now();
+  sandbox.stop();
+  EXPECT_LT(Clock::now() - start, 3s);
+  waiting.join();
+}
+
+TEST(SandboxFaultTest, LatencyDelaysEveryAnswer) {
+  SandboxServer sandbox(SandboxOptions{0, 150, {}});
+  ASSERT_TRUE(sandbox.start());
+  SandboxClient client(sandbox, "maker");
+  auto start = Clock::now();
+  ASSERT_TRUE(client.get("/news.html"));
+  EXPECT_GE(Clock::now() - start, 150ms);
+  sandbox.setLatencyMs(0);
+  start = Clock::now();
+  ASSERT_TRUE(client.get("/news.html"));
+  EXPECT_LT(Clock::now() - start, 150ms);
+}
+
+TEST(SandboxEchoTest, EchoesTheRequestAndSetsCookiesAsAsked) {
+  SandboxClient client(sharedSandbox(), "shop1");
+  httplib::Headers headers = client.hostHeader();
+  headers.emplace("X-Probe", "probe value");
+  const auto result = client.client().Post("/echo?cookie=a=1;%20path=/&cookie=c=3", headers, "k=v&x=y",
+                                           "application/x-www-form-urlencoded");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->body.rfind("POST /echo?cookie=a=1;%20path=/&cookie=c=3\n", 0), 0u) << result->body;
+  EXPECT_NE(result->body.find("X-Probe: probe value\n"), std::string::npos);
+  EXPECT_EQ(result->body.substr(result->body.size() - 7), "k=v&x=y");
+  ASSERT_EQ(result->get_header_value_count("Set-Cookie"), 2u);
+  EXPECT_EQ(result->get_header_value("Set-Cookie", 0), "a=1; path=/");
+  EXPECT_EQ(result->get_header_value("Set-Cookie", 1), "c=3");
+}
+
+TEST(SandboxRecordTest, RecordsWhatWasReceived) {
+  SandboxServer sandbox;
+  ASSERT_TRUE(sandbox.start());
+  SandboxClient client(sandbox, "item");
+  httplib::Headers headers = client.hostHeader();
+  headers.emplace("Referer", "http://item.localhost/");
+  ASSERT_TRUE(client.client().Get("/item.htm?id=610000001001&x=a%20b", headers));
+  ASSERT_TRUE(client.client().Post("/echo", client.hostHeader(), "body", "text/plain"));
+  const auto requests = sandbox.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].host, sandbox.hostName("item"));
+  EXPECT_EQ(requests[0].path, "/item.htm");
+  EXPECT_EQ(requests[0].target, "/item.htm?id=610000001001&x=a%20b");
+  const std::vector<std::pair<std::string, std::string>> query{{"id", "610000001001"}, {"x", "a b"}};
+  EXPECT_EQ(requests[0].query, query);
+  EXPECT_EQ(requests[0].header("referer"), "http://item.localhost/");
+  EXPECT_EQ(requests[0].header("REMOTE_ADDR"), "") << "only headers that came over the wire";
+  EXPECT_EQ(requests[1].method, "POST");
+  EXPECT_EQ(requests[1].body, "body");
+  sandbox.clearRequests();
+  EXPECT_TRUE(sandbox.requests().empty());
+}
+
+}  // namespace
+}  // namespace tessaly
