@@ -15,11 +15,12 @@ using testing_support::SilentListener;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-TEST(ComHttpFetchTest, GetCarriesReferrerAcceptLanguageAndAFormContentType) {
-  LoopbackServer server;
-  const std::string address = server.address("/vantor_api//app3.xml");
+class ComHttpFetchTest : public testing_support::LoopbackServerTest {};
+
+TEST_F(ComHttpFetchTest, GetCarriesReferrerAcceptLanguageAndAFormContentType) {
+  const std::string address = server().address("/vantor_api//app3.xml");
   EXPECT_EQ(comHttpFetch(address), "echo body");
-  const SeenRequest seen = server.last();
+  const SeenRequest seen = server().last();
   EXPECT_EQ(seen.method, "GET");
   EXPECT_EQ(seen.target, "/vantor_api//app3.xml");
   EXPECT_EQ(seen.header("Referrer"), address);
@@ -32,43 +33,39 @@ TEST(ComHttpFetchTest, GetCarriesReferrerAcceptLanguageAndAFormContentType) {
   EXPECT_EQ(seen.count("Cookie"), 0u);
 }
 
-TEST(ComHttpFetchTest, GivenReferrerCookieAndPostBodyAreSent) {
-  LoopbackServer server;
+TEST_F(ComHttpFetchTest, GivenReferrerCookieAndPostBodyAreSent) {
   ComHttpOptions options;
   options.method = "post";
   options.body = "k=1";
   options.cookie = "session=7";
   options.referrer = "http://from.localhost/";
-  EXPECT_EQ(comHttpFetch(server.address("/form"), options), "echo body");
-  const SeenRequest seen = server.last();
+  EXPECT_EQ(comHttpFetch(server().address("/form"), options), "echo body");
+  const SeenRequest seen = server().last();
   EXPECT_EQ(seen.method, "POST");
   EXPECT_EQ(seen.body, "k=1");
   EXPECT_EQ(seen.header("Referrer"), "http://from.localhost/");
   EXPECT_EQ(seen.header("Cookie"), "session=7");
 }
 
-TEST(ComHttpFetchTest, ReturnedCookiesContinueTheGivenText) {
-  LoopbackServer server;
+TEST_F(ComHttpFetchTest, ReturnedCookiesContinueTheGivenText) {
   ComHttpOptions options;
   std::string cookies = "x=0";
   options.returnedCookies = &cookies;
-  EXPECT_EQ(comHttpFetch(server.address("/cookies"), options), "cookies");
+  EXPECT_EQ(comHttpFetch(server().address("/cookies"), options), "cookies");
   EXPECT_EQ(cookies, "x=0; a=1; b=2");
 }
 
-TEST(ComHttpFetchTest, ErrorStatusReturnsTheErrorPage) {
-  LoopbackServer server;
-  EXPECT_EQ(comHttpFetch(server.address("/status/404")), "error page 404");
+TEST_F(ComHttpFetchTest, ErrorStatusReturnsTheErrorPage) {
+  EXPECT_EQ(comHttpFetch(server().address("/status/404")), "error page 404");
 }
 
-TEST(ComHttpFetchTest, AddressWithoutSchemeFails) {
-  LoopbackServer server;
-  const std::string address = server.address("/page");
+TEST_F(ComHttpFetchTest, AddressWithoutSchemeFails) {
+  const std::string address = server().address("/page");
   EXPECT_EQ(comHttpFetch(address.substr(7)), "");
-  EXPECT_TRUE(server.seen().empty());
+  EXPECT_TRUE(server().seen().empty());
 }
 
-TEST(ComHttpFetchTest, SilentServerEndsAfterThePhaseTimeOut) {
+TEST_F(ComHttpFetchTest, SilentServerEndsAfterThePhaseTimeOut) {
   SilentListener silent;
   ComHttpOptions options;
   options.timeout = milliseconds(300);
@@ -79,11 +76,10 @@ TEST(ComHttpFetchTest, SilentServerEndsAfterThePhaseTimeOut) {
   EXPECT_LT(elapsed, milliseconds(1300));
 }
 
-TEST(ComHttpFetchTest, DataThatKeepsComingIsNotCutByThePhaseTimeOut) {
+TEST_F(ComHttpFetchTest, DataThatKeepsComingIsNotCutByThePhaseTimeOut) {
   // A slow answer whose pieces arrive within the time-out runs past it: the
   // time-out is per wait, not for the whole exchange. The drip never ends,
   // so the caller stops it.
-  LoopbackServer server;
   ComHttpOptions options;
   options.timeout = milliseconds(300);
   std::stop_source source;
@@ -92,7 +88,7 @@ TEST(ComHttpFetchTest, DataThatKeepsComingIsNotCutByThePhaseTimeOut) {
     source.request_stop();
   });
   const auto start = Clock::now();
-  EXPECT_EQ(comHttpFetch(server.address("/drip"), options, source.get_token()), "");
+  EXPECT_EQ(comHttpFetch(server().address("/drip"), options, source.get_token()), "");
   stopper.join();
   EXPECT_GE(Clock::now() - start, milliseconds(900));
 }

@@ -22,20 +22,11 @@ struct DownloadCase {
   std::string expected;
 };
 
-class DownloadTest : public testing::TestWithParam<DownloadCase> {
-protected:
-  static void SetUpTestSuite() { s_server = new LoopbackServer(); }
-  static void TearDownTestSuite() {
-    delete s_server;
-    s_server = nullptr;
-  }
-  static LoopbackServer* s_server;
-};
-
-LoopbackServer* DownloadTest::s_server = nullptr;
+class DownloadTest : public testing_support::LoopbackServerTest,
+                     public testing::WithParamInterface<DownloadCase> {};
 
 TEST_P(DownloadTest, GivesTheBodyOrNothing) {
-  EXPECT_EQ(download(s_server->address(GetParam().path)), GetParam().expected);
+  EXPECT_EQ(download(server().address(GetParam().path)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <atomic>
@@ -90,6 +91,22 @@ private:
   std::mutex m_mutex;
   std::condition_variable m_arrived;
   std::thread m_thread;
+};
+
+// A test suite whose tests share one LoopbackServer, started for the suite
+// and cleared of recorded requests before each test.
+class LoopbackServerTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() { s_server = new LoopbackServer(); }
+  static void TearDownTestSuite() {
+    delete s_server;
+    s_server = nullptr;
+  }
+  void SetUp() override { s_server->forget(); }
+  static LoopbackServer& server() { return *s_server; }
+
+private:
+  static inline LoopbackServer* s_server = nullptr;
 };
 
 // Open file descriptors of this process.

@@ -21,22 +21,7 @@ constexpr const char* kDefaultAccept =
     "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
     "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*";
 
-class WebClientTest : public testing::Test {
-protected:
-  static void SetUpTestSuite() { s_server = new LoopbackServer(); }
-  static void TearDownTestSuite() {
-    delete s_server;
-    s_server = nullptr;
-  }
-  void SetUp() override { s_server->forget(); }
-
-  static LoopbackServer& server() { return *s_server; }
-
-private:
-  static LoopbackServer* s_server;
-};
-
-LoopbackServer* WebClientTest::s_server = nullptr;
+class WebClientTest : public testing_support::LoopbackServerTest {};
 
 TEST_F(WebClientTest, PlainGetCarriesTheDefaultHeaderLines) {
   const std::string address = server().address("/Item.htm?id=1&X=Y");
@@ -386,8 +371,10 @@ TEST(WebClientTimeTest, StopRequestedBeforehandSendsNothing) {
 
 TEST(WebClientTimeTest, AbandonedRequestsLeaveNoDescriptorBehind) {
   SilentListener silent;
-  LoopbackServer server;
-  ASSERT_EQ(fetch(server.address("/warm")), "echo body");
+  // The first transfer of a thread opens the thread's lasting handles.
+  RequestOptions warm;
+  warm.timeout = milliseconds(5);
+  ASSERT_EQ(fetch(silent.address("/warm"), warm), "");
   const size_t before = testing_support::openDescriptorCount();
   for (int i = 0; i < 200; ++i) {
     RequestOptions options;
