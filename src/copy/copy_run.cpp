@@ -261,7 +261,9 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
     std::filesystem::path staging = totals.packagePath;
     staging += ".writing";
     error = writePackage(run.body, run.packageFormat, staging);
-    if (!error) {
+    if (error) {
+      error->path = totals.packagePath;
+    } else {
       std::error_code code;
       scope.ifLive([&] { std::filesystem::rename(staging, totals.packagePath, code); });
       if (code) {

@@ -1,0 +1,392 @@
+#include "copy/copy_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <set>
+#include <thread>
+
+#include "copy/package_row.h"
+#include "copy_test_support.h"
+#include "support/case_name.h"
+
+namespace tessaly {
+namespace {
+
+using namespace std::chrono_literals;
+using copy_testing::logBodies;
+using copy_testing::readFile;
+using copy_testing::TempFolder;
+
+// Records every request of the run, as a window would receive them.
+class RecordingFrontEnd : public CopyFrontEnd {
+ public:
+  void showMessage(const std::string& text, const std::string& title) override {
+    std::lock_guard lock(m_mutex);
+    messages.emplace_back(gbkToUtf8(text), gbkToUtf8(title));
+  }
+  void showCompletion(const CompletionTotals& totals) override {
+    std::lock_guard lock(m_mutex);
+    completions.push_back(totals);
+  }
+  void setButtons(const RunButtons& states) override {
+    std::lock_guard lock(m_mutex);
+    buttons.push_back(states);
+  }
+  void setPauseCaption(const std::string& caption) override {
+    std::lock_guard lock(m_mutex);
+    captions.push_back(gbkToUtf8(caption));
+  }
+  void showProgress(const CopyProgress& progress) override {
+    std::lock_guard lock(m_mutex);
+    lastProgress = progress;
+  }
+
+  template <typename T>
+  T read(T RecordingFrontEnd::*field) const {
+    std::lock_guard lock(m_mutex);
+    return this->*field;
+  }
+
+  std::vector<std::pair<std::string, std::string>> messages;
+  std::vector<CompletionTotals> completions;
+  std::vector<RunButtons> buttons;
+  std::vector<std::string> captions;
+  CopyProgress lastProgress;
+
+ private:
+  mutable std::mutex m_mutex;
+};
+
+// An item step run by a function; counts workers begun and ended.
+class ScriptedStep : public ItemStep {
+ public:
+  using Process = std::function<std::optional<std::string>(const ItemTask&, RunScope&)>;
+  explicit ScriptedStep(Process process) : m_process(std::move(process)) {}
+
+  std::unique_ptr<ItemWorker> beginWorker(int, RunScope& scope) override {
+    ++begun;
+    return std::make_unique<Worker>(*this, scope);
+  }
+
+  std::atomic<int> begun{0};
+  std::atomic<int> ended{0};
+
+ private:
+  class Worker : public ItemWorker {
+   public:
+    Worker(ScriptedStep& step, RunScope& scope) : m_step(step), m_scope(scope) {}
+    ~Worker() override { ++m_step.ended; }
+    std::optional<std::string> processItem(const ItemTask& task) override {
+      return m_step.m_process(task, m_scope);
+    }
+
+   private:
+    ScriptedStep& m_step;
+    RunScope& m_scope;
+  };
+
+  Process m_process;
+};
+
+std::string rowFor(const ItemTask& task) {
+  return "|*|" + task.itemId + "|*|," + task.itemName + "\r\n";
+}
+
+std::string fileRowFor(const std::string& id, const std::string& name) {
+  return "\"" + id + "\"," + name + "\r\n";
+}
+
+// The rows of a package file after its header, as a set.
+std::multiset<std::string> packageRows(const std::string& file, int format) {
+  const std::string header = packageHeader(format);
+  EXPECT_TRUE(file.starts_with(header));
+  std::multiset<std::string> rows;
+  for (std::size_t start = header.size(), end; start < file.size(); start = end + 2) {
+    end = file.find("\r\n", start);
+    if (end == std::string::npos) break;
+    rows.insert(file.substr(start, end + 2 - start));
+  }
+  return rows;
+}
+
+struct Fixture {
+  explicit Fixture(const std::string& name, int rows = 0) : temp(name), log(clock) {
+    values.savePath = temp.path() / "shop1.csv";
+    options.set(values);
+    for (int i = 1; i <= rows; ++i) {
+      list.append({"item" + std::to_string(i), "", "", std::to_string(1000 + i)});
+    }
+  }
+  std::vector<std::string> lines() const { return logBodies(log, clock.now()); }
+  std::size_t count(const std::string& part) const {
+    const auto all = lines();
+    return static_cast<std::size_t>(std::count_if(
+        all.begin(), all.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
+  }
+
+  TempFolder temp;
+  ManualClock clock;
+  OperationLog log;
+  ItemList list;
+  CopyOptionValues values;
+  MemoryCopyOptions options;
+  RecordingFrontEnd frontEnd;
+};
+
+// ---- whole runs ------------------------------------------------------------
+
+struct RunCase {
+  std::string label;
+  int rows;
+  std::set<int> failingRows;
+  int format;
+};
+
+class CopyRunOutcomeTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
+  const RunCase& c = GetParam();
+  Fixture f("run-outcome", c.rows);
+  f.values.packageFormat = c.format;
+  f.options.set(f.values);
+  std::mutex seenMutex;
+  std::multiset<int> seenRows;
+  auto step = std::make_shared<ScriptedStep>([&](const ItemTask& task, RunScope&) {
+    {
+      std::lock_guard lock(seenMutex);
+      seenRows.insert(task.row);
+    }
+    EXPECT_EQ(task.itemId, std::to_string(1000 + task.row));
+    EXPECT_EQ(task.totalRows, c.rows);
+    EXPECT_EQ(task.packageFormat, c.format);
+    return c.failingRows.contains(task.row) ? std::nullopt
+                                            : std::optional<std::string>(rowFor(task));
+  });
+  {
+    CopyRun run(f.list, f.log, f.options, f.frontEnd);
+    ASSERT_EQ(run.start(step), StartResult::started);
+    ASSERT_TRUE(run.waitUntilIdle(10s));
+    EXPECT_FALSE(run.running());
+    const int success = c.rows - static_cast<int>(c.failingRows.size());
+    const CompletionTotals totals = run.lastTotals();
+    EXPECT_EQ(totals.totalRows, c.rows);
+    EXPECT_EQ(totals.successCount, success);
+    EXPECT_EQ(totals.failureCount, c.rows - success);
+    EXPECT_TRUE(totals.packageWritten);
+  }
+  EXPECT_EQ(step->begun.load(), CopyRun::kWorkerCount);
+  EXPECT_EQ(step->ended.load(), CopyRun::kWorkerCount);
+
+  std::multiset<int> expectedRows;
+  std::multiset<std::string> expectedFileRows;
+  for (int row = 1; row <= c.rows; ++row) {
+    expectedRows.insert(row);
+    if (!c.failingRows.contains(row)) {
+      expectedFileRows.insert(fileRowFor(std::to_string(1000 + row), "item" + std::to_string(row)));
+    }
+  }
+  EXPECT_EQ(seenRows, expectedRows);
+  EXPECT_EQ(packageRows(readFile(f.values.savePath), c.format), expectedFileRows);
+
+  const std::string total = "/" + std::to_string(c.rows);
+  for (int row = 1; row <= c.rows; ++row) {
+    const std::string rowText = "第：" + std::to_string(row) + total + " ";
+    EXPECT_EQ(f.count("  开始下载 " + rowText + "个宝贝:item" + std::to_string(row) + ""), 1u);
+    EXPECT_EQ(f.count(rowText + "个宝贝 下载完成！"), 1u + 0u) << row;
+  }
+  const int success = c.rows - static_cast<int>(c.failingRows.size());
+  EXPECT_EQ(f.count("个宝贝 下载完成！成功： " + std::to_string(success) + " 失败：" +
+                    std::to_string(c.rows - success) + " 正在写文件..."),
+            1u);
+  const auto lines = f.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), " 文件写成功！");
+  EXPECT_EQ(lines.size(), 2u * static_cast<std::size_t>(c.rows) + 2u);
+
+  const auto completions = f.frontEnd.read(&RecordingFrontEnd::completions);
+  ASSERT_EQ(completions.size(), 1u);
+  EXPECT_EQ(completions[0].successCount, success);
+  const auto buttons = f.frontEnd.read(&RecordingFrontEnd::buttons);
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_EQ(buttons.front(), (RunButtons{false, true, true}));
+  EXPECT_EQ(buttons.back(), (RunButtons{true, false, false}));
+  EXPECT_EQ(f.frontEnd.read(&RecordingFrontEnd::lastProgress),
+            (CopyProgress{c.rows, c.rows, c.rows - success}));
+  EXPECT_TRUE(std::filesystem::is_directory(f.temp.path() / "shop1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, CopyRunOutcomeTest,
+                         ::testing::Values(RunCase{"one_row", 1, {}, 5},
+                                           RunCase{"two_rows_three_idle_workers", 2, {}, 5},
+                                           RunCase{"twelve_rows_mixed", 12, {2, 5, 11}, 5},
+                                           RunCase{"twelve_rows_format4", 12, {1}, 4},
+                                           RunCase{"nothing_read_gives_header_only", 6,
+                                                   {1, 2, 3, 4, 5, 6}, 4}),
+                         testing_support::CaseName());
+
+TEST(CopyRunStartTest, EmptyListDoesNothing) {
+  Fixture f("empty-list");
+  CopyRun run(f.list, f.log, f.options, f.frontEnd);
+  auto step = std::make_shared<ScriptedStep>([](const ItemTask&, RunScope&) { return std::nullopt; });
+  EXPECT_EQ(run.start(step), StartResult::emptyList);
+  EXPECT_EQ(step->begun.load(), 0);
+  EXPECT_TRUE(f.frontEnd.read(&RecordingFrontEnd::messages).empty());
+  EXPECT_TRUE(f.frontEnd.read(&RecordingFrontEnd::buttons).empty());
+}
+
+TEST(CopyRunStartTest, EmptySavePathShowsMessageAndDoesNotStart) {
+  Fixture f("empty-path", 3);
+  f.values.savePath.clear();
+  f.options.set(f.values);
+  CopyRun run(f.list, f.log, f.options, f.frontEnd);
+  auto step = std::make_shared<ScriptedStep>([](const ItemTask&, RunScope&) { return std::nullopt; });
+  EXPECT_EQ(run.start(step), StartResult::noSavePath);
+  EXPECT_EQ(f.frontEnd.read(&RecordingFrontEnd::messages),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"请检查保存的文件名是否正确！", "提示"}}));
+  EXPECT_EQ(step->begun.load(), 0);
+  EXPECT_TRUE(f.log.lines().empty());
+}
+
+TEST(CopyRunWriteTest, FailedWriteIsReportedWithPathAndTotalsStillShown) {
+  Fixture f("write-fails", 2);
+  // A folder where the package file should go: the rename cannot replace it.
+  std::filesystem::create_directories(f.values.savePath);
+  CopyRun run(f.list, f.log, f.options, f.frontEnd);
+  ASSERT_EQ(run.start(std::make_shared<ScriptedStep>(
+                [](const ItemTask& task, RunScope&) { return std::optional(rowFor(task)); })),
+            StartResult::started);
+  ASSERT_TRUE(run.waitUntilIdle(10s));
+  const auto completions = f.frontEnd.read(&RecordingFrontEnd::completions);
+  ASSERT_EQ(completions.size(), 1u);
+  EXPECT_FALSE(completions[0].packageWritten);
+  EXPECT_FALSE(completions[0].writeError.empty());
+  EXPECT_EQ(completions[0].successCount, 2);
+  const auto messages = f.frontEnd.read(&RecordingFrontEnd::messages);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].first.find(f.values.savePath.string()), std::string::npos);
+  EXPECT_EQ(messages[0].second, "提示");
+  EXPECT_EQ(f.count("文件写成功"), 0u);
+  EXPECT_EQ(f.count(" 文件写失败！" + f.values.savePath.string()), 1u);
+  EXPECT_TRUE(std::filesystem::is_directory(f.values.savePath));
+  // No staging file is left beside it.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(f.temp.path())) ++entries;
+  EXPECT_EQ(entries, 2u);  // shop1.csv (the folder) and the package folder shop1
+}
+
+// ---- stop and pause ----------------------------------------------------------
+
+// Items that take `duration` each, or until the run is stopped; a stopped
+// item still returns its row, which the run must drop.
+ScriptedStep::Process slowItems(std::chrono::milliseconds duration, std::atomic<int>& started) {
+  return [duration, &started](const ItemTask& task, RunScope& scope) -> std::optional<std::string> {
+    if (!scope.waitWhilePaused()) return rowFor(task);
+    ++started;
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, scope.stopToken(), duration, [] { return false; });
+    scope.log("item work " + std::to_string(task.row));
+    return rowFor(task);
+  };
+}
+
+TEST(CopyRunStopTest, StopReturnsAtOnceNothingFollowsAndNextRunIsComplete) {
+  Fixture f("stop", 10);
+  std::atomic<int> started{0};
+  CopyRun run(f.list, f.log, f.options, f.frontEnd);
+  auto blocking = std::make_shared<ScriptedStep>(slowItems(60s, started));
+  ASSERT_EQ(run.start(blocking), StartResult::started);
+  while (started.load() < CopyRun::kWorkerCount) std::this_thread::sleep_for(1ms);
+
+  const auto before = std::chrono::steady_clock::now();
+  run.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
+  EXPECT_FALSE(run.running());
+  const std::size_t linesAtStop = f.log.lines().size();
+  EXPECT_EQ(f.frontEnd.read(&RecordingFrontEnd::buttons).back(), (RunButtons{true, false, false}));
+
+  // The stopped workers wake up and return rows; none of it may show.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (blocking->ended.load() < CopyRun::kWorkerCount &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(blocking->ended.load(), CopyRun::kWorkerCount);
+  EXPECT_EQ(f.log.lines().size(), linesAtStop);
+  EXPECT_FALSE(std::filesystem::exists(f.values.savePath));
+  EXPECT_TRUE(f.frontEnd.read(&RecordingFrontEnd::completions).empty());
+
+  std::atomic<int> secondStarted{0};
+  ASSERT_EQ(run.start(std::make_shared<ScriptedStep>(slowItems(1ms, secondStarted))),
+            StartResult::started);
+  ASSERT_TRUE(run.waitUntilIdle(10s));
+  EXPECT_EQ(secondStarted.load(), 10);
+  EXPECT_EQ(packageRows(readFile(f.values.savePath), 5).size(), 10u);
+  const CompletionTotals totals = run.lastTotals();
+  EXPECT_EQ(totals.successCount, 10);
+  EXPECT_EQ(totals.failureCount, 0);
+  EXPECT_EQ(f.count("item work"), 10u);
+}
+
+TEST(CopyRunStopTest, StartWhileRunningIsRefused) {
+  Fixture f("double-start", 6);
+  std::atomic<int> started{0};
+  CopyRun run(f.list, f.log, f.options, f.frontEnd);
+  ASSERT_EQ(run.start(std::make_shared<ScriptedStep>(slowItems(60s, started))),
+            StartResult::started);
+  EXPECT_EQ(run.start(std::make_shared<ScriptedStep>(slowItems(1ms, started))),
+            StartResult::alreadyRunning);
+  run.stop();
+}
+
+TEST(CopyRunPauseTest, PauseHoldsNewItemsAndContinueFinishes) {
+  Fixture f("pause", 30);
+  std::atomic<int> started{0};
+  CopyRun run(f.list, f.log, f.options, f.frontEnd);
+  EXPECT_EQ(gbkToUtf8(run.pauseCaption()), "暂停");
+  ASSERT_EQ(run.start(std::make_shared<ScriptedStep>(slowItems(20ms, started))),
+            StartResult::started);
+  while (started.load() < 6) std::this_thread::sleep_for(1ms);
+  run.togglePause();
+  EXPECT_EQ(gbkToUtf8(run.pauseCaption()), "继续");
+  std::this_thread::sleep_for(100ms);  // items under way finish
+  const int held = started.load();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(started.load(), held);
+  EXPECT_LT(held, 30);
+  EXPECT_TRUE(run.running());
+
+  run.togglePause();
+  EXPECT_EQ(gbkToUtf8(run.pauseCaption()), "暂停");
+  ASSERT_TRUE(run.waitUntilIdle(10s));
+  EXPECT_EQ(run.lastTotals().successCount, 30);
+  EXPECT_EQ(f.frontEnd.read(&RecordingFrontEnd::captions),
+            (std::vector<std::string>{"继续", "暂停"}));
+}
+
+TEST(CopyRunPauseTest, PauseThenStopKeepsCaptionAndNextRunRunsUntilClicked) {
+  Fixture f("pause-stop", 8);
+  std::atomic<int> started{0};
+  CopyRun run(f.list, f.log, f.options, f.frontEnd);
+  ASSERT_EQ(run.start(std::make_shared<ScriptedStep>(slowItems(20ms, started))),
+            StartResult::started);
+  run.togglePause();
+  run.stop();
+  EXPECT_EQ(gbkToUtf8(run.pauseCaption()), "继续");
+
+  std::atomic<int> again{0};
+  ASSERT_EQ(run.start(std::make_shared<ScriptedStep>(slowItems(30ms, again))),
+            StartResult::started);
+  while (again.load() < 1) std::this_thread::sleep_for(1ms);  // running despite the caption
+  run.togglePause();  // first click lets the workers go on and says "暂停"
+  EXPECT_EQ(gbkToUtf8(run.pauseCaption()), "暂停");
+  ASSERT_TRUE(run.waitUntilIdle(10s));
+  EXPECT_EQ(run.lastTotals().successCount, 8);
+}
+
+}  // namespace
+}  // namespace tessaly
