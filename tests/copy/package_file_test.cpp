@@ -1,0 +1,162 @@
+#include "copy/package_file.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "copy/package_row.h"
+#include "copy_test_support.h"
+#include "support/case_name.h"
+#include "text/code_page.h"
+
+namespace tessaly {
+namespace {
+
+using copy_testing::readFile;
+using copy_testing::TempFolder;
+
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename());
+  }
+  return names;
+}
+
+struct MarkerCase {
+  std::string label;
+  std::string text;  // GBK
+  std::string expected;
+};
+
+class ReplaceMarkersTest : public ::testing::TestWithParam<MarkerCase> {};
+
+TEST_P(ReplaceMarkersTest, TurnsMarkersIntoQuotes) {
+  EXPECT_EQ(replaceMarkers(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReplaceMarkersTest,
+    ::testing::Values(MarkerCase{"field", "|*|a|*|,b\r\n", "\"a\",b\r\n"},
+                      MarkerCase{"empty_field", "|*||*|", "\"\""},
+                      MarkerCase{"no_marker", "a|b*c", "a|b*c"},
+                      // 東 is 96 7C: its trail byte and "*|" are no marker.
+                      MarkerCase{"trail_byte_not_a_marker", "\x96\x7C*|x", "\x96\x7C*|x"},
+                      MarkerCase{"trail_byte_before_marker", "|*|\x96\x7C*|*|",
+                                 "\"\x96\x7C*\""}),
+    testing_support::CaseName());
+
+TEST(PackageFileTest, HeaderThenRowsWithQuotes) {
+  TempFolder folder("tessaly-package");
+  PackageBody body;
+  ASSERT_TRUE(body.append("|*|a|*|,1\r\n"));
+  ASSERT_TRUE(body.append("|*|\xB1\xA6|*|,2\r\n"));  // 宝
+  EXPECT_EQ(body.rowCount(), 2);
+  const auto path = folder.path() / "shop1.csv";
+  for (int format : {4, 5}) {
+    ASSERT_EQ(writePackage(body, format, path), std::nullopt);
+    EXPECT_EQ(readFile(path), packageHeader(format) + "\"a\",1\r\n\"\xB1\xA6\",2\r\n");
+  }
+  EXPECT_EQ(filesIn(folder.path()), std::vector<std::filesystem::path>{"shop1.csv"});
+}
+
+TEST(PackageFileTest, NoRowsGivesHeaderOnly) {
+  TempFolder folder("tessaly-package");
+  PackageBody body;
+  const auto path = folder.path() / "empty.csv";
+  for (int format : {4, 5}) {
+    ASSERT_EQ(writePackage(body, format, path), std::nullopt);
+    EXPECT_EQ(readFile(path), packageHeader(format));
+  }
+}
+
+TEST(PackageFileTest, ReplacesLongerFileCompletely) {
+  TempFolder folder("tessaly-package");
+  const auto path = folder.path() / "shop1.csv";
+  {
+    std::ofstream old(path, std::ios::binary);
+    old << std::string(100000, 'x');
+  }
+  PackageBody body;
+  ASSERT_TRUE(body.append("1\r\n"));
+  ASSERT_EQ(writePackage(body, 5, path), std::nullopt);
+  EXPECT_EQ(readFile(path), packageHeader(5) + "1\r\n");
+}
+
+// A write that cannot happen leaves nothing behind and says where and why.
+struct FailureCase {
+  std::string label;
+  std::filesystem::path relative;  // under the test folder; "" = empty path
+};
+
+class PackageWriteFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(PackageWriteFailureTest, ReportsPathAndReason) {
+  TempFolder folder("tessaly-package");
+  std::filesystem::create_directories(folder.path() / "taken.csv" / "inside");
+  const auto before = filesIn(folder.path());
+  const std::filesystem::path path =
+      GetParam().relative.empty() ? std::filesystem::path() : folder.path() / GetParam().relative;
+  PackageBody body;
+  ASSERT_TRUE(body.append("row\r\n"));
+
+  const std::optional<FileError> error = writePackage(body, 4, path);
+
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->path, path);
+  EXPECT_FALSE(error->reason.empty());
+  EXPECT_EQ(filesIn(folder.path()), before);
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "taken.csv" / "inside"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PackageWriteFailureTest,
+                         ::testing::Values(FailureCase{"missing_folder", "no/such/shop1.csv"},
+                                           FailureCase{"path_is_a_folder", "taken.csv"},
+                                           FailureCase{"empty_path", ""}),
+                         testing_support::CaseName());
+
+TEST(PackageFileTest, RowsFromManyThreadsStayWhole) {
+  TempFolder folder("tessaly-package");
+  PackageBody body;
+  constexpr int kThreads = 5;
+  constexpr int kRows = 300;
+  {
+    std::vector<std::jthread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+      workers.emplace_back([&body, t] {
+        for (int i = 0; i < kRows; ++i) {
+          const std::string id = std::to_string(t) + "-" + std::to_string(i);
+          body.append("|*|" + id + std::string(200, 'x') + "|*|," + id + "\r\n");
+        }
+      });
+    }
+  }
+  EXPECT_EQ(body.rowCount(), kThreads * kRows);
+  const auto path = folder.path() / "many.csv";
+  ASSERT_EQ(writePackage(body, 5, path), std::nullopt);
+
+  const std::string text = readFile(path);
+  const std::string header = packageHeader(5);
+  ASSERT_TRUE(text.starts_with(header));
+  EXPECT_EQ(text.size(), header.size() + body.byteCount());
+  std::set<std::string> rows;
+  std::size_t start = header.size();
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    rows.insert(text.substr(start, end - start));
+    start = end + 2;
+  }
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kThreads * kRows));
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kRows; ++i) {
+      const std::string id = std::to_string(t) + "-" + std::to_string(i);
+      EXPECT_TRUE(rows.contains("\"" + id + std::string(200, 'x') + "\"," + id)) << id;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessaly

@@ -1,0 +1,222 @@
+#include "copy/package_row.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "copy/package_file.h"
+#include "support/case_name.h"
+#include "text/code_page.h"
+
+namespace tessaly {
+namespace {
+
+// A record whose every field is told apart from the others.
+ItemRecord distinctRecord() {
+  ItemRecord r;
+  r.num_id = "12345";
+  r.title = utf8ToGbk("宝贝T");
+  r.cid = "C";
+  r.seller_cids = "SC";
+  r.state = utf8ToGbk("浙江");
+  r.city = "CI";
+  r.price = "118.8";
+  r.num = "N";
+  r.valid_thru = "V";
+  r.freight_payer = "F";
+  r.ems_fee = "E";
+  r.express_fee = "X";
+  r.post_fee = "PF";
+  r.list_time = "LT";
+  r.props = "PR;";
+  r.modified = "M";
+  r.approve_status = "AS";
+  r.has_warranty = "W";
+  r.skuProps = "SK;";
+  r.input_pids = "IP";
+  r.input_str = "IS";
+  r.outer_id = "O";
+  r.property_alias = "PA;";
+  r.desc = "D\"\"q\"\"";
+  r.picture = "PI:1:0:|;";
+  return r;
+}
+
+struct Column {
+  std::string header;  // UTF-8
+  std::string value;   // GBK
+  bool quoted = false;
+};
+
+// The format 4 layout, column by column.
+std::vector<Column> formatFourColumns(const ItemRecord& r) {
+  return {{"宝贝名称", r.title, true},     {"宝贝类目", r.cid},
+          {"店铺类目", r.seller_cids, true}, {"新旧程度", "0"},
+          {"省", r.state, true},           {"城市", r.city, true},
+          {"出售方式", "1", true},          {"宝贝价格", r.price},
+          {"加价幅度", "0"},                {"宝贝数量", r.num},
+          {"有效期", r.valid_thru},         {"运费承担", r.freight_payer},
+          {"平邮", r.post_fee},             {"EMS", r.ems_fee},
+          {"快递", r.express_fee},          {"付款方式", ""},
+          {"支付宝", ""},                   {"发票", "0"},
+          {"保修", r.has_warranty},         {"自动重发", "1"},
+          {"放入仓库", "0"},                {"橱窗推荐", "1"},
+          {"开始时间", r.list_time, true},  {"心情故事", ""},
+          {"宝贝描述", r.desc, true},       {"宝贝图片", ""},
+          {"宝贝属性", r.props, true},      {"团购价", ""},
+          {"最小团购件数", ""},             {"邮费模版ID", "0"},
+          {"会员打折", "0"},                {"修改时间", r.modified, true},
+          {"上传状态", r.approve_status},   {"图片状态", ""},
+          {"返点比例", "0"},                {"新图片", r.picture, true},
+          {"视频", "", true},               {"销售属性组合", r.skuProps, true},
+          {"用户输入ID串", r.input_pids, true}, {"用户输入名-值对", r.input_str, true},
+          {"商家编码", r.outer_id, true},   {"销售属性别名", r.property_alias + ";", true},
+          {"代充类型", "0"},                {"宝贝编号", r.num_id, true},
+          {"数字ID", r.num_id},
+          {"宝贝链接", "http://detail.localhost:8080/item.htm?id=" + r.num_id + "&", true}};
+}
+
+// The format 5 layout, column by column.
+std::vector<Column> formatFiveColumns(const ItemRecord& r) {
+  return {{"title", r.title, true},          {"cid", r.cid},
+          {"seller_cids", r.seller_cids, true}, {"stuff_status", "1"},
+          {"location_state", r.state, true}, {"location_city", r.city, true},
+          {"item_type", "1"},                {"price", r.price},
+          {"auction_increment", "0"},        {"num", r.num},
+          {"valid_thru", r.valid_thru},      {"freight_payer", r.freight_payer},
+          {"post_fee", r.post_fee},          {"ems_fee", r.ems_fee},
+          {"express_fee", r.express_fee},    {"has_invoice", "0"},
+          {"has_warranty", r.has_warranty},  {"approve_status", "1"},
+          {"has_showcase", "0"},             {"list_time", r.list_time, true},
+          {"description", r.desc, true},     {"cateProps", r.props, true},
+          {"postage_id", "0"},               {"has_discount", "0"},
+          {"modified", r.modified, true},    {"upload_fail_msg", r.approve_status},
+          {"picture_status", ""},            {"auction_point", "0"},
+          {"picture", r.picture, true},      {"video", "", true},
+          {"skuProps", r.skuProps, true},    {"inputPids", r.input_pids, true},
+          {"inputValues", r.input_str, true}, {"outer_id", r.outer_id, true},
+          {"propAlias", r.property_alias, true}, {"auto_fill", "0"},
+          {"num_id", r.num_id},              {"local_cid", "0"},
+          {"navigation_type", "2"},          {"user_name", ""},
+          {"syncStatus", "1"},               {"is_lighting_consigment", "0"},
+          {"is_xinpin", "0"},                {"foodparame", ""}};
+}
+
+std::string joinRow(const std::vector<Column>& columns) {
+  std::string row;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) row += ",";
+    row += columns[i].quoted ? "|*|" + columns[i].value + "|*|" : columns[i].value;
+  }
+  return row + "\r\n";
+}
+
+std::string joinHeaders(const std::vector<Column>& columns) {
+  std::string line;
+  for (std::size_t i = 0; i < columns.size(); ++i) line += (i > 0 ? "," : "") + columns[i].header;
+  return line;
+}
+
+// Splits one CSV line (without its line end) as a spreadsheet reads it.
+std::vector<std::string> parseCsvLine(std::string_view line) {
+  std::vector<std::string> fields(1);
+  bool inQuotes = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (inQuotes && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      inQuotes = !inQuotes;
+    } else if (c == ',' && !inQuotes) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+TEST(PackageRowTest, FormatFourColumnByColumn) {
+  const ItemRecord record = distinctRecord();
+  const auto columns = formatFourColumns(record);
+  ASSERT_EQ(columns.size(), 46u);
+  EXPECT_EQ(packageRow(record, 4, "detail.localhost:8080"), joinRow(columns));
+  EXPECT_EQ(gbkToUtf8(packageHeader(4)), joinHeaders(columns) + " \r\n");
+}
+
+TEST(PackageRowTest, FormatFiveColumnByColumn) {
+  const ItemRecord record = distinctRecord();
+  const auto columns = formatFiveColumns(record);
+  ASSERT_EQ(columns.size(), 44u);
+  EXPECT_EQ(packageRow(record, 5, "detail.localhost:8080"), joinRow(columns));
+  const std::string chineseNames =
+      "宝贝名称,宝贝类目,店铺类目,新旧程度,省,城市,出售方式,宝贝价格,加价幅度,宝贝数量,有效期,"
+      "运费承担,平邮,EMS,快递,发票,保修,放入仓库,橱窗推荐,开始时间,宝贝描述,宝贝属性,邮费模版ID,"
+      "会员打折,修改时间,上传状态,图片状态,返点比例,新图片,视频,销售属性组合,用户输入ID串,"
+      "用户输入名-值对,商家编码,销售属性别名,代充类型,数字ID,本地ID,宝贝分类,账户名称,宝贝状态,"
+      "闪电发货,新品,食品专项";
+  EXPECT_EQ(gbkToUtf8(packageHeader(5)), "version 1.00" + std::string(43, ',') + "\r\n" +
+                                             joinHeaders(columns) + "\r\n" + chineseNames +
+                                             "\r\n");
+}
+
+TEST(PackageRowTest, EmptySkuAndAliasPerFormat) {
+  ItemRecord record = distinctRecord();
+  record.skuProps = ";";
+  record.property_alias = ";";
+  const auto four = parseCsvLine(replaceMarkers(packageRow(record, 4, "m")));
+  const auto five = parseCsvLine(replaceMarkers(packageRow(record, 5, "m")));
+  EXPECT_EQ(four[37], ";");
+  EXPECT_EQ(four[41], ";;");
+  EXPECT_EQ(five[30], ";");
+  EXPECT_EQ(five[34], ";");
+}
+
+// A value with quotes or markers still fills exactly its own column when a
+// spreadsheet reads the written row.
+struct ValueCase {
+  std::string label;
+  std::string value;     // UTF-8, put into title and outer_id, and cleaned into desc
+  std::string asRead;    // what the spreadsheet reads in title and outer_id
+  std::string descRead;  // what it reads in the description
+};
+
+class RowValueTest : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(RowValueTest, KeepsColumns) {
+  const ValueCase& c = GetParam();
+  ItemRecord record = distinctRecord();
+  record.title = record.outer_id = utf8ToGbk(c.value);
+  record.desc = cleanDescription(utf8ToGbk(c.value), {});
+  for (int format : {4, 5}) {
+    const std::string row = replaceMarkers(packageRow(record, format, "m"));
+    ASSERT_TRUE(row.ends_with("\r\n"));
+    const auto fields = parseCsvLine(std::string_view(row).substr(0, row.size() - 2));
+    ASSERT_EQ(fields.size(), format == 4 ? 46u : 44u) << format;
+    EXPECT_EQ(gbkToUtf8(fields[0]), c.asRead) << format;
+    EXPECT_EQ(gbkToUtf8(fields[format == 4 ? 40 : 33]), c.asRead) << format;
+    EXPECT_EQ(gbkToUtf8(fields[format == 4 ? 24 : 20]), c.descRead) << format;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RowValueTest,
+    ::testing::Values(ValueCase{"raw_quote", "a\"b", "a\"b", "a\"b"},
+                      ValueCase{"doubled_quote", "a\"\"b", "a\"\"b", "a\"\"b"},
+                      ValueCase{"marker_becomes_quote", "x|*|y", "x\"y", "x\"y"},
+                      ValueCase{"only_marker", "|*|", "\"", "\""},
+                      ValueCase{"comma", "a,b", "a,b", "a，b"},
+                      ValueCase{"bar_at_end", "a|", "a|", "a|"},
+                      ValueCase{"trail_bar_before_marker", "東", "東", "東"},
+                      ValueCase{"trail_bar_then_star", "東*", "東*", "東*"}),
+    testing_support::CaseName());
+
+TEST(PackageRowTest, ItemLinkOfFormatFour) {
+  const std::string row = replaceMarkers(packageRow(distinctRecord(), 4, "detail.tmall.com"));
+  const auto fields = parseCsvLine(std::string_view(row).substr(0, row.size() - 2));
+  EXPECT_EQ(fields[45], "http://detail.tmall.com/item.htm?id=12345&");
+}
+
+}  // namespace
+}  // namespace tessaly
