@@ -1,0 +1,98 @@
+#include "settings/host_config.h"
+
+#include "settings/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace tessaly {
+namespace {
+
+class HostConfigTest : public testing::Test {
+protected:
+  void SetUp() override {
+    m_home = std::filesystem::temp_directory_path() /
+             ("tessaly-hosts-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(m_home);
+    std::filesystem::create_directories(m_home);
+  }
+  void TearDown() override { std::filesystem::remove_all(m_home); }
+
+  void writeHostsFile(const std::string& text) {
+    std::filesystem::create_directories(m_home / "options");
+    std::ofstream(m_home / "options" / "hosts.ini", std::ios::binary) << text;
+  }
+  std::filesystem::path m_home;
+};
+
+TEST_F(HostConfigTest, WithoutAFileTheRealHostsApply) {
+  const HostConfig config = loadHostConfig(m_home);
+  EXPECT_EQ(config.gateway, "gw.api.taobao.com");
+  EXPECT_EQ(config.item, "item.taobao.com");
+  EXPECT_EQ(config.mall, "detail.tmall.com");
+  EXPECT_EQ(config.maker, "");
+  EXPECT_EQ(config.exampleShop, "");
+}
+
+TEST_F(HostConfigTest, FileOverridesSomeKeysAndBlankValuesKeepTheDefaults) {
+  writeHostsFile("[Hosts]\r\ngateway = gw.localhost:8123\r\nmaker=maker.localhost:8123\r\nitem=\r\n"
+                 "example_shop=shop1.localhost:8123\r\n");
+  const HostConfig config = loadHostConfig(m_home);
+  EXPECT_EQ(config.gateway, "gw.localhost:8123");
+  EXPECT_EQ(config.maker, "maker.localhost:8123");
+  EXPECT_EQ(config.item, "item.taobao.com");
+  EXPECT_EQ(config.mall, "detail.tmall.com");
+  EXPECT_EQ(config.exampleShop, "shop1.localhost:8123");
+}
+
+TEST_F(HostConfigTest, SaveCreatesTheOptionsFolderAndLoadsBack) {
+  const HostConfig written{"gw.localhost:1", "maker.localhost:1", "item.localhost:1", "detail.localhost:1",
+                           "shop1.localhost:1"};
+  ASSERT_TRUE(saveHostConfig(m_home, written));
+  EXPECT_EQ(hostsFilePath(m_home), m_home / "options" / "hosts.ini");
+  const HostConfig read = loadHostConfig(m_home);
+  EXPECT_EQ(read.gateway, written.gateway);
+  EXPECT_EQ(read.maker, written.maker);
+  EXPECT_EQ(read.item, written.item);
+  EXPECT_EQ(read.mall, written.mall);
+  EXPECT_EQ(read.exampleShop, written.exampleShop);
+}
+
+TEST_F(HostConfigTest, SaveKeepsOtherSectionsOfTheFile) {
+  writeHostsFile("[notes]\r\nwho=me\r\n");
+  ASSERT_TRUE(saveHostConfig(m_home, HostConfig{}));
+  EXPECT_EQ(readProfileString(hostsFilePath(m_home), "notes", "who"), "me");
+  EXPECT_EQ(readProfileString(hostsFilePath(m_home), "hosts", "gateway"), "gw.api.taobao.com");
+}
+
+TEST_F(HostConfigTest, SaveFailsWhenTheOptionsFolderCannotBeMade) {
+  std::ofstream(m_home / "options") << "a file where the folder should be";
+  EXPECT_FALSE(saveHostConfig(m_home, HostConfig{}));
+}
+
+TEST(TessalyHomeTest, EnvironmentNamesTheHomeElseTheProgramFolder) {
+  const char* saved = std::getenv("TESSALY_HOME");
+  const std::string savedValue = saved ? saved : "";
+  ::unsetenv("TESSALY_HOME");
+  EXPECT_EQ(tessalyHome("/opt/tessaly/bin/tessaly-cli"), "/opt/tessaly/bin");
+  ::setenv("TESSALY_HOME", "", 1);
+  EXPECT_EQ(tessalyHome("/opt/tessaly/bin/tessaly-cli"), "/opt/tessaly/bin");
+  ::setenv("TESSALY_HOME", "/srv/demo", 1);
+  EXPECT_EQ(tessalyHome("/opt/tessaly/bin/tessaly-cli"), "/srv/demo");
+  if (saved) {
+    ::setenv("TESSALY_HOME", savedValue.c_str(), 1);
+  } else {
+    ::unsetenv("TESSALY_HOME");
+  }
+}
+
+TEST(TessalyHomeTest, ProgramFileIsTheRunningProgram) {
+  const std::filesystem::path program = programFilePath("ignored");
+  EXPECT_TRUE(std::filesystem::is_regular_file(program)) << program;
+  EXPECT_EQ(program.filename(), "settings_tests");
+}
+
+}  // namespace
+}  // namespace tessaly
