@@ -7,28 +7,21 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "temp_folder_test.h"
+
 namespace tessaly {
 namespace {
 
-class HostConfigTest : public testing::Test {
+class HostConfigTest : public testing_support::TempFolderTest {
 protected:
-  void SetUp() override {
-    m_home = std::filesystem::temp_directory_path() /
-             ("tessaly-hosts-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(m_home);
-    std::filesystem::create_directories(m_home);
-  }
-  void TearDown() override { std::filesystem::remove_all(m_home); }
-
   void writeHostsFile(const std::string& text) {
-    std::filesystem::create_directories(m_home / "options");
-    std::ofstream(m_home / "options" / "hosts.ini", std::ios::binary) << text;
+    std::filesystem::create_directories(m_folder / "options");
+    std::ofstream(m_folder / "options" / "hosts.ini", std::ios::binary) << text;
   }
-  std::filesystem::path m_home;
 };
 
 TEST_F(HostConfigTest, WithoutAFileTheRealHostsApply) {
-  const HostConfig config = loadHostConfig(m_home);
+  const HostConfig config = loadHostConfig(m_folder);
   EXPECT_EQ(config.gateway, "gw.api.taobao.com");
   EXPECT_EQ(config.item, "item.taobao.com");
   EXPECT_EQ(config.mall, "detail.tmall.com");
@@ -39,7 +32,7 @@ TEST_F(HostConfigTest, WithoutAFileTheRealHostsApply) {
 TEST_F(HostConfigTest, FileOverridesSomeKeysAndBlankValuesKeepTheDefaults) {
   writeHostsFile("[Hosts]\r\ngateway = gw.localhost:8123\r\nmaker=maker.localhost:8123\r\nitem=\r\n"
                  "example_shop=shop1.localhost:8123\r\n");
-  const HostConfig config = loadHostConfig(m_home);
+  const HostConfig config = loadHostConfig(m_folder);
   EXPECT_EQ(config.gateway, "gw.localhost:8123");
   EXPECT_EQ(config.maker, "maker.localhost:8123");
   EXPECT_EQ(config.item, "item.taobao.com");
@@ -50,9 +43,9 @@ TEST_F(HostConfigTest, FileOverridesSomeKeysAndBlankValuesKeepTheDefaults) {
 TEST_F(HostConfigTest, SaveCreatesTheOptionsFolderAndLoadsBack) {
   const HostConfig written{"gw.localhost:1", "maker.localhost:1", "item.localhost:1", "detail.localhost:1",
                            "shop1.localhost:1"};
-  ASSERT_TRUE(saveHostConfig(m_home, written));
-  EXPECT_EQ(hostsFilePath(m_home), m_home / "options" / "hosts.ini");
-  const HostConfig read = loadHostConfig(m_home);
+  ASSERT_TRUE(saveHostConfig(m_folder, written));
+  EXPECT_EQ(hostsFilePath(m_folder), m_folder / "options" / "hosts.ini");
+  const HostConfig read = loadHostConfig(m_folder);
   EXPECT_EQ(read.gateway, written.gateway);
   EXPECT_EQ(read.maker, written.maker);
   EXPECT_EQ(read.item, written.item);
@@ -62,14 +55,14 @@ TEST_F(HostConfigTest, SaveCreatesTheOptionsFolderAndLoadsBack) {
 
 TEST_F(HostConfigTest, SaveKeepsOtherSectionsOfTheFile) {
   writeHostsFile("[notes]\r\nwho=me\r\n");
-  ASSERT_TRUE(saveHostConfig(m_home, HostConfig{}));
-  EXPECT_EQ(readProfileString(hostsFilePath(m_home), "notes", "who"), "me");
-  EXPECT_EQ(readProfileString(hostsFilePath(m_home), "hosts", "gateway"), "gw.api.taobao.com");
+  ASSERT_TRUE(saveHostConfig(m_folder, HostConfig{}));
+  EXPECT_EQ(readProfileString(hostsFilePath(m_folder), "notes", "who"), "me");
+  EXPECT_EQ(readProfileString(hostsFilePath(m_folder), "hosts", "gateway"), "gw.api.taobao.com");
 }
 
 TEST_F(HostConfigTest, SaveFailsWhenTheOptionsFolderCannotBeMade) {
-  std::ofstream(m_home / "options") << "a file where the folder should be";
-  EXPECT_FALSE(saveHostConfig(m_home, HostConfig{}));
+  std::ofstream(m_folder / "options") << "a file where the folder should be";
+  EXPECT_FALSE(saveHostConfig(m_folder, HostConfig{}));
 }
 
 TEST(TessalyHomeTest, EnvironmentNamesTheHomeElseTheProgramFolder) {

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "support/case_name.h"
+#include "temp_folder_test.h"
 
 namespace tessaly {
 namespace {
@@ -96,21 +97,12 @@ TEST(IniFileTest, RemoveKeyDropsOnlyThatLine) {
   EXPECT_TRUE(ini.contains("s", "b"));
 }
 
-class IniFileOnDiskTest : public testing::Test {
+class IniFileOnDiskTest : public testing_support::TempFolderTest {
 protected:
-  void SetUp() override {
-    m_folder = std::filesystem::temp_directory_path() /
-               ("tessaly-ini-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(m_folder);
-    std::filesystem::create_directories(m_folder);
-  }
-  void TearDown() override { std::filesystem::remove_all(m_folder); }
-
   static std::string contents(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  std::filesystem::path m_folder;
 };
 
 TEST_F(IniFileOnDiskTest, WriteCreatesTheFileAndReadFindsTheValue) {
