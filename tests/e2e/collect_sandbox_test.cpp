@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/collect_command.h"
+#include "collect/address_intake.h"
+#include "collect/list_file.h"
+#include "collect/page_fetch.h"
+#include "sandbox/catalogue.h"
+#include "sandbox/sandbox_server.h"
+#include "sandbox/sandbox_text.h"
+#include "settings/host_config.h"
+#include "shared/item_list.h"
+#include "shared/operation_log.h"
+#include "support/case_name.h"
+#include "text/code_page.h"
+
+namespace tessaly {
+namespace {
+
+// Collection against the in-process sandbox marketplace, through the real
+// web client.
+class CollectSandboxTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_server = std::make_unique<SandboxServer>();
+    ASSERT_TRUE(s_server->start()) << s_server->errorText();
+    s_home = std::filesystem::temp_directory_path() / ("tessaly-collect-e2e-" + std::to_string(s_server->port()));
+    std::filesystem::create_directories(s_home);
+    ASSERT_TRUE(s_server->writeHome(s_home));
+    s_hosts = loadHostConfig(s_home);
+  }
+  static void TearDownTestSuite() {
+    s_server.reset();
+    std::filesystem::remove_all(s_home);
+  }
+  void SetUp() override {
+    ASSERT_TRUE(s_server);
+    s_server->clearRequests();
+  }
+
+  class FrontEnd : public CollectFrontEnd {
+   public:
+    std::string addressText() const override { return m_address; }
+    void setAddressText(const std::string& text) override { m_address = text; }
+    void setAddButtonEnabled(bool) override {}
+    void setItemCount(std::size_t) override {}
+    void showProgress(const CollectProgress&) override {}
+    void showMessage(const std::string&, const std::string&) override {}
+
+   private:
+    std::string m_address;
+  };
+
+  IntakeOutcome collect(CollectMode mode, const std::string& address) {
+    AddressIntake intake(m_list, m_log, m_frontEnd, s_hosts, webPageFetch());
+    intake.setCollectMode(mode);
+    m_frontEnd.setAddressText(address);
+    IntakeOutcome outcome = IntakeOutcome::Stopped;
+    intake.addToList([&outcome](IntakeOutcome o) { outcome = o; });
+    intake.waitUntilIdle();
+    return outcome;
+  }
+
+  static std::string shop(int number) { return s_server->hostName("shop" + std::to_string(number)); }
+
+  static std::string withPort(std::string text) {
+    const std::string placeholder = "{{PORT}}";
+    for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
+      text.replace(at, placeholder.size(), std::to_string(s_server->port()));
+    }
+    return text;
+  }
+
+  // The rows the list should hold for these catalogue items, in any order.
+  static std::multiset<std::string> expectedRows(const std::vector<const CatalogueItem*>& items) {
+    std::multiset<std::string> rows;
+    for (const CatalogueItem* item : items) {
+      rows.insert(escapeMarkup(item->title) + "|" + item->price + "|http://" + s_hosts.item +
+                  "/item.htm?id=" + item->numIid + "|" + item->numIid);
+    }
+    return rows;
+  }
+
+  std::multiset<std::string> collectedRows() const {
+    std::multiset<std::string> rows;
+    for (const ItemListRow& row : m_list.rows()) rows.insert(row.name + "|" + row.price + "|" + row.address + "|" + row.id);
+    return rows;
+  }
+
+  std::vector<std::string> messages() const {
+    std::vector<std::string> result;
+    for (const std::string& line : m_log.lines()) result.push_back(gbkToUtf8(line));
+    return result;
+  }
+
+  bool logged(const std::string& utf8) const {
+    const std::vector<std::string> all = messages();
+    return std::any_of(all.begin(), all.end(), [&](const std::string& line) { return line.find(utf8) != std::string::npos; });
+  }
+
+  std::size_t requestsTo(const std::string& host) const {
+    std::size_t count = 0;
+    for (const RecordedRequest& request : s_server->requests()) count += request.host == host ? 1 : 0;
+    return count;
+  }
+
+  static std::vector<const CatalogueItem*> itemsOf(int shopNumber, int category = 0) {
+    std::vector<const CatalogueItem*> items;
+    for (const CatalogueItem* item : s_server->catalogue().itemsOfShop(shopNumber)) {
+      if (category == 0 || item->category == category) items.push_back(item);
+    }
+    return items;
+  }
+
+  static int pagesOf(int shopNumber, std::size_t items) {
+    const int size = s_server->catalogue().findShop(shopNumber)->pageSize;
+    return static_cast<int>((items + static_cast<std::size_t>(size) - 1) / static_cast<std::size_t>(size));
+  }
+
+  static inline std::unique_ptr<SandboxServer> s_server;
+  static inline std::filesystem::path s_home;
+  static inline HostConfig s_hosts;
+
+  ItemList m_list;
+  OperationLog m_log;
+  FrontEnd m_frontEnd;
+};
+
+class CollectShopTest : public CollectSandboxTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CollectShopTest, ShopModeGivesExactlyTheShopsItems) {
+  const int number = GetParam();
+  const std::vector<const CatalogueItem*> items = itemsOf(number);
+  ASSERT_FALSE(items.empty());
+  ASSERT_EQ(collect(CollectMode::Shop, "http://" + shop(number) + "/index.htm"), IntakeOutcome::ReadersStarted);
+  EXPECT_EQ(collectedRows(), expectedRows(items));
+  const std::string pages = std::to_string(pagesOf(number, items.size()));
+  EXPECT_TRUE(logged("  宝贝页码从第 1 页到第  " + pages + "  页下载，总页码数是 " + pages + " 页！"));
+  EXPECT_TRUE(logged("  共搜索到：" + std::to_string(items.size()) + " 个商品"));
+  // The first page, then every result page once.
+  EXPECT_EQ(requestsTo(shop(number)), 1u + static_cast<std::size_t>(pagesOf(number, items.size())));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLayout, CollectShopTest, ::testing::Values(1, 2, 3, 4, 5));
+
+struct ListCase {
+  std::string label;
+  std::string path;  // after the shop's host; CAT stands for a category id
+  bool wholeShop;
+};
+
+class CollectListTest : public CollectSandboxTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(CollectListTest, ListModeReadsTheCategory) {
+  const ListCase& c = GetParam();
+  const int number = 2;
+  const int category = s_server->catalogue().findShop(number)->categories[1].id;
+  std::string path = c.path;
+  if (const std::size_t at = path.find("CAT"); at != std::string::npos) path.replace(at, 3, std::to_string(category));
+  ASSERT_EQ(collect(CollectMode::List, "http://" + shop(number) + path), IntakeOutcome::ReadersStarted);
+  EXPECT_EQ(collectedRows(), expectedRows(itemsOf(number, c.wholeShop ? 0 : category)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AddressKinds, CollectListTest,
+    ::testing::Values(ListCase{"scid", "/search.htm?search=y&scid=CAT&orderType=hotsell", false},
+                      ListCase{"catid", "/search.htm?search=y&catId=CAT&viewType=grid", false},
+                      ListCase{"category_page", "/category-CAT.htm", false},
+                      ListCase{"search_address", "/search.htm?searcy_type=item&keyword=&pageNum=", true}),
+    testing_support::CaseName());
+
+TEST_F(CollectSandboxTest, SingleItemModeAddsOneRow) {
+  const CatalogueItem& item = *itemsOf(1).front();
+  const std::string address = withPort("http://item.localhost:{{PORT}}/item.htm?id=" + item.numIid);
+  ASSERT_EQ(collect(CollectMode::SingleItem, address), IntakeOutcome::ItemAdded);
+  ASSERT_EQ(m_list.size(), 1u);
+  const ItemListRow row = *m_list.row(0);
+  EXPECT_EQ(row.id, item.numIid);
+  EXPECT_EQ(row.address, address);
+  EXPECT_EQ(row.price, "");
+  EXPECT_EQ(row.name.substr(0, escapeMarkup(item.title).size()), escapeMarkup(item.title));
+  EXPECT_TRUE(m_log.lines().empty());
+}
+
+TEST_F(CollectSandboxTest, ItemAddressIsRefusedInShopMode) {
+  const std::string address = "http://" + s_hosts.item + "/item.htm?id=" + itemsOf(1).front()->numIid;
+  EXPECT_EQ(collect(CollectMode::Shop, address), IntakeOutcome::Refused);
+  EXPECT_EQ(messages().size(), 1u);
+  EXPECT_TRUE(logged("  店铺地址输入不正确，未识别到宝贝！\r\n"));
+  EXPECT_TRUE(s_server->requests().empty());
+  EXPECT_EQ(collect(CollectMode::Shop, "http://" + s_hosts.mall + "/item.htm?id=1"), IntakeOutcome::Refused);
+}
+
+TEST_F(CollectSandboxTest, UnreachableShopIsReported) {
+  // Port 1 on loopback: nothing listens there.
+  EXPECT_EQ(collect(CollectMode::Shop, "http://127.0.0.1:1/"), IntakeOutcome::NoPages);
+  const std::vector<std::string> all = messages();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_NE(all[0].find("  店铺地址输入不正确，未识别到宝贝！\r\n"), std::string::npos);
+  EXPECT_NE(all[2].find("  该分类未识别到宝贝！\r\n"), std::string::npos);
+  EXPECT_EQ(m_list.size(), 0u);
+}
+
+TEST_F(CollectSandboxTest, PagesNoMarkerRecognisesAddNothing) {
+  // A shop's home page is no item page, and an error page holds no page count.
+  EXPECT_EQ(collect(CollectMode::SingleItem, "http://" + shop(3) + "/index.htm"), IntakeOutcome::Refused);
+  EXPECT_TRUE(logged("  地址输入不正确，未识别到宝贝！\r\n"));
+  EXPECT_EQ(collect(CollectMode::List, "http://" + shop(3) + "/fault/status/500?a=1&scid=7&"), IntakeOutcome::NoPages);
+  EXPECT_TRUE(logged("  该分类未识别到宝贝！\r\n"));
+  EXPECT_EQ(m_list.size(), 0u);
+}
+
+TEST_F(CollectSandboxTest, CommandLineWritesTheListFile) {
+  const std::filesystem::path file = s_home / "shop4.txt";
+  std::ostringstream out;
+  std::ostringstream err;
+  const int code = runCollectCommand({"--shop", "http://" + shop(4) + "/", "-o", file.string(), "--home", s_home.string()},
+                                     "/nonexistent/tessaly-cli", out, err);
+  ASSERT_EQ(code, kCollectSucceeded) << err.str();
+  const ListFileResult written = importListFile(file);
+  ASSERT_TRUE(written.ok);
+  std::multiset<std::string> rows;
+  for (const ItemListRow& row : written.rows) rows.insert(row.name + "|" + row.price + "|" + row.address + "|" + row.id);
+  EXPECT_EQ(rows, expectedRows(itemsOf(4)));
+  EXPECT_NE(out.str().find("宝贝下载完成"), std::string::npos);  // log lines in UTF-8
+  EXPECT_EQ(out.str().find('\r'), std::string::npos);
+  EXPECT_NE(err.str().find("pages read"), std::string::npos);
+
+  // --append keeps what the file held.
+  std::ostringstream out2;
+  ASSERT_EQ(runCollectCommand({"--item", withPort("http://item.localhost:{{PORT}}/item.htm?id=") + itemsOf(1).front()->numIid,
+                               "-o", file.string(), "--append", "--home", s_home.string()},
+                              "/nonexistent/tessaly-cli", out2, err),
+            kCollectSucceeded);
+  EXPECT_EQ(importListFile(file).rows.size(), written.rows.size() + 1);
+}
+
+TEST_F(CollectSandboxTest, CommandLineTellsNothingRecognisedFromFailure) {
+  const std::filesystem::path file = s_home / "none.txt";
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(runCollectCommand({"--shop", "http://" + s_hosts.item + "/item.htm?id=1", "-o", file.string(), "--home",
+                               s_home.string()},
+                              "/nonexistent/tessaly-cli", out, err),
+            kCollectNothingFound);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_NE(out.str().find("店铺地址输入不正确"), std::string::npos);
+  EXPECT_EQ(runCollectCommand({"--shop"}, "/nonexistent/tessaly-cli", out, err), kCollectFailed);
+  EXPECT_EQ(runCollectCommand({"--item", "a", "--shop", "b"}, "/nonexistent/tessaly-cli", out, err), kCollectFailed);
+  EXPECT_EQ(runCollectCommand({"--bogus"}, "/nonexistent/tessaly-cli", out, err), kCollectFailed);
+}
+
+}  // namespace
+}  // namespace tessaly
