@@ -23,9 +23,7 @@ bool MemoryCopyOptions::taobaoPicturesOnly() const {
   return read(&CopyOptionValues::taobaoPicturesOnly);
 }
 
-bool MemoryCopyOptions::priceAdjust() const {
-  return read(&CopyOptionValues::priceAdjust);
-}
+bool MemoryCopyOptions::priceAdjust() const { return read(&CopyOptionValues::priceAdjust); }
 
 std::string MemoryCopyOptions::pricePercent() const {
   return read(&CopyOptionValues::pricePercent);
@@ -35,13 +33,9 @@ std::string MemoryCopyOptions::priceDecimals() const {
   return read(&CopyOptionValues::priceDecimals);
 }
 
-bool MemoryCopyOptions::uniformStock() const {
-  return read(&CopyOptionValues::uniformStock);
-}
+bool MemoryCopyOptions::uniformStock() const { return read(&CopyOptionValues::uniformStock); }
 
-std::string MemoryCopyOptions::stockValue() const {
-  return read(&CopyOptionValues::stockValue);
-}
+std::string MemoryCopyOptions::stockValue() const { return read(&CopyOptionValues::stockValue); }
 
 std::array<ReplacementPair, 3> MemoryCopyOptions::replacements() const {
   return read(&CopyOptionValues::replacements);
@@ -51,9 +45,7 @@ PictureFailureMode MemoryCopyOptions::pictureFailureMode() const {
   return read(&CopyOptionValues::pictureFailureMode);
 }
 
-int MemoryCopyOptions::packageFormat() const {
-  return read(&CopyOptionValues::packageFormat);
-}
+int MemoryCopyOptions::packageFormat() const { return read(&CopyOptionValues::packageFormat); }
 
 std::filesystem::path MemoryCopyOptions::savePath() const {
   return read(&CopyOptionValues::savePath);

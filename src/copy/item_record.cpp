@@ -42,8 +42,7 @@ double roundToPlaces(double value, std::string_view placesText) {
   // Beyond 12 places a price's 13-digit text would not change any more.
   constexpr int kMostPlaces = 12;
   const std::string trimmed = trimText(placesText);
-  const int places = trimmed.size() > 2 ? kMostPlaces
-                                        : std::min(kMostPlaces, std::stoi(trimmed));
+  const int places = trimmed.size() > 2 ? kMostPlaces : std::min(kMostPlaces, std::stoi(trimmed));
   const double scale = std::pow(10.0, places);
   const double scaled = value * scale;
   if (!std::isfinite(scaled) || std::fabs(scaled) >= 1e15) return value;
@@ -70,8 +69,8 @@ std::string buildSkuProps(const XmlDocument& answer, const CopyOptions& options)
   for (std::int32_t k = 1; k <= count; ++k) {
     const std::string prefix = "skus/@" + std::to_string(k);
     const std::string price = priceOf(itemText(answer, prefix + "/price"), options);
-    const std::string quantity = options.uniformStock() ? options.stockValue()
-                                                        : itemText(answer, prefix + "/quantity");
+    const std::string quantity =
+        options.uniformStock() ? options.stockValue() : itemText(answer, prefix + "/quantity");
     const std::string outerId = itemText(answer, prefix + "/outer_id");
     const std::string properties = itemText(answer, prefix + "/properties");
     // Only leading blanks can go: the entry ends in ";".

@@ -16,13 +16,9 @@ namespace tessaly {
 
 namespace {
 
-std::string systemReason(int error) {
-  return utf8ToGbk(std::generic_category().message(error));
-}
+std::string systemReason(int error) { return utf8ToGbk(std::generic_category().message(error)); }
 
-std::string systemReason(const std::error_code& error) {
-  return utf8ToGbk(error.message());
-}
+std::string systemReason(const std::error_code& error) { return utf8ToGbk(error.message()); }
 
 // A name beside `path` that no other write of this process uses.
 std::filesystem::path temporaryBeside(const std::filesystem::path& path) {

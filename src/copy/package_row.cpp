@@ -1,6 +1,5 @@
 #include "copy/package_row.h"
 
-
 #include "text/code_page.h"
 #include "text/gbk_replace.h"
 
@@ -78,8 +77,7 @@ class RowBuilder {
 constexpr bool kDescQuotesDoubled = true;
 
 std::string formatFourRow(const ItemRecord& r, std::string_view mallHost) {
-  const std::string link =
-      "http://" + std::string(mallHost) + "/item.htm?id=" + r.num_id + "&";
+  const std::string link = "http://" + std::string(mallHost) + "/item.htm?id=" + r.num_id + "&";
   RowBuilder row;
   row.quoted(r.title).plain(r.cid).quoted(r.seller_cids).plain("0");
   row.quoted(r.state).quoted(r.city).quoted("1");

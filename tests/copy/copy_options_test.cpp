@@ -61,11 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"numbers", true, "120", true, "100", ""},
         ProblemCase{"decimal_and_blanks", true, " 95.5 ", true, "+7", ""},
         ProblemCase{"unused_boxes_not_checked", false, "abc", false, "", ""},
-        ProblemCase{"percent_text", true, "百分之十", false, "", "价格调整的百分比不是数字：百分之十"},
+        ProblemCase{"percent_text", true, "百分之十", false, "",
+                    "价格调整的百分比不是数字：百分之十"},
         ProblemCase{"percent_empty", true, "", false, "", "价格调整的百分比不是数字："},
-        ProblemCase{"percent_two_points", true, "1.2.3", false, "", "价格调整的百分比不是数字：1.2.3"},
+        ProblemCase{"percent_two_points", true, "1.2.3", false, "",
+                    "价格调整的百分比不是数字：1.2.3"},
         ProblemCase{"stock_sign_only", false, "", true, "-", "库存统一的数量不是数字：-"},
-        ProblemCase{"stock_trailing_text", false, "", true, "10件", "库存统一的数量不是数字：10件"}),
+        ProblemCase{"stock_trailing_text", false, "", true, "10件",
+                    "库存统一的数量不是数字：10件"}),
     testing_support::CaseName());
 
 TEST(MemoryCopyOptionsTest, ReadsTheValuesSetLast) {

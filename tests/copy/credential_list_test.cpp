@@ -39,10 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "<?xml version=\"1.0\"?><list><a note=\"x\" appsecret=\"s\" appkey=\"k\">t</a>"
                   "<b appkey=\" k2 \" appsecret=\"\"/></list>",
                   {{"k", "s"}, {" k2 ", ""}}},
-        ParseCase{"missing_secret_reads_empty", "<apps><app appkey=\"k1\"/></apps>",
-                  {{"k1", ""}}},
-        ParseCase{"no_children", "<apps></apps>", {}},
-        ParseCase{"empty_body", "", {}},
+        ParseCase{"missing_secret_reads_empty", "<apps><app appkey=\"k1\"/></apps>", {{"k1", ""}}},
+        ParseCase{"no_children", "<apps></apps>", {}}, ParseCase{"empty_body", "", {}},
         ParseCase{"not_xml", "<html><body>502 Bad Gateway", {}}),
     testing_support::CaseName());
 
@@ -102,15 +100,14 @@ TEST_P(RotationTest, MovesOnWhileRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, RotationTest,
-    ::testing::Values(RotationCase{"answered_at_once", 3, 0, {false}, {1}, 0, 0, 1},
-                      RotationCase{"one_set_refused_twice", 1, 0, {true, true}, {1, 1}, 1, 1, 0},
-                      RotationCase{"one_set_answers_on_retry", 1, 0, {true, false}, {1, 1}, 1, 0, 1},
-                      RotationCase{"third_set_answers", 3, 1, {true, true, false}, {2, 3, 1}, 2, 0,
-                                   1},
-                      RotationCase{"every_set_refused", 3, 0, {true, true, true, true},
-                                   {1, 2, 3, 1}, 3, 1, 0},
-                      RotationCase{"last_further_query_answers", 3, 2, {true, true, true, false},
-                                   {3, 1, 2, 3}, 3, 0, 3}),
+    ::testing::Values(
+        RotationCase{"answered_at_once", 3, 0, {false}, {1}, 0, 0, 1},
+        RotationCase{"one_set_refused_twice", 1, 0, {true, true}, {1, 1}, 1, 1, 0},
+        RotationCase{"one_set_answers_on_retry", 1, 0, {true, false}, {1, 1}, 1, 0, 1},
+        RotationCase{"third_set_answers", 3, 1, {true, true, false}, {2, 3, 1}, 2, 0, 1},
+        RotationCase{"every_set_refused", 3, 0, {true, true, true, true}, {1, 2, 3, 1}, 3, 1, 0},
+        RotationCase{
+            "last_further_query_answers", 3, 2, {true, true, true, false}, {3, 1, 2, 3}, 3, 0, 3}),
     testing_support::CaseName());
 
 class CredentialLoadTest : public ::testing::Test {

@@ -41,11 +41,31 @@ ItemRecord recordOf(const XmlDocument& answer, const CopyOptionValues& values) {
 
 // The record in UTF-8, so expectations read as text.
 ItemRecord utf8(ItemRecord r) {
-  for (std::string* field :
-       {&r.num_id, &r.title, &r.cid, &r.seller_cids, &r.state, &r.city, &r.price, &r.num,
-        &r.valid_thru, &r.freight_payer, &r.ems_fee, &r.express_fee, &r.post_fee, &r.list_time,
-        &r.props, &r.modified, &r.approve_status, &r.has_warranty, &r.skuProps, &r.input_pids,
-        &r.input_str, &r.outer_id, &r.property_alias, &r.desc, &r.picture}) {
+  for (std::string* field : {&r.num_id,
+                             &r.title,
+                             &r.cid,
+                             &r.seller_cids,
+                             &r.state,
+                             &r.city,
+                             &r.price,
+                             &r.num,
+                             &r.valid_thru,
+                             &r.freight_payer,
+                             &r.ems_fee,
+                             &r.express_fee,
+                             &r.post_fee,
+                             &r.list_time,
+                             &r.props,
+                             &r.modified,
+                             &r.approve_status,
+                             &r.has_warranty,
+                             &r.skuProps,
+                             &r.input_pids,
+                             &r.input_str,
+                             &r.outer_id,
+                             &r.property_alias,
+                             &r.desc,
+                             &r.picture}) {
     *field = gbkToUtf8(*field);
   }
   return r;
@@ -144,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "3.33:5::1:2;4:3:A1:1:3;;", "1", "30"},
         OptionCase{"places_not_a_number_ignored", "full_item.xml", adjusted("33.333", "two"),
                    "32.99967", "3.3333:5::1:2;3.99996:3:A1:1:3;;", "1", "30"},
-        OptionCase{"no_skus_adjusted_price", "sparse_item.xml", adjusted("120", ""), "0", ";",
-                   "2", ""},
+        OptionCase{"no_skus_adjusted_price", "sparse_item.xml", adjusted("120", ""), "0", ";", "2",
+                   ""},
         OptionCase{"buyer_format4", "sparse_item.xml", format(4), "", ";", "1", ""},
         OptionCase{"buyer_format5", "sparse_item.xml", format(5), "", ";", "2", ""}),
     testing_support::CaseName());
@@ -215,10 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The bar is the trail byte of 東 (96 7C) and 億 (83 7C).
         CleanCase{"double_byte_trail_bar_kept", "東億|", {}, "東億 "},
         CleanCase{"pairs_in_order", "QQ 123 店", {{{"QQ", "WX"}, {"WX 123", ""}, {}}}, " 店"},
-        CleanCase{"pairs_after_clean_up", "www.shop.com 杯",
-                  {{{"www shop com", "店"}, {}, {}}}, "店 杯"},
-        CleanCase{"replacement_text_not_cleaned", "VIP杯", {{{"VIP", "*VIP*"}, {}, {}}},
-                  "*VIP*杯"},
+        CleanCase{
+            "pairs_after_clean_up", "www.shop.com 杯", {{{"www shop com", "店"}, {}, {}}}, "店 杯"},
+        CleanCase{"replacement_text_not_cleaned", "VIP杯", {{{"VIP", "*VIP*"}, {}, {}}}, "*VIP*杯"},
         CleanCase{"empty_find_text_ignored", "杯子", {{{"", "x"}, {}, {}}}, "杯子"}),
     testing_support::CaseName());
 
@@ -232,16 +251,16 @@ TEST_P(CleanDescriptionTest, CleansThenReplaces) {
 INSTANTIATE_TEST_SUITE_P(
     Descriptions, CleanDescriptionTest,
     ::testing::Values(
-        CleanCase{"entities_comma_and_line_end", "a,b&lt;br&gt;&quot;c&quot;\r\n", {},
-                 "a，b<br>\"\"c\"\""},
-        CleanCase{"raw_quote_doubled_once", "say \"hi\" &quot;x&quot;", {},
-                 "say \"\"hi\"\" \"\"x\"\""},
+        CleanCase{"entities_comma_and_line_end",
+                  "a,b&lt;br&gt;&quot;c&quot;\r\n",
+                  {},
+                  "a，b<br>\"\"c\"\""},
+        CleanCase{
+            "raw_quote_doubled_once", "say \"hi\" &quot;x&quot;", {}, "say \"\"hi\"\" \"\"x\"\""},
         CleanCase{"nbsp_entity", "a&amp;nbsp;b", {}, "a b"},
         CleanCase{"lone_line_feed_stays", "a\nb\r\nc", {}, "a\nbc"},
-        CleanCase{"pair_meets_full_width_comma", "QQ:1,2 end", {{{"QQ:1,2", ""}, {}, {}}},
-                 " end"},
-        CleanCase{"pair_quote_stays_doubled", "x", {{{"x", "\"y\""}, {}, {}}},
-                 "\"\"y\"\""},
+        CleanCase{"pair_meets_full_width_comma", "QQ:1,2 end", {{{"QQ:1,2", ""}, {}, {}}}, " end"},
+        CleanCase{"pair_quote_stays_doubled", "x", {{{"x", "\"y\""}, {}, {}}}, "\"\"y\"\""},
         CleanCase{"pair_after_entities", "&lt;b&gt;", {{{"<b>", "<i>"}, {}, {}}}, "<i>"}),
     testing_support::CaseName());
 
@@ -296,8 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PriceCase{"empty_price", "", "120", "", "0"},
                       PriceCase{"price_not_a_number", "abc", "120", "", "0"},
                       PriceCase{"percent_not_a_number", "10", "abc", "", "0"},
-                      PriceCase{"thirteen_digits", "10", "33.3333333333333", "",
-                                "3.333333333333"},
+                      PriceCase{"thirteen_digits", "10", "33.3333333333333", "", "3.333333333333"},
                       PriceCase{"zero_places", "99", "120", "0", "119"},
                       PriceCase{"two_places_half_up", "2.675", "100", "2", "2.68"},
                       PriceCase{"places_with_blanks", "99", "33.333", " 1 ", "33"},

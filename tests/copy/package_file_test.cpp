@@ -44,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkerCase{"no_marker", "a|b*c", "a|b*c"},
                       // 東 is 96 7C: its trail byte and "*|" are no marker.
                       MarkerCase{"trail_byte_not_a_marker", "\x96\x7C*|x", "\x96\x7C*|x"},
-                      MarkerCase{"trail_byte_before_marker", "|*|\x96\x7C*|*|",
-                                 "\"\x96\x7C*\""}),
+                      MarkerCase{"trail_byte_before_marker", "|*|\x96\x7C*|*|", "\"\x96\x7C*\""}),
     testing_support::CaseName());
 
 TEST(PackageFileTest, HeaderThenRowsWithQuotes) {
