@@ -5,10 +5,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "text/code_page.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessaly {
 namespace regex_detail {
@@ -25,22 +31,31 @@ struct Engine {
   ~Engine() { pcre2_code_free(code); }
 };
 
-// Matches of one run: GBK byte offsets into `text`, (groups + 1) start/end
-// pairs per match; kUnset for a group that took no part.
-struct MatchList {
-  static constexpr std::uint32_t kUnset = 0xFFFFFFFF;
-  std::string text;
-  std::uint32_t groups = 0;
-  std::vector<std::uint32_t> offsets;
-
-  std::size_t count() const { return offsets.size() / (2 * (groups + 1)); }
-};
-
 // A point where UTF-8 and GBK offsets stop running in step: just after a
 // character whose two forms differ in length.
 struct Mark {
   std::uint32_t utf8;
   std::uint32_t gbk;
+};
+
+// One text in both forms. Immutable once built; match lists share it.
+struct Subject {
+  std::string gbk;
+  std::unique_ptr<char[]> utf8;
+  std::size_t utf8Capacity = 0;
+  std::size_t utf8Size = 0;
+  std::vector<Mark> marks;
+};
+
+// Matches of one run: GBK byte offsets into the subject, (groups + 1)
+// start/end pairs per match; kUnset for a group that took no part.
+struct MatchList {
+  static constexpr std::uint32_t kUnset = 0xFFFFFFFF;
+  std::shared_ptr<const Subject> subject;
+  std::uint32_t groups = 0;
+  std::vector<std::uint32_t> offsets;
+
+  std::size_t count() const { return offsets.size() / (2 * (groups + 1)); }
 };
 
 // Per-matcher working space, reused from run to run.
@@ -49,8 +64,6 @@ struct Scratch {
   pcre2_jit_stack* jitStack = nullptr;
   pcre2_match_data* data = nullptr;
   std::uint32_t dataPairs = 0;
-  std::string subject;
-  std::vector<Mark> marks;
   std::vector<std::uint32_t> offsets;
 
   Scratch() = default;
@@ -71,40 +84,55 @@ using regex_detail::Engine;
 using regex_detail::Mark;
 using regex_detail::MatchList;
 using regex_detail::Scratch;
+using regex_detail::Subject;
 
 // ---------------------------------------------------------------------------
 // GBK -> UTF-8 for the subject, table driven: pages are converted on every
 // run and iconv's per-character cost would dominate the matching. The table
 // is filled once from gbkToUtf8, so both give the same characters.
 
-struct Utf8Form {
-  std::uint8_t length = 0;
-  std::array<char, 3> bytes{};
-};
+// A character's UTF-8 form packed for one four-byte store: up to three bytes
+// in memory order, the length in the top byte.
+using PackedUtf8 = std::uint32_t;
+static_assert(std::endian::native == std::endian::little, "the packed form keeps its bytes first in memory");
+
+PackedUtf8 pack(std::string_view utf8) {
+  if (utf8.empty() || utf8.size() > 3) utf8 = "?";
+  std::array<char, 4> bytes{};
+  std::copy(utf8.begin(), utf8.end(), bytes.begin());
+  PackedUtf8 packed = 0;
+  std::memcpy(&packed, bytes.data(), 3);
+  return packed | static_cast<PackedUtf8>(utf8.size()) << 24;
+}
+
+unsigned lengthOf(PackedUtf8 packed) { return packed >> 24; }
 
 class GbkTable {
  public:
   GbkTable() {
+    for (int byte = 0; byte <= 0xFF; ++byte) m_trail[byte] = byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
     for (int byte = 0x80; byte <= 0xFF; ++byte) {
-      m_single[byte - 0x80] = formOf(gbkToUtf8(std::string(1, static_cast<char>(byte))));
+      m_single[byte - 0x80] = pack(gbkToUtf8(std::string(1, static_cast<char>(byte))));
     }
     for (int lead = 0x81; lead <= 0xFE; ++lead) fillLead(lead);
   }
 
-  // The UTF-8 form of the GBK character at `p` and how many bytes it takes.
-  const Utf8Form& at(const unsigned char* p, const unsigned char* end, std::size_t& gbkLength) const {
-    if (p[0] >= 0x81 && p[0] <= 0xFE && end - p >= 2 && isTrail(p[1])) {
+  // The UTF-8 form of the non-ASCII GBK character at `p`; `gbkLength` gets
+  // how many bytes it takes. A lead byte without a valid trail byte is one
+  // character on its own, as the code-page conversion reads it.
+  PackedUtf8 at(const unsigned char* p, const unsigned char* end, unsigned& gbkLength) const {
+    const unsigned lead = p[0];
+    if (lead - 0x81u <= 0xFEu - 0x81u && end - p >= 2 && m_trail[p[1]]) {
       gbkLength = 2;
-      return m_double[pairIndex(p[0], p[1])];
+      return m_double[pairIndex(lead, p[1])];
     }
     gbkLength = 1;
-    return m_single[p[0] - 0x80];
+    return m_single[lead - 0x80];
   }
 
  private:
-  static bool isTrail(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
-  static std::size_t pairIndex(int lead, int trail) {
-    return static_cast<std::size_t>(lead - 0x81) * 0xBF + static_cast<std::size_t>(trail - 0x40);
+  static std::size_t pairIndex(unsigned lead, unsigned trail) {
+    return static_cast<std::size_t>(lead - 0x81) * 0xBF + (trail - 0x40);
   }
 
   static std::size_t utf8Length(unsigned char lead) {
@@ -114,21 +142,13 @@ class GbkTable {
     return 4;
   }
 
-  static Utf8Form formOf(std::string_view utf8) {
-    Utf8Form form;
-    if (utf8.empty() || utf8.size() > form.bytes.size()) utf8 = "?";
-    form.length = static_cast<std::uint8_t>(utf8.size());
-    std::copy(utf8.begin(), utf8.end(), form.bytes.begin());
-    return form;
-  }
-
   // One conversion per lead byte; every well-formed pair gives exactly one
   // character (unmapped pairs give "?"), checked before the batch is trusted.
   void fillLead(int lead) {
     std::string batch;
-    std::vector<int> trails;
-    for (int trail = 0x40; trail <= 0xFE; ++trail) {
-      if (!isTrail(static_cast<unsigned char>(trail))) continue;
+    std::vector<unsigned> trails;
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      if (!m_trail[trail]) continue;
       batch.push_back(static_cast<char>(lead));
       batch.push_back(static_cast<char>(trail));
       trails.push_back(trail);
@@ -141,17 +161,19 @@ class GbkTable {
       i += n;
     }
     for (std::size_t k = 0; k < trails.size(); ++k) {
+      const std::size_t index = pairIndex(static_cast<unsigned>(lead), trails[k]);
       if (chars.size() == trails.size()) {
-        m_double[pairIndex(lead, trails[k])] = formOf(chars[k]);
+        m_double[index] = pack(chars[k]);
       } else {
         const std::string pair{static_cast<char>(lead), static_cast<char>(trails[k])};
-        m_double[pairIndex(lead, trails[k])] = formOf(gbkToUtf8(pair));
+        m_double[index] = pack(gbkToUtf8(pair));
       }
     }
   }
 
-  std::array<Utf8Form, 0x80> m_single{};
-  std::array<Utf8Form, 0x7E * 0xBF> m_double{};
+  std::array<bool, 0x100> m_trail{};
+  std::array<PackedUtf8, 0x80> m_single{};
+  std::array<PackedUtf8, 0x7E * 0xBF> m_double{};
 };
 
 const GbkTable& gbkTable() {
@@ -159,52 +181,134 @@ const GbkTable& gbkTable() {
   return table;
 }
 
-// Converts `gbk` into `utf8`, noting in `marks` every place where the two
-// offsets stop running in step.
-void toUtf8(std::string_view gbk, std::string& utf8, std::vector<Mark>& marks) {
+// Index of the first byte of `p[0..16)` at or above 0x80, or 16.
+unsigned firstHighByte(const unsigned char* p) {
+#if defined(__SSE2__)
+  const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+  return mask == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(mask));
+#else
+  unsigned i = 0;
+  while (i < 16 && p[i] < 0x80) ++i;
+  return i;
+#endif
+}
+
+// Converts `gbk` into the subject's UTF-8 form, noting every place where the
+// two offsets stop running in step. Every GBK byte gives at most three
+// UTF-8 bytes, so the buffer is sized once and never checked per byte; runs
+// of ASCII, most of a page, are copied sixteen bytes at a time.
+void convertInto(std::string_view gbk, Subject& subject) {
   const GbkTable& table = gbkTable();
-  utf8.resize(gbk.size() * 3 / 2 + 8);
-  marks.clear();
-  auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
-  const auto* begin = p;
-  const auto* end = p + gbk.size();
+  const std::size_t capacity = gbk.size() * 3 + 32;
+  if (subject.utf8Capacity < capacity) {
+    subject.utf8.reset(new char[capacity]);
+    subject.utf8Capacity = capacity;
+  }
+  subject.gbk.assign(gbk);
+  subject.marks.clear();
+  char* const utf8 = subject.utf8.get();
+  const auto* p = reinterpret_cast<const unsigned char*>(subject.gbk.data());
+  const auto* const begin = p;
+  const auto* const end = p + gbk.size();
   std::size_t out = 0;
   while (p < end) {
-    // Most of a page is ASCII: copy it eight bytes at a time.
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      if (word & 0x8080808080808080ULL) break;
-      if (out + 8 > utf8.size()) utf8.resize(utf8.size() * 2);
-      std::memcpy(utf8.data() + out, p, 8);
-      p += 8;
-      out += 8;
-    }
-    if (p == end) break;
-    if (out + 3 > utf8.size()) utf8.resize(utf8.size() * 2 + 8);
-    if (*p < 0x80) {
+    if (end - p >= 16) {
+      const unsigned ascii = firstHighByte(p);
+      std::memcpy(utf8 + out, p, 16);  // bytes past `ascii` are overwritten below
+      p += ascii;
+      out += ascii;
+      if (ascii == 16) continue;
+    } else if (*p < 0x80) {
       utf8[out++] = static_cast<char>(*p++);
       continue;
     }
-    std::size_t length = 0;
-    const Utf8Form& form = table.at(p, end, length);
-    std::memcpy(utf8.data() + out, form.bytes.data(), form.length);
-    p += length;
-    out += form.length;
-    if (form.length != length) {
-      marks.push_back({static_cast<std::uint32_t>(out), static_cast<std::uint32_t>(p - begin)});
-    }
+    do {
+      unsigned gbkLength = 0;
+      const PackedUtf8 form = table.at(p, end, gbkLength);
+      std::memcpy(utf8 + out, &form, sizeof form);  // the length byte is overwritten next
+      p += gbkLength;
+      out += lengthOf(form);
+      if (lengthOf(form) != gbkLength) {
+        subject.marks.push_back({static_cast<std::uint32_t>(out), static_cast<std::uint32_t>(p - begin)});
+      }
+    } while (p < end && *p >= 0x80);
   }
-  utf8.resize(out);
+  subject.utf8Size = out;
 }
 
-std::uint32_t gbkOffset(const std::vector<Mark>& marks, std::uint32_t utf8) {
-  auto after = std::upper_bound(marks.begin(), marks.end(), utf8,
-                                [](std::uint32_t value, const Mark& mark) { return value < mark.utf8; });
-  if (after == marks.begin()) return utf8;
-  const Mark& mark = *(after - 1);
-  return mark.gbk + (utf8 - mark.utf8);
+// The subject for `text`. Each thread keeps the last texts it converted: the
+// page reader runs several matchers one after another over the same page, and
+// that page is converted once. Up to two subjects are kept so that a new page
+// can be converted while match lists still hold the previous one; a subject
+// no match list holds any more is reused in place.
+std::shared_ptr<const Subject> subjectFor(std::string_view text) {
+  thread_local std::array<std::shared_ptr<Subject>, 2> recent;
+  thread_local std::size_t newest = 0;
+  for (const std::size_t slot : {newest, 1 - newest}) {
+    const auto& subject = recent[slot];
+    if (subject && subject->gbk.size() == text.size() &&
+        std::memcmp(subject->gbk.data(), text.data(), text.size()) == 0) {
+      return subject;
+    }
+  }
+  std::size_t slot = 1 - newest;
+  if (recent[slot].use_count() > 1 && recent[newest].use_count() <= 1) slot = newest;
+  if (!recent[slot] || recent[slot].use_count() > 1) recent[slot] = std::make_shared<Subject>();
+  convertInto(text, *recent[slot]);
+  newest = slot;
+  return recent[slot];
 }
+
+// Maps UTF-8 offsets of one subject to GBK offsets. Successive offsets of a
+// run lie close together, so each search gallops out from the previous one
+// instead of bisecting the whole list of marks.
+class OffsetMap {
+ public:
+  explicit OffsetMap(const std::vector<Mark>& marks) : m_marks(marks) {}
+
+  std::uint32_t gbk(std::uint32_t utf8) {
+    m_cursor = utf8 >= before(m_cursor) ? forward(utf8) : backward(utf8);
+    if (m_cursor == 0) return utf8;
+    const Mark& mark = m_marks[m_cursor - 1];
+    return mark.gbk + (utf8 - mark.utf8);
+  }
+
+ private:
+  // UTF-8 offset of the mark before position n (0 when there is none).
+  std::uint32_t before(std::size_t n) const { return n == 0 ? 0 : m_marks[n - 1].utf8; }
+
+  // Count of marks at or before `utf8`, knowing it is at least m_cursor.
+  std::size_t forward(std::uint32_t utf8) const {
+    std::size_t low = m_cursor;
+    std::size_t high = m_cursor;
+    for (std::size_t step = 1; high < m_marks.size() && m_marks[high].utf8 <= utf8; step *= 2) {
+      low = high + 1;
+      high = low + step;
+    }
+    return bisect(low, std::min(high, m_marks.size()), utf8);
+  }
+
+  // The same, knowing it is below m_cursor.
+  std::size_t backward(std::uint32_t utf8) const {
+    std::size_t high = m_cursor - 1;
+    std::size_t low = high;
+    for (std::size_t step = 1; low > 0 && m_marks[low - 1].utf8 > utf8; step *= 2) {
+      high = low - 1;
+      low = high > step ? high - step : 0;
+    }
+    return bisect(low, high, utf8);
+  }
+
+  std::size_t bisect(std::size_t low, std::size_t high, std::uint32_t utf8) const {
+    const auto at = std::upper_bound(m_marks.begin() + static_cast<std::ptrdiff_t>(low),
+                                     m_marks.begin() + static_cast<std::ptrdiff_t>(high), utf8,
+                                     [](std::uint32_t value, const Mark& mark) { return value < mark.utf8; });
+    return static_cast<std::size_t>(at - m_marks.begin());
+  }
+
+  const std::vector<Mark>& m_marks;
+  std::size_t m_cursor = 0;
+};
 
 // ---------------------------------------------------------------------------
 // Pattern dialect: ECMAScript escapes rewritten into what PCRE2 reads the
@@ -271,9 +375,9 @@ bool isLimitError(int rc) {
          rc == PCRE2_ERROR_JIT_STACKLIMIT;
 }
 
-std::size_t utf8CharLength(const std::string& text, std::size_t at) {
+std::size_t utf8CharLength(const char* text, std::size_t size, std::size_t at) {
   std::size_t n = 1;
-  while (at + n < text.size() && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) ++n;
+  while (at + n < size && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) ++n;
   return n;
 }
 
@@ -345,7 +449,7 @@ bool RegexMatcher::create(std::string_view pattern, bool ignoreCase, bool multil
 
 std::string RegexMatcher::getPattern() const { return m_engine ? m_engine->pattern : std::string(); }
 
-void RegexMatcher::runOver(std::string_view text) {
+std::shared_ptr<const Subject> RegexMatcher::runOver(std::string_view text) {
   m_limitHit = false;
   if (!m_scratch) {
     m_scratch = std::make_unique<Scratch>();
@@ -357,7 +461,7 @@ void RegexMatcher::runOver(std::string_view text) {
   }
   Scratch& s = *m_scratch;
   s.offsets.clear();
-  if (!m_engine || text.size() >= MatchList::kUnset) return;
+  if (!m_engine || text.size() >= MatchList::kUnset / 3) return nullptr;
   const Engine& engine = *m_engine;
 
   const std::uint32_t pairs = engine.groups + 1;
@@ -368,21 +472,22 @@ void RegexMatcher::runOver(std::string_view text) {
   }
   pcre2_set_match_limit(s.context, m_matchLimit);
 
-  toUtf8(text, s.subject, s.marks);
-  const auto* subject = reinterpret_cast<PCRE2_SPTR>(s.subject.data());
-  const std::size_t length = s.subject.size();
+  std::shared_ptr<const Subject> subject = subjectFor(text);
+  const auto* utf8 = reinterpret_cast<PCRE2_SPTR>(subject->utf8.get());
+  const std::size_t length = subject->utf8Size;
   const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(s.data);
+  OffsetMap offsets(subject->marks);
 
   std::size_t from = 0;
   while (from <= length) {
-    const int rc = pcre2_match(engine.code, subject, length, from, PCRE2_NO_UTF_CHECK, s.data, s.context);
+    const int rc = pcre2_match(engine.code, utf8, length, from, PCRE2_NO_UTF_CHECK, s.data, s.context);
     if (rc < 0) {
       m_limitHit = isLimitError(rc);
       break;
     }
     for (std::uint32_t k = 0; k < 2 * pairs; ++k) {
       s.offsets.push_back(vector[k] == PCRE2_UNSET ? MatchList::kUnset
-                                                   : gbkOffset(s.marks, static_cast<std::uint32_t>(vector[k])));
+                                                   : offsets.gbk(static_cast<std::uint32_t>(vector[k])));
     }
     if (!engine.global) break;
     const std::size_t start = vector[0];
@@ -390,37 +495,26 @@ void RegexMatcher::runOver(std::string_view text) {
     if (end > start) {
       from = end;
     } else if (end < length) {
-      from = end + utf8CharLength(s.subject, end);
+      from = end + utf8CharLength(subject->utf8.get(), length, end);
     } else {
       break;
     }
   }
+  return subject;
 }
 
 int RegexMatcher::execute(std::string_view text) {
-  runOver(text);
+  std::shared_ptr<const Subject> subject = runOver(text);
   m_count = 0;
   if (!m_engine) {
     m_matches.reset();
     return 0;
   }
-  const std::vector<std::uint32_t>& found = m_scratch->offsets;
   auto list = std::make_shared<MatchList>();
   list->groups = m_engine->groups;
-  if (!found.empty()) {
-    // Keep only the stretch of text the matches and groups cover.
-    std::uint32_t low = MatchList::kUnset;
-    std::uint32_t high = 0;
-    for (std::uint32_t offset : found) {
-      if (offset == MatchList::kUnset) continue;
-      low = std::min(low, offset);
-      high = std::max(high, offset);
-    }
-    list->text.assign(text.substr(low, high - low));
-    list->offsets.reserve(found.size());
-    for (std::uint32_t offset : found) {
-      list->offsets.push_back(offset == MatchList::kUnset ? offset : offset - low);
-    }
+  if (!m_scratch->offsets.empty()) {
+    list->subject = std::move(subject);
+    list->offsets = m_scratch->offsets;
   }
   m_count = static_cast<int>(list->count());
   m_matches = std::move(list);
@@ -443,7 +537,7 @@ std::string RegexMatcher::slice(int i, int j) const {
   const std::uint32_t start = m_matches->offsets[at];
   const std::uint32_t end = m_matches->offsets[at + 1];
   if (start == MatchList::kUnset || end == MatchList::kUnset || end < start) return {};
-  return m_matches->text.substr(start, end - start);
+  return m_matches->subject->gbk.substr(start, end - start);
 }
 
 int RegexMatcher::subMatchCount() const {

@@ -9,6 +9,7 @@ namespace tessaly {
 
 namespace regex_detail {
 struct Engine;
+struct Subject;
 struct MatchList;
 struct Scratch;
 }  // namespace regex_detail
@@ -67,7 +68,9 @@ class RegexMatcher {
   std::string errorText() const;
 
  private:
-  void runOver(std::string_view text);
+  // Runs the pattern over `text`; the matches go to the scratch space as GBK
+  // offsets into the returned subject (null when there is no pattern).
+  std::shared_ptr<const regex_detail::Subject> runOver(std::string_view text);
   std::string slice(int i, int j) const;
 
   std::shared_ptr<const regex_detail::Engine> m_engine;

@@ -278,6 +278,43 @@ TEST(RegexMatcherTest, LowerLimitStopsEarlier) {
   EXPECT_TRUE(matcher.limitHit());
 }
 
+// Matchers on one thread share the converted form of the last texts; texts of
+// the same length, or one buffer changed in place, must never be mixed up,
+// and a match list must keep its text while later runs convert others.
+TEST(RegexMatcherTest, SuccessiveTextsAreNeverMixedUp) {
+  RegexMatcher first;
+  RegexMatcher second;
+  ASSERT_TRUE(first.create(gbk("(宝.)")));
+  ASSERT_TRUE(second.create(gbk("(宝.)")));
+
+  std::string page = gbk("宝贝");
+  ASSERT_EQ(first.execute(page), 1);
+  page = gbk("宝石");  // same buffer, same length
+  ASSERT_EQ(second.execute(page), 1);
+  EXPECT_EQ(gbkToUtf8(second.subMatch(1, 1)), "宝石");
+
+  for (const char* other : {"宝剑", "宝塔", "宝库"}) second.execute(gbk(other));
+  EXPECT_EQ(gbkToUtf8(second.subMatch(1, 1)), "宝库");
+  EXPECT_EQ(gbkToUtf8(first.subMatch(1, 1)), "宝贝");
+}
+
+// Groups read ahead of their match and the next match starts behind them: the
+// mapping back to GBK offsets has to step both ways over Chinese text.
+TEST(RegexMatcherTest, GroupsAheadOfTheirMatchMapBack) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += i % 7 == 0 ? "a宝" : "宝";
+  text += "贝x";
+  RegexMatcher matcher;
+  ASSERT_TRUE(matcher.create(gbk("(宝)(?=.*(贝)(x))")));
+  const int count = matcher.execute(gbk(text));
+  ASSERT_EQ(count, 300);
+  for (int i = 1; i <= count; ++i) {
+    ASSERT_EQ(gbkToUtf8(matcher.subMatch(i, 1)), "宝") << i;
+    ASSERT_EQ(gbkToUtf8(matcher.subMatch(i, 2)), "贝") << i;
+    ASSERT_EQ(matcher.subMatch(i, 3), "x") << i;
+  }
+}
+
 // Every double-byte GBK character must reach the pattern engine as the same
 // character that the code-page conversion gives: a pattern holding all the
 // characters of one lead byte has to match the text of those characters.
