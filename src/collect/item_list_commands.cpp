@@ -107,11 +107,21 @@ bool ItemListCommands::importList(const std::filesystem::path& path) {
 }
 
 std::optional<std::filesystem::path> ItemListCommands::writeSpreadsheet() {
+  static const std::string tooMany = utf8ToGbk("表格只能容纳前 %1 个宝贝，其余 %2 个宝贝没有写入表格。");
   const std::filesystem::path path = m_programFolder / "temp.xls";
-  const std::string error = writeSpreadsheetFile(path, m_list.rows());
+  const std::vector<ItemListRow> rows = m_list.rows();
+  const std::string error = writeSpreadsheetFile(path, rows);
   if (!error.empty()) {
     m_frontEnd.showMessage(messageTitle(), error);
     return std::nullopt;
+  }
+  // A sheet holds fewer rows than a list may: say so rather than hide it.
+  const std::size_t fits = kSpreadsheetMaxRows - 1;
+  if (rows.size() > fits) {
+    std::string text = tooMany;
+    text.replace(text.find("%1"), 2, std::to_string(fits));
+    text.replace(text.find("%2"), 2, std::to_string(rows.size() - fits));
+    m_frontEnd.showMessage(messageTitle(), text);
   }
   return path;
 }

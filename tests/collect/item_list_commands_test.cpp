@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "collect/list_file.h"
+#include "collect/spreadsheet_file.h"
 #include "collect_fakes.h"
 #include "support/case_name.h"
 
@@ -167,6 +168,15 @@ TEST_F(CommandsFixture, SpreadsheetIsWrittenAsTempXlsInTheProgramFolder) {
   ItemListCommands broken(list, frontEnd, hosts, folder / "missing");
   EXPECT_FALSE(broken.writeSpreadsheet());
   EXPECT_EQ(frontEnd.messages.size(), 1u);
+}
+
+TEST_F(CommandsFixture, SpreadsheetSaysWhenRowsDoNotFit) {
+  std::vector<ItemListRow> rows(kSpreadsheetMaxRows + 1, ItemListRow{"n", "1", "a", "1"});
+  list.replaceAll(rows);
+  ItemListCommands commands(list, frontEnd, hosts, folder);
+  ASSERT_TRUE(commands.writeSpreadsheet());
+  ASSERT_EQ(frontEnd.messages.size(), 1u);
+  EXPECT_EQ(frontEnd.messages[0].text, "表格只能容纳前 65535 个宝贝，其余 2 个宝贝没有写入表格。");
 }
 
 }  // namespace
