@@ -58,6 +58,7 @@ struct CopyRun::Run {
   std::atomic<int> failureCount{0};
   PackageBody body;
   std::mutex bodyMutex;  // a row and its count are added in one step
+  std::mutex progressMutex;
 
   mutable std::mutex endMutex;
   mutable std::condition_variable endChanged;
@@ -223,8 +224,12 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
       });
     }
     scope.log(" " + t.worker + workerText + t.row + rowText + t.itemDone);
-    const int done = run->rowsDone.fetch_add(1) + 1;
+    run->rowsDone.fetch_add(1);
+    // Counts are read under one lock when reported, so the reports of
+    // several workers reach the front end in increasing order.
     scope.ifLive([&] {
+      std::lock_guard lock(run->progressMutex);
+      const int done = run->rowsDone.load();
       m_frontEnd.showProgress({done, run->totalRows, done - run->successCount.load()});
     });
   }

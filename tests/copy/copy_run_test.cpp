@@ -125,6 +125,11 @@ struct Fixture {
     return static_cast<std::size_t>(std::count_if(
         all.begin(), all.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
   }
+  std::size_t countEnding(const std::string& end) const {
+    const auto all = lines();
+    return static_cast<std::size_t>(std::count_if(
+        all.begin(), all.end(), [&](const std::string& line) { return line.ends_with(end); }));
+  }
 
   TempFolder temp;
   ManualClock clock;
@@ -194,7 +199,7 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
   for (int row = 1; row <= c.rows; ++row) {
     const std::string rowText = "第：" + std::to_string(row) + total + " ";
     EXPECT_EQ(f.count("  开始下载 " + rowText + "个宝贝:item" + std::to_string(row) + ""), 1u);
-    EXPECT_EQ(f.count(rowText + "个宝贝 下载完成！"), 1u + 0u) << row;
+    EXPECT_EQ(f.countEnding(rowText + "个宝贝 下载完成！"), 1u) << row;
   }
   const int success = c.rows - static_cast<int>(c.failingRows.size());
   EXPECT_EQ(f.count("个宝贝 下载完成！成功： " + std::to_string(success) + " 失败：" +
