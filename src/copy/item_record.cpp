@@ -41,8 +41,9 @@ bool isWholeNumberText(std::string_view text) {
 double roundToPlaces(double value, std::string_view placesText) {
   // Beyond 12 places a price's 13-digit text would not change any more.
   constexpr int kMostPlaces = 12;
-  const std::string trimmed = trimText(placesText);
-  const int places = trimmed.size() > 2 ? kMostPlaces : std::min(kMostPlaces, std::stoi(trimmed));
+  int places = 0;
+  for (char digit : trimText(placesText))
+    places = std::min(kMostPlaces, places * 10 + (digit - '0'));
   const double scale = std::pow(10.0, places);
   const double scaled = value * scale;
   if (!std::isfinite(scaled) || std::fabs(scaled) >= 1e15) return value;

@@ -319,6 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PriceCase{"zero_places", "99", "120", "0", "119"},
                       PriceCase{"two_places_half_up", "2.675", "100", "2", "2.68"},
                       PriceCase{"places_with_blanks", "99", "33.333", " 1 ", "33"},
+                      PriceCase{"leading_zeros", "10", "33.3333", "003", "3.333"},
                       PriceCase{"negative_places_ignored", "99", "33.333", "-1", "32.99967"},
                       PriceCase{"fraction_places_ignored", "99", "33.333", "1.5", "32.99967"},
                       PriceCase{"many_places_kept_to_thirteen_digits", "10", "33.3333333333333",
