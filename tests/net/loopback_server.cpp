@@ -59,6 +59,7 @@ int listenOnLoopback(int& port) {
 LoopbackServer::LoopbackServer() {
   // Stopping waits for idle kept-alive connections; keep that wait short.
   m_server.set_keep_alive_timeout(1);
+  m_server.set_tcp_nodelay(true);
   addRoutes();
   m_port = m_server.bind_to_any_port("127.0.0.1");
   m_thread = std::thread([this] { m_server.listen_after_bind(); });
