@@ -5,13 +5,9 @@
 namespace tessaly {
 
 void ItemList::append(ItemListRow row) {
-  std::size_t index;
-  {
-    std::lock_guard lock(m_mutex);
-    m_rows.push_back(std::move(row));
-    index = m_rows.size() - 1;
-  }
-  notify({ItemListChange::Kind::Appended, index});
+  std::lock_guard lock(m_mutex);
+  m_rows.push_back(std::move(row));
+  if (m_listener) m_listener({ItemListChange::Kind::Appended, m_rows.size() - 1, {m_rows.back()}});
 }
 
 std::size_t ItemList::size() const {
@@ -31,42 +27,27 @@ std::vector<ItemListRow> ItemList::rows() const {
 }
 
 void ItemList::removeAt(std::size_t index) {
-  {
-    std::lock_guard lock(m_mutex);
-    if (index >= m_rows.size()) return;
-    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(index));
-  }
-  notify({ItemListChange::Kind::Removed, index});
+  std::lock_guard lock(m_mutex);
+  if (index >= m_rows.size()) return;
+  m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(index));
+  if (m_listener) m_listener({ItemListChange::Kind::Removed, index, {}});
 }
 
 void ItemList::clear() {
-  {
-    std::lock_guard lock(m_mutex);
-    m_rows.clear();
-  }
-  notify({ItemListChange::Kind::Cleared});
+  std::lock_guard lock(m_mutex);
+  m_rows.clear();
+  if (m_listener) m_listener({ItemListChange::Kind::Cleared, 0, {}});
 }
 
 void ItemList::replaceAll(std::vector<ItemListRow> rows) {
-  {
-    std::lock_guard lock(m_mutex);
-    m_rows = std::move(rows);
-  }
-  notify({ItemListChange::Kind::Replaced});
+  std::lock_guard lock(m_mutex);
+  m_rows = std::move(rows);
+  if (m_listener) m_listener({ItemListChange::Kind::Replaced, 0, m_rows});
 }
 
 void ItemList::setListener(Listener listener) {
   std::lock_guard lock(m_mutex);
   m_listener = std::move(listener);
-}
-
-void ItemList::notify(const ItemListChange& change) const {
-  Listener listener;
-  {
-    std::lock_guard lock(m_mutex);
-    listener = m_listener;
-  }
-  if (listener) listener(change);
 }
 
 }  // namespace tessaly

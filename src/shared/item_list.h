@@ -23,7 +23,8 @@ struct ItemListRow {
 struct ItemListChange {
   enum class Kind { Appended, Removed, Cleared, Replaced };
   Kind kind;
-  std::size_t index = 0;  // the row appended or removed (0-based)
+  std::size_t index = 0;          // the row appended or removed (0-based)
+  std::vector<ItemListRow> rows;  // the appended row, or every row after a replace
 };
 
 // The item list shared by the page readers (which append), the copy workers
@@ -42,13 +43,12 @@ class ItemList {
   void clear();
   void replaceAll(std::vector<ItemListRow> rows);
 
-  // Listeners run on the thread that made the change, after the change and
-  // outside the lock; a GUI listener forwards to its own thread.
+  // The listener runs on the thread that made the change, inside the list's
+  // lock, so it sees the changes in the order they happened; it must not
+  // call back into the list. A GUI listener forwards to its own thread.
   void setListener(Listener listener);
 
  private:
-  void notify(const ItemListChange& change) const;
-
   mutable std::mutex m_mutex;
   std::vector<ItemListRow> m_rows;
   Listener m_listener;

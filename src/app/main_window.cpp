@@ -1,0 +1,557 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "api/timestamp_text.h"
+#include "app/artwork.h"
+#include "app/collect_page.h"
+#include "app/completion_window.h"
+#include "app/exit_dialog.h"
+#include "app/item_list_model.h"
+#include "app/platform.h"
+#include "app/qt_text.h"
+#include "app/remote_page.h"
+#include "app/settings_page.h"
+#include "app/skin.h"
+#include "collect/address_intake.h"
+#include "collect/item_list_commands.h"
+#include "copy/copy_run.h"
+#include "copy/item_pipeline.h"
+#include "text/clock.h"
+
+namespace tessaly {
+namespace {
+
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QString pathString(const std::filesystem::path& path) {
+  return QString::fromStdU16String(path.u16string());
+}
+
+std::filesystem::path toPath(const QString& text) {
+  return std::filesystem::path(text.toStdU16String());
+}
+
+struct PageEntry {
+  const char* button;
+  int tab;  // -1: unchanged
+  Banner banner;
+  const char* description;
+  const char* addressLabel;  // nullptr: unchanged
+  CollectMode mode;          // None: unchanged
+};
+
+constexpr int kStartTab = 0, kCollectTab = 1, kSettingsTab = 2, kHelpTab = 3;
+
+const std::array<PageEntry, 6> kPages = {{
+    {"开始页面", kStartTab, Banner::start, "", nullptr, CollectMode::None},
+    {"单个采集", kCollectTab, Banner::single,
+     "【单个模式】 就是指定采集一个点宝贝 输入该宝贝地址即可进行采集 可以添加多个", "宝贝地址：",
+     CollectMode::SingleItem},
+    {"列表采集", kCollectTab, Banner::list,
+     "【列表模式】 就是仅仅采集某个店铺的一个分类 输入分类的网页地址即可进行采集", "列表地址：",
+     CollectMode::List},
+    {"店铺采集", kCollectTab, Banner::shop,
+     "【店铺模式】 就是采集整个店铺的所有宝贝 只需输入店铺的首页地址即可进行采集", "店铺地址：",
+     CollectMode::Shop},
+    {"下载配置", kSettingsTab, Banner::settings, "可以对采集的一些信息进行设置", nullptr,
+     CollectMode::None},
+    {"使用帮助", kHelpTab, Banner::help, "", nullptr, CollectMode::None},
+}};
+
+const char* const kIntroduction =
+    "1、Tessaly能批量复制淘宝上任何宝贝，让广大店主快速开店，每秒钟复制1-5个宝贝，快速稳定，让您"
+    "把更多的时间放在如何发展店铺上。\r\n\r\n2、淘宝宝贝复制，完全傻瓜操作，使用极其简便：地址栏"
+    "中输入被下载宝贝或店铺或分类的地址，点击“添加到列表”便可以看到效果，点击“开始采集”便可下载"
+    "完整宝贝信息。\r\n\r\n3、可以复制任意淘宝店铺宝贝，数据准确。支持多种复制方式 1：单个采集 "
+    "2：按列表采集 3：按店铺采集。";
+
+std::string makerPage(const HostConfig& hosts, const char* path) {
+  return hosts.maker.empty() ? std::string() : "http://" + hosts.maker + path;
+}
+
+}  // namespace
+
+template <typename Task>
+void MainWindow::onWindowThread(Task task) {
+  QPointer<MainWindow> self(this);
+  QMetaObject::invokeMethod(
+      this, [self, task = std::move(task)]() mutable { if (self) task(); }, Qt::QueuedConnection);
+}
+
+// The copy run's requests, forwarded to the window's thread.
+class MainWindow::CopyBridge : public CopyFrontEnd {
+ public:
+  explicit CopyBridge(MainWindow& window) : m_window(window) {}
+
+  void showMessage(const std::string& message, const std::string& title) override {
+    m_window.onWindowThread(
+        [w = &m_window, message, title] { w->showMessageBox(fromGbk(title), fromGbk(message)); });
+  }
+  void showCompletion(const CompletionTotals& totals) override {
+    m_window.onWindowThread([w = &m_window, totals] { w->showCompletion(totals); });
+  }
+  void setButtons(const RunButtons& buttons) override {
+    m_window.onWindowThread([w = &m_window, buttons] {
+      w->m_collect->start->setEnabled(buttons.start);
+      w->m_collect->pause->setEnabled(buttons.pause);
+      w->m_collect->stop->setEnabled(buttons.stop);
+    });
+  }
+  void setPauseCaption(const std::string& caption) override {
+    m_window.onWindowThread([w = &m_window, caption] { w->m_collect->pause->setText(fromGbk(caption)); });
+  }
+  void showProgress(const CopyProgress& progress) override {
+    m_window.onWindowThread([w = &m_window, progress] {
+      QProgressBar* bar = w->m_collect->copyProgress;
+      bar->setRange(0, std::max(progress.total, 1));
+      bar->setValue(progress.done);
+      w->m_collect->progressText->setText(
+          progress.failures > 0 ? text("失败 %1").arg(progress.failures) : QString());
+    });
+  }
+
+ private:
+  MainWindow& m_window;
+};
+
+// Collection's requests. The address box is read and written on the
+// window's thread by the intake itself; the rest may come from readers.
+class MainWindow::CollectBridge : public CollectFrontEnd {
+ public:
+  explicit CollectBridge(MainWindow& window) : m_window(window) {}
+
+  std::string addressText() const override { return toGbk(m_window.m_collect->addressBox->text()); }
+  void setAddressText(const std::string& address) override {
+    m_window.m_collect->addressBox->setText(fromGbk(address));
+  }
+  void setAddButtonEnabled(bool enabled) override {
+    m_window.onWindowThread([w = &m_window, enabled] { w->m_collect->addButton->setEnabled(enabled); });
+  }
+  void setItemCount(std::size_t count) override {
+    m_window.onWindowThread(
+        [w = &m_window, count] { w->m_collect->itemCount->setText(QString::number(count)); });
+  }
+  void showProgress(const CollectProgress& progress) override {
+    m_window.onWindowThread([w = &m_window, progress] {
+      QProgressBar* bar = w->m_collect->collectProgress;
+      bar->setRange(0, std::max(progress.pageTotal, 1));
+      bar->setValue(progress.pagesRead);
+    });
+  }
+  void showMessage(const std::string& title, const std::string& message) override {
+    m_window.onWindowThread(
+        [w = &m_window, title, message] { w->showMessageBox(fromGbk(title), fromGbk(message)); });
+  }
+
+ private:
+  MainWindow& m_window;
+};
+
+MainWindow::MainWindow(StartupData startup, QWidget* parent)
+    : QMainWindow(parent),
+      m_startup(std::move(startup)),
+      m_copyBridge(std::make_unique<CopyBridge>(*this)),
+      m_collectBridge(std::make_unique<CollectBridge>(*this)) {
+  setObjectName(QStringLiteral("MainWindow"));
+  setWindowTitle(QStringLiteral("Tessaly V3.08"));
+  setWindowIcon(programIcon());
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(buildToolbar());
+  layout->addWidget(buildBanner());
+
+  m_pages = new QTabWidget(central);
+  m_pages->setObjectName(text("高级选择夹1"));
+  m_pages->tabBar()->hide();  // pages are switched by the toolbar
+  m_collect = new CollectPage(m_pages);
+  m_pages->addTab(buildStartPage(), text("开始"));
+  m_pages->addTab(m_collect, text("采集"));
+  m_pages->addTab(buildSettingsTab(), text("配置"));
+  m_pages->addTab(buildHelpPage(), text("帮助"));
+  m_pages->setMinimumHeight(466);
+  layout->addWidget(m_pages, 1);
+  setCentralWidget(central);
+  resize(703, 618);
+  buildSkinSliders();
+
+  m_model = new ItemListModel(m_list, this);
+  m_collect->itemList->setModel(m_model);
+  for (const auto& [column, width] : {std::pair{0, 500}, {1, 100}, {2, 50}, {3, 100}}) {
+    m_collect->itemList->setColumnWidth(column, width);
+  }
+  m_log.subscribe([this](const std::string& line) {
+    const QString shown = fromGbk(line).trimmed();
+    onWindowThread([this, shown] { appendLogLine(shown); });
+  });
+
+  m_listCommands = std::make_unique<ItemListCommands>(m_list, *m_collectBridge, m_startup.hosts,
+                                                      m_startup.home);
+  m_intake = std::make_unique<AddressIntake>(m_list, m_log, *m_collectBridge, m_startup.hosts,
+                                             webPageFetch());
+  m_copyRun = std::make_unique<CopyRun>(m_list, m_log, m_options, *m_copyBridge);
+
+  setDefaultSavePath();
+  loadSettingsPage();
+  buildTray();
+  connectCollectPage();
+  connectListCommands();
+  connectCopyCommands();
+
+  m_trimTimer = new QTimer(this);
+  m_trimTimer->setObjectName(text("内存_优化"));
+  connect(m_trimTimer, &QTimer::timeout, this, [] { trimWorkingSet(); });
+  m_trimTimer->start(3000);
+
+  m_news->load(makerPage(m_startup.hosts, "/news.html"));
+  m_help->load(makerPage(m_startup.hosts, "/vantorhelp.html"));
+}
+
+MainWindow::~MainWindow() {
+  // Workers and readers end before the controls and bridges they report to.
+  m_copyRun.reset();
+  m_intake.reset();
+}
+
+QWidget* MainWindow::buildToolbar() {
+  auto* strip = new QWidget(this);
+  strip->setObjectName(text("透明标签3"));
+  strip->setFixedHeight(64);
+  auto* row = new QHBoxLayout(strip);
+  row->setContentsMargins(6, 2, 6, 2);
+  for (int k = 1; k <= 7; ++k) {
+    static const char* const captions[] = {"开始页面", "单个采集", "列表采集", "店铺采集",
+                                           "下载配置", "使用帮助", "退出系统"};
+    auto* button = new QToolButton(strip);
+    button->setObjectName(text(captions[k - 1]));
+    button->setText(text(captions[k - 1]));
+    button->setIcon(QIcon(toolbarPicture(k, QSize(64, 64))));
+    button->setIconSize(QSize(36, 36));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    connect(button, &QToolButton::clicked, this, [this, k] { showPage(k); });
+    row->addWidget(button);
+  }
+  row->addStretch();
+  return strip;
+}
+
+QWidget* MainWindow::buildBanner() {
+  m_banner = new QLabel(this);
+  m_banner->setObjectName(text("画板8"));
+  m_banner->setFixedHeight(48);
+  m_banner->setPixmap(bannerPicture(Banner::start, QSize(703, 48)));
+  m_banner->setScaledContents(true);
+  m_description = new QLabel(m_banner);
+  m_description->setObjectName(text("透明标签14"));
+  m_description->setGeometry(240, 0, 460, 48);
+  m_description->setWordWrap(true);
+  m_description->setStyleSheet(QStringLiteral("color: white;"));
+  return m_banner;
+}
+
+QWidget* MainWindow::buildStartPage() {
+  auto* page = new QWidget(m_pages);
+  auto* intro = new QPlainTextEdit(text(kIntroduction), page);
+  intro->setObjectName(text("编辑框7"));
+  intro->setReadOnly(true);
+  m_news = new RemotePage(page);
+  m_news->setObjectName(text("超文本浏览框1"));
+  auto* guide = new QPushButton(text("使用说明"), page);
+  guide->setObjectName(text("按钮2"));
+  connect(guide, &QPushButton::clicked, this, [this] {
+    const std::string address = makerPage(m_startup.hosts, "/vantorhelp.html");
+    if (!address.empty()) QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+  });
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(intro, 2);
+  layout->addWidget(m_news, 3);
+  layout->addWidget(guide, 0, Qt::AlignRight);
+  return page;
+}
+
+QWidget* MainWindow::buildSettingsTab() {
+  auto* tabs = new QTabWidget(m_pages);
+  tabs->setObjectName(text("选择夹2"));
+  m_settings = new SettingsPage(tabs);
+  tabs->addTab(m_settings, text("宝贝采集设置"));
+  connect(m_settings, &SettingsPage::changed, this, &MainWindow::updateCopyOptions);
+  connect(m_settings, &SettingsPage::saveRequested, this, &MainWindow::saveSettingsPage);
+  return tabs;
+}
+
+QWidget* MainWindow::buildHelpPage() {
+  auto* page = new QWidget(m_pages);
+  m_help = new RemotePage(page);
+  m_help->setObjectName(text("超文本浏览框2"));
+  m_help->setMinimumHeight(440);
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(m_help);
+  return page;
+}
+
+// Three sliders beyond the window's visible width shift the skin colours
+// when released: hue = position - 181, saturation and brightness = position
+// - 101. Only the released slider's value is taken anew.
+void MainWindow::buildSkinSliders() {
+  static const char* const names[] = {"滑块条1", "滑块条2", "滑块条3"};
+  static const int ranges[] = {361, 201, 201};
+  static const int offsets[] = {181, 101, 101};
+  for (int i = 0; i < 3; ++i) {
+    auto* slider = new QSlider(Qt::Vertical, this);
+    slider->setObjectName(text(names[i]));
+    slider->setRange(0, ranges[i]);
+    slider->setGeometry(720 + i * 24, 120, 20, 200);
+    connect(slider, &QSlider::sliderReleased, this, [this, i, slider] {
+      m_skinValues[static_cast<std::size_t>(i)] = slider->value() - offsets[i];
+      applySkin(*qApp, {m_skinValues[0], m_skinValues[1], m_skinValues[2]});
+    });
+    m_sliders[static_cast<std::size_t>(i)] = slider;
+  }
+}
+
+void MainWindow::buildTray() {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  m_tray = new QSystemTrayIcon(programIcon(), this);
+  m_tray->setToolTip(windowTitle().left(127));
+  auto* menu = new QMenu(text("系统菜单"), this);
+  menu->setObjectName(text("系统菜单"));
+  menu->addAction(text("退出程序"), this, &MainWindow::confirmExit);
+  m_tray->setContextMenu(menu);
+  connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+    if (why == QSystemTrayIcon::DoubleClick) {
+      showNormal();
+      activateWindow();
+    }
+  });
+  m_tray->show();
+}
+
+void MainWindow::showPage(int k) {
+  if (k == 7) {
+    confirmExit();
+    return;
+  }
+  if (k < 1 || k > 6) return;
+  const PageEntry& page = kPages[static_cast<std::size_t>(k - 1)];
+  m_pages->setCurrentIndex(page.tab);
+  m_banner->setPixmap(bannerPicture(page.banner, QSize(703, 48)));
+  m_description->setText(text(page.description));
+  if (page.addressLabel) m_collect->addressLabel->setText(text(page.addressLabel));
+  if (page.mode != CollectMode::None) m_intake->setCollectMode(page.mode);
+}
+
+void MainWindow::confirmExit() {
+  ExitDialog dialog(this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  m_copyRun->stop();
+  QApplication::quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  // Without a tray the window would be lost when hidden: minimize instead.
+  if (m_tray) {
+    hide();
+  } else {
+    showMinimized();
+  }
+}
+
+void MainWindow::setDefaultSavePath() {
+  const std::string name = "csv" + timestampText(systemClock(), true) + ".csv";
+  m_collect->savePathBox->setText(pathString(m_startup.home / name));
+}
+
+void MainWindow::changeSavePath() {
+  QString chosen = QFileDialog::getSaveFileName(this, QString(), m_collect->savePathBox->text(),
+                                                text("逗号分隔符文件(*.csv)"));
+  if (chosen.isEmpty()) return;
+  if (!chosen.contains(QLatin1Char('.'))) chosen += QStringLiteral(".csv");
+  m_collect->savePathBox->setText(chosen);
+  if (saveBaseName(toPath(chosen)).empty()) {
+    showMessageBox(text("提示"), text("请检查文件名是否正确！"));
+    m_collect->savePathBox->clear();
+  }
+}
+
+void MainWindow::updateCopyOptions() {
+  const SettingsControls c = m_settings->controls();
+  CopyOptionValues values = m_options.values();
+  values.downloadDescPictures = c.downloadDescPictures;
+  values.taobaoPicturesOnly = c.taobaoPicturesOnly;
+  values.priceAdjust = c.priceAdjust;
+  values.pricePercent = c.pricePercent;
+  values.priceDecimals = c.priceDecimals;
+  values.uniformStock = c.uniformStock;
+  values.stockValue = c.stockValue;
+  for (std::size_t i = 0; i < 3; ++i) values.replacements[i] = {c.findTexts[i], c.replaceTexts[i]};
+  values.savePath = toPath(m_collect->savePathBox->text());
+  // The two numbers change only through loading and saving.
+  if (m_settingsNumbers.pictureFailureMode >= 1 && m_settingsNumbers.pictureFailureMode <= 3) {
+    values.pictureFailureMode = static_cast<PictureFailureMode>(m_settingsNumbers.pictureFailureMode);
+  }
+  values.packageFormat = m_settingsNumbers.packageFormat;
+  m_options.set(values);
+}
+
+void MainWindow::loadSettingsPage() {
+  SettingsControls controls = m_settings->controls();
+  loadSettings(settingsFilePath(m_startup.home), controls, m_settingsNumbers);
+  m_settings->setControls(controls);
+  updateCopyOptions();
+}
+
+void MainWindow::saveSettingsPage() {
+  const std::filesystem::path file = settingsFilePath(m_startup.home);
+  switch (saveSettings(file, m_settings->controls(), m_settingsNumbers)) {
+    case SaveResult::saved:
+      showMessageBox(text("提示"), text("已经保存！"));
+      break;
+    case SaveResult::noFailureMode:
+      showMessageBox(QString(), text("请设置图片下载失败处理方式"));
+      break;
+    case SaveResult::writeFailed:
+      showMessageBox(text("提示"), text("配置无法保存：") + pathString(file));
+      break;
+  }
+  updateCopyOptions();
+}
+
+void MainWindow::connectCollectPage() {
+  CollectPage* page = m_collect;
+  connect(page->addButton, &QPushButton::clicked, this, [this] { m_intake->addToList(); });
+  connect(page->addressBox, &QLineEdit::returnPressed, this, [this] { m_intake->addToList(); });
+  connect(page, &CollectPage::addressBoxLeft, this, [this] { m_intake->addressBoxLostFocus(); });
+  connect(page, &CollectPage::addressBoxPressed, this, [this] { m_intake->addressBoxPressed(); });
+  connect(page->changePath, &QPushButton::clicked, this, &MainWindow::changeSavePath);
+  connect(page->savePathBox, &QLineEdit::textChanged, this, &MainWindow::updateCopyOptions);
+}
+
+std::vector<std::size_t> MainWindow::selectedRows() const {
+  std::vector<std::size_t> rows;
+  for (const QModelIndex& index : m_collect->itemList->selectionModel()->selectedRows()) {
+    rows.push_back(static_cast<std::size_t>(index.row()));
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+std::optional<std::size_t> MainWindow::currentRow() const {
+  const QModelIndex current = m_collect->itemList->currentIndex();
+  if (!current.isValid()) return std::nullopt;
+  return static_cast<std::size_t>(current.row());
+}
+
+void MainWindow::connectListCommands() {
+  CollectPage* page = m_collect;
+  connect(page->deleteRows, &QPushButton::clicked, this,
+          [this] { m_listCommands->deleteSelectedRows(selectedRows()); });
+  connect(page->clearList, &QPushButton::clicked, this, [this] { m_listCommands->clearList(); });
+  connect(page->exportList, &QPushButton::clicked, this, &MainWindow::exportList);
+  connect(page->importList, &QPushButton::clicked, this, &MainWindow::importList);
+  connect(page->example, &QPushButton::clicked, this,
+          [this] { m_listCommands->putExampleAddress(); });
+
+  m_listMenu = new QMenu(text("列表菜单"), this);
+  m_listMenu->setObjectName(text("列表菜单"));
+  m_listMenu->addAction(text("导出宝贝列表"), this, &MainWindow::exportList);
+  m_listMenu->addAction(text("用IE打开宝贝链接"), this, [this] {
+    const std::string address = m_listCommands->itemAddress(currentRow());
+    if (!address.empty()) QDesktopServices::openUrl(QUrl(fromGbk(address)));
+  });
+  m_listMenu->addAction(text("用EXCEL打开宝贝列表"), this, [this] {
+    if (const auto file = m_listCommands->writeSpreadsheet()) {
+      QDesktopServices::openUrl(QUrl::fromLocalFile(pathString(*file)));
+    }
+  });
+  m_listMenu->addSeparator();
+  m_listMenu->addAction(text("复制宝贝地址"), this, [this] {
+    QApplication::clipboard()->setText(fromGbk(m_listCommands->itemAddress(currentRow())));
+  });
+  m_listMenu->addAction(text("复制宝贝名称"), this, [this] {
+    QApplication::clipboard()->setText(fromGbk(m_listCommands->itemName(currentRow())));
+  });
+  m_listMenu->addAction(text("删除选中宝贝"), this,
+                        [this] { m_listCommands->deleteSelectedRows(selectedRows()); });
+  m_listMenu->addSeparator();
+  connect(page->itemList, &QTableView::customContextMenuRequested, this, &MainWindow::showListMenu);
+}
+
+void MainWindow::showListMenu(const QPoint& position) {
+  m_listMenu->popup(m_collect->itemList->viewport()->mapToGlobal(position));
+}
+
+void MainWindow::exportList() {
+  if (!m_listCommands->hasRows()) return;
+  const QString file = QFileDialog::getSaveFileName(this, QString(), QString(),
+                                                    text("宝贝列表文件(*.txt)"));
+  if (file.isEmpty()) return;
+  m_listCommands->exportList(toPath(file.contains(QLatin1Char('.')) ? file : file + QStringLiteral(".txt")));
+}
+
+void MainWindow::importList() {
+  const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                    text("宝贝列表文件(*.txt)"));
+  if (!file.isEmpty()) m_listCommands->importList(toPath(file));
+}
+
+void MainWindow::connectCopyCommands() {
+  CollectPage* page = m_collect;
+  connect(page->start, &QPushButton::clicked, this, &MainWindow::startCopy);
+  connect(page->pause, &QPushButton::clicked, this, [this] { m_copyRun->togglePause(); });
+  connect(page->stop, &QPushButton::clicked, this, [this] { m_copyRun->stop(); });
+  connect(page->totals, &QPushButton::clicked, this,
+          [this] { showCompletion(m_copyRun->lastTotals()); });
+}
+
+void MainWindow::startCopy() {
+  updateCopyOptions();
+  const std::string problem = copyOptionProblem(m_options);
+  if (!problem.empty()) {
+    showMessageBox(text("提示"), fromGbk(problem));
+    return;
+  }
+  m_copyRun->start(std::make_shared<ItemPipeline>(
+      m_startup.credentials, PipelineHosts{m_startup.hosts.gateway, m_startup.hosts.mall},
+      m_options, systemClock(), networkAccess()));
+}
+
+void MainWindow::showCompletion(const CompletionTotals& totals) {
+  if (m_completion) m_completion->close();
+  m_completion = new CompletionWindow(totals, this);
+  m_completion->show();
+}
+
+void MainWindow::showMessageBox(const QString& title, const QString& message) {
+  QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok, this);
+  box.exec();
+}
+
+void MainWindow::appendLogLine(const QString& line) { m_collect->log->appendPlainText(line); }
+
+}  // namespace tessaly

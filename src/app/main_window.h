@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <filesystem>
+#include <memory>
+
+#include "api/credential_list.h"
+#include "collect/collect_front_end.h"
+#include "copy/copy_front_end.h"
+#include "copy/copy_options.h"
+#include "settings/host_config.h"
+#include "settings/settings_file.h"
+#include "shared/item_list.h"
+#include "shared/operation_log.h"
+
+class QLabel;
+class QMenu;
+class QSlider;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+
+namespace tessaly {
+
+class AddressIntake;
+class CollectPage;
+class CompletionWindow;
+class CopyRun;
+class ItemListCommands;
+class ItemListModel;
+class RemotePage;
+class SettingsPage;
+
+// What start-up hands to the main window.
+struct StartupData {
+  std::filesystem::path home;  // holds options/
+  HostConfig hosts;
+  CredentialList credentials;
+};
+
+// The main window "Tessaly V3.08": the toolbar, the page banner and the four
+// pages, the tray icon and the exit confirmation. It binds the core's copy
+// run, address intake and list commands to the controls and is their front
+// end: calls from worker and reader threads are forwarded to the window's
+// thread, and none of them outlives the window.
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(StartupData startup, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Toolbar button k (1..7).
+  void showPage(int k);
+  // Asks "退出程序？"; ends the program (after stopping a run) on "确 定".
+  void confirmExit();
+
+  ItemList& itemList() { return m_list; }
+  OperationLog& operationLog() { return m_log; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QWidget* buildToolbar();
+  QWidget* buildBanner();
+  QWidget* buildStartPage();
+  QWidget* buildSettingsTab();
+  QWidget* buildHelpPage();
+  void buildSkinSliders();
+  void buildTray();
+  void connectCollectPage();
+  void connectListCommands();
+  void connectCopyCommands();
+
+  void setDefaultSavePath();
+  void changeSavePath();
+  void updateCopyOptions();
+  void loadSettingsPage();
+  void saveSettingsPage();
+  void showListMenu(const QPoint& position);
+  std::vector<std::size_t> selectedRows() const;
+  std::optional<std::size_t> currentRow() const;
+  void exportList();
+  void importList();
+  void showCompletion(const CompletionTotals& totals);
+  void showMessageBox(const QString& title, const QString& text);
+  void startCopy();
+  void appendLogLine(const QString& line);
+
+  // Runs `task` on the window's thread, unless the window is gone by then.
+  template <typename Task>
+  void onWindowThread(Task task);
+
+  class CopyBridge;
+  class CollectBridge;
+  friend class CopyBridge;
+  friend class CollectBridge;
+
+  StartupData m_startup;
+  ItemList m_list;
+  OperationLog m_log;
+  MemoryCopyOptions m_options;
+  SettingsNumbers m_settingsNumbers;
+
+  QLabel* m_banner = nullptr;       // 画板8
+  QLabel* m_description = nullptr;  // 透明标签14
+  QTabWidget* m_pages = nullptr;    // 高级选择夹1
+  CollectPage* m_collect = nullptr;
+  SettingsPage* m_settings = nullptr;
+  RemotePage* m_news = nullptr;     // 超文本浏览框1
+  RemotePage* m_help = nullptr;     // 超文本浏览框2
+  ItemListModel* m_model = nullptr;
+  QMenu* m_listMenu = nullptr;
+  QSystemTrayIcon* m_tray = nullptr;
+  std::array<QSlider*, 3> m_sliders{};
+  std::array<int, 3> m_skinValues{};  // hue, saturation, brightness of the sliders
+  QTimer* m_trimTimer = nullptr;
+  QPointer<CompletionWindow> m_completion;
+
+  std::unique_ptr<CopyBridge> m_copyBridge;
+  std::unique_ptr<CollectBridge> m_collectBridge;
+  std::unique_ptr<ItemListCommands> m_listCommands;
+  std::unique_ptr<AddressIntake> m_intake;
+  std::unique_ptr<CopyRun> m_copyRun;
+};
+
+}  // namespace tessaly

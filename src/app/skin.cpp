@@ -1,0 +1,55 @@
+#include "app/skin.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QPalette>
+#include <QStyleFactory>
+#include <algorithm>
+
+namespace tessaly {
+namespace {
+
+// The unshifted skin: a warm orange accent on light panels.
+QPalette basePalette() {
+  QPalette palette;
+  palette.setColor(QPalette::Window, QColor(0xF6, 0xEE, 0xE6));
+  palette.setColor(QPalette::WindowText, QColor(0x33, 0x24, 0x18));
+  palette.setColor(QPalette::Base, QColor(0xFF, 0xFC, 0xF8));
+  palette.setColor(QPalette::AlternateBase, QColor(0xF9, 0xF0, 0xE6));
+  palette.setColor(QPalette::Text, QColor(0x26, 0x1A, 0x10));
+  palette.setColor(QPalette::Button, QColor(0xEE, 0xD8, 0xC2));
+  palette.setColor(QPalette::ButtonText, QColor(0x33, 0x24, 0x18));
+  palette.setColor(QPalette::Highlight, QColor(0xE0, 0x7A, 0x2E));
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  palette.setColor(QPalette::Light, QColor(0xFF, 0xF6, 0xEE));
+  palette.setColor(QPalette::Mid, QColor(0xC8, 0xA8, 0x8A));
+  palette.setColor(QPalette::Dark, QColor(0x8A, 0x66, 0x48));
+  return palette;
+}
+
+QColor shifted(const QColor& color, SkinShift shift) {
+  int h, s, v, a;
+  color.getHsv(&h, &s, &v, &a);
+  if (h < 0) h = 0;  // achromatic colours keep hue 0; only their brightness moves
+  h = ((h + shift.hue) % 360 + 360) % 360;
+  s = std::clamp(s + shift.saturation * 255 / 100, 0, 255);
+  v = std::clamp(v + shift.brightness * 255 / 100, 0, 255);
+  return QColor::fromHsv(h, s, v, a);
+}
+
+}  // namespace
+
+void applySkin(QApplication& app, SkinShift shift) {
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+  QPalette palette = basePalette();
+  for (int group = 0; group < QPalette::NColorGroups; ++group) {
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+      const auto g = static_cast<QPalette::ColorGroup>(group);
+      const auto r = static_cast<QPalette::ColorRole>(role);
+      palette.setColor(g, r, shifted(palette.color(g, r), shift));
+    }
+  }
+  app.setPalette(palette);
+}
+
+}  // namespace tessaly

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "app/main_window.h"
+
+namespace tessaly {
+
+class SplashWindow;
+
+// The start-up sequence behind the splash: the skin, the credential sets
+// (fetched off the window's thread so the splash keeps painting), then the
+// main window. Without credential sets the program ends with a message.
+class Startup : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit Startup(std::filesystem::path home);
+  ~Startup() override;
+
+  void begin();
+  MainWindow* mainWindow() const { return m_window.get(); }
+
+ Q_SIGNALS:
+  // Start-up is over: true with a visible main window, false when the
+  // program must end (the user has been told why).
+  void finished(bool started);
+
+ private:
+  void credentialsLoaded(CredentialList credentials);
+
+  std::filesystem::path m_home;
+  HostConfig m_hosts;
+  std::unique_ptr<SplashWindow> m_splash;
+  std::unique_ptr<MainWindow> m_window;
+  std::jthread m_loader;
+};
+
+}  // namespace tessaly
