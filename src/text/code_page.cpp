@@ -40,15 +40,7 @@ std::string convert(std::string_view input, const char* to, const char* from,
   return output;
 }
 
-// A GBK character is one byte below 0x81, else a lead byte and a trail byte.
-std::size_t gbkLength(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead >= 0x81 && lead <= 0xFE && text.size() >= 2) {
-    const auto trail = static_cast<unsigned char>(text[1]);
-    if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) return 2;
-  }
-  return 1;
-}
+std::size_t gbkLength(std::string_view text) { return gbkCharLength(text, 0); }
 
 // The length of a well-formed UTF-8 sequence, or 1 for a stray byte.
 std::size_t utf8Length(std::string_view text) {
@@ -65,6 +57,15 @@ std::size_t utf8Length(std::string_view text) {
 }
 
 }  // namespace
+
+std::size_t gbkCharLength(std::string_view text, std::size_t pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead >= 0x81 && lead <= 0xFE && pos + 1 < text.size()) {
+    const auto trail = static_cast<unsigned char>(text[pos + 1]);
+    if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) return 2;
+  }
+  return 1;
+}
 
 std::string gbkToUtf8(std::string_view gbk) { return convert(gbk, "UTF-8", "GBK", gbkLength); }
 

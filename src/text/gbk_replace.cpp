@@ -2,15 +2,6 @@
 
 namespace tessaly {
 
-std::size_t gbkCharLength(std::string_view text, std::size_t pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  if (lead >= 0x81 && lead <= 0xFE && pos + 1 < text.size()) {
-    const auto trail = static_cast<unsigned char>(text[pos + 1]);
-    if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) return 2;
-  }
-  return 1;
-}
-
 namespace {
 
 // True when `from` stands at `pos` and ends on a character boundary of the
