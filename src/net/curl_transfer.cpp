@@ -81,6 +81,9 @@ CurlTransfer::CurlTransfer(const std::string& url, const char* userAgent) {
   curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(m_easy, CURLOPT_USERAGENT, userAgent);
   curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+  // An abandoned transfer does not wait for a name lookup that hangs; the
+  // lookup thread ends on its own when the resolver gives up.
+  curl_easy_setopt(m_easy, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);

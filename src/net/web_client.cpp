@@ -113,15 +113,18 @@ std::string fetch(std::string_view address, const RequestOptions& options, std::
   if (!containsNoCase(block, "Referer: ")) transfer.addHeader("Referer: " + std::string(address));
   if (!containsNoCase(block, "Accept-Language: ")) transfer.addHeader(kAcceptLanguageLine);
 
-  const bool hasCookie = !isBlank(options.cookie);
-  if (hasCookie) {
-    std::string cookie = options.cookie;
-    std::erase_if(cookie, [](char c) { return c == '\r' || c == '\n'; });
+  // A given cookie text replaces the store unless the caller asks to keep
+  // the answer's cookies; then the store's cookies and the given text share
+  // the one Cookie line.
+  std::string cookie = options.cookie;
+  std::erase_if(cookie, [](char c) { return c == '\r' || c == '\n'; });
+  const bool hasCookie = !isBlank(cookie);
+  if (!hasCookie || options.storeCookies) transfer.useCookieStore();
+  if (hasCookie && options.storeCookies) {
+    curl_easy_setopt(easy, CURLOPT_COOKIE, cookie.c_str());
+  } else if (hasCookie) {
     transfer.addHeader("Cookie: " + cookie);
   }
-  // A given cookie text replaces the store unless the caller asks to keep
-  // the answer's cookies.
-  if (!hasCookie || options.storeCookies) transfer.useCookieStore();
 
   if (post && !options.body.empty()) {
     if (!containsNoCase(block, "Content-Type: ")) transfer.addHeader(kFormContentTypeLine);

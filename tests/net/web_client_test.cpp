@@ -242,6 +242,12 @@ TEST_F(WebClientTest, StoreCookiesKeepsTheAnswerCookiesBesideAGivenCookieText) {
   const std::string shown = fetch(server().address("/show-cookie"));
   EXPECT_NE(shown.find("stored2=kept"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("dropped3"), std::string::npos) << shown;
+
+  // The given text and the stored cookies go out in one Cookie line.
+  const std::string both = fetch(server().address("/show-cookie"), keep);
+  EXPECT_EQ(server().last().count("Cookie"), 1u);
+  EXPECT_NE(both.find("stored2=kept"), std::string::npos) << both;
+  EXPECT_NE(both.find("given=1"), std::string::npos) << both;
 }
 
 struct RedirectCase {
