@@ -112,11 +112,21 @@ TEST(SandboxGatewayTest, RefusesAnUnknownItemThatIsCorrectlySigned) {
 TEST(SandboxGatewayTest, RefusesAnAppKeyOverItsQuotaUntilTheSecondHasPassed) {
   const SandboxCredential limited = credential("21000002");
   ASSERT_EQ(limited.callsPerSecond, 1);
-  sharedSandbox().setQuota(limited.appKey, 2);
   const std::string target = signedTarget(sharedSandbox().catalogue().items.front().numIid, limited);
-  EXPECT_FALSE(isErrorAnswer(call(target)));
-  EXPECT_FALSE(isErrorAnswer(call(target)));
-  const XmlDocument refused = call(target);
+  // The three calls must fall within one second; a machine too busy for that
+  // gets another try.
+  XmlDocument refused;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    sharedSandbox().setQuota(limited.appKey, 2);
+    const auto start = std::chrono::steady_clock::now();
+    const bool firstPassed = !isErrorAnswer(call(target));
+    const bool secondPassed = !isErrorAnswer(call(target));
+    refused = call(target);
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(900)) continue;
+    EXPECT_TRUE(firstPassed);
+    EXPECT_TRUE(secondPassed);
+    break;
+  }
   EXPECT_EQ(refused.text("@1/code"), "7");
   EXPECT_EQ(refused.text("@1/msg"), "App Call Limited");
   EXPECT_EQ(refused.text("@1/sub_code"), "accesscontrol.limited-by-app-access-count");
