@@ -28,12 +28,15 @@ struct PatternPair {
 
 // Patterns as the page reader writes them (UTF-8 here; GBK for RegexMatcher).
 constexpr std::array<PatternPair, 4> kPairs = {{
-    {"ordinary", "<a target=\"_blank\" href=\"(.*?)\" class=\"permalink\" style=\"\">\n(.*?)\n\\s*</a>",
+    {"ordinary",
+     "<a target=\"_blank\" href=\"(.*?)\" class=\"permalink\" style=\"\">\n(.*?)\n\\s*</a>",
      "&yen;</s><strong>(.*?)</strong>\n"},
     {"newer", "<a class=\"item-name\" href=\".*?id=(.*?)\" target=\"_blank\">(.*?)</a>",
      "<span class=\"c-price\">(.*?)</span>"},
-    {"street", "<a title=\"(.*?)\"  href=\".*?id=(.*?)\" target=\"_blank\">", "<strong>(.*?) 元</strong>"},
-    {"newer with attributes", "<a class=\"item-name\" .*? href=\".*?id=(.*?)\" target=\"_blank\">(.*?)</a>",
+    {"street", "<a title=\"(.*?)\"  href=\".*?id=(.*?)\" target=\"_blank\">",
+     "<strong>(.*?) 元</strong>"},
+    {"newer with attributes",
+     "<a class=\"item-name\" .*? href=\".*?id=(.*?)\" target=\"_blank\">(.*?)</a>",
      "<span class=\"c-price\">(.*?)</span>"},
 }};
 constexpr int kAllPairs = static_cast<int>(kPairs.size());
@@ -44,15 +47,15 @@ constexpr int kAllPairs = static_cast<int>(kPairs.size());
 constexpr std::size_t kPages = 3;
 
 const std::array<std::string, kPages>& pagesGbk() {
-  static const std::array<std::string, kPages> pages = {
-      resultPageGbk(512 * 1024, 20130501u), resultPageGbk(512 * 1024, 20130502u),
-      resultPageGbk(512 * 1024, 20130503u)};
+  static const std::array<std::string, kPages> pages = {resultPageGbk(512 * 1024, 20130501u),
+                                                        resultPageGbk(512 * 1024, 20130502u),
+                                                        resultPageGbk(512 * 1024, 20130503u)};
   return pages;
 }
 
 const std::array<std::string, kPages>& pagesUtf8() {
-  static const std::array<std::string, kPages> pages = {gbkToUtf8(pagesGbk()[0]), gbkToUtf8(pagesGbk()[1]),
-                                                        gbkToUtf8(pagesGbk()[2])};
+  static const std::array<std::string, kPages> pages = {
+      gbkToUtf8(pagesGbk()[0]), gbkToUtf8(pagesGbk()[1]), gbkToUtf8(pagesGbk()[2])};
   return pages;
 }
 
@@ -72,14 +75,16 @@ std::vector<OurPair> ourPairs() {
   return pairs;
 }
 
-void collect(RegexMatcher& matcher, const std::string& page, int groups, std::vector<std::string>& out) {
+void collect(RegexMatcher& matcher, const std::string& page, int groups,
+             std::vector<std::string>& out) {
   const int count = matcher.execute(page);
   for (int i = 1; i <= count; ++i) {
     for (int j = 1; j <= groups; ++j) out.push_back(matcher.subMatch(i, j));
   }
 }
 
-void runOurs(std::vector<OurPair>& pairs, int which, const std::string& page, std::vector<std::string>& out) {
+void runOurs(std::vector<OurPair>& pairs, int which, const std::string& page,
+             std::vector<std::string>& out) {
   for (int k = 0; k < kAllPairs; ++k) {
     if (which != kAllPairs && which != k) continue;
     collect(pairs[k].item, page, 2, out);
@@ -115,7 +120,8 @@ class RawPattern {
     const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(m_data);
     std::size_t from = 0;
     while (from <= subject.size()) {
-      if (pcre2_match(m_code, text, subject.size(), from, PCRE2_NO_UTF_CHECK, m_data, nullptr) < 0) break;
+      if (pcre2_match(m_code, text, subject.size(), from, PCRE2_NO_UTF_CHECK, m_data, nullptr) < 0)
+        break;
       for (int j = 1; j <= groups; ++j) {
         const PCRE2_SIZE start = vector[2 * j];
         const PCRE2_SIZE end = vector[2 * j + 1];
@@ -168,12 +174,14 @@ void timePages(benchmark::State& state, const std::array<std::string, kPages>& p
 
 void benchOurs(benchmark::State& state, int which) {
   auto pairs = ourPairs();
-  timePages(state, pagesGbk(), [&](const std::string& page, auto& out) { runOurs(pairs, which, page, out); });
+  timePages(state, pagesGbk(),
+            [&](const std::string& page, auto& out) { runOurs(pairs, which, page, out); });
 }
 
 void benchRaw(benchmark::State& state, int which) {
   auto pairs = rawPairs();
-  timePages(state, pagesUtf8(), [&](const std::string& page, auto& out) { runRaw(pairs, which, page, out); });
+  timePages(state, pagesUtf8(),
+            [&](const std::string& page, auto& out) { runRaw(pairs, which, page, out); });
 }
 
 // A pattern that never matches and that PCRE2 rejects with one fast scan:
@@ -185,7 +193,9 @@ void benchConversion(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(matcher.execute(pagesGbk()[turn++ % kPages]));
 }
 
-std::string pairName(int which) { return which == kAllPairs ? "all" : "pair" + std::to_string(which + 1); }
+std::string pairName(int which) {
+  return which == kAllPairs ? "all" : "pair" + std::to_string(which + 1);
+}
 
 // Both sides must find the same groups, or the comparison means nothing.
 bool sameResults() {
@@ -226,9 +236,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (int which = 0; which <= kAllPairs; ++which) {
       const auto ours = m_times.find("ours/" + pairName(which));
       const auto raw = m_times.find("raw/" + pairName(which));
-      if (ours == m_times.end() || raw == m_times.end() || raw->second.wall <= 0 || raw->second.cpu <= 0) continue;
-      std::printf("  %-32s %5.2f  %5.2f\n", pairName(which).c_str(), ours->second.wall / raw->second.wall,
-                  ours->second.cpu / raw->second.cpu);
+      if (ours == m_times.end() || raw == m_times.end() || raw->second.wall <= 0 ||
+          raw->second.cpu <= 0)
+        continue;
+      std::printf("  %-32s %5.2f  %5.2f\n", pairName(which).c_str(),
+                  ours->second.wall / raw->second.wall, ours->second.cpu / raw->second.cpu);
     }
   }
 
@@ -254,10 +266,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (int which = 0; which <= kAllPairs; ++which) {
-    benchmark::RegisterBenchmark(("ours/" + pairName(which)).c_str(), benchOurs, which)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("raw/" + pairName(which)).c_str(), benchRaw, which)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("ours/" + pairName(which)).c_str(), benchOurs, which)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("raw/" + pairName(which)).c_str(), benchRaw, which)
+        ->Unit(benchmark::kMicrosecond);
   }
-  benchmark::RegisterBenchmark("ours/page intake only", benchConversion)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ours/page intake only", benchConversion)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every value is a piece of the text, cut at character boundaries that
     // the text itself has.
     require(text.find(matcher.matchValue(i)) != std::string::npos);
-    for (int j = 1; j <= groups && j <= 16; ++j) require(text.find(matcher.subMatch(i, j)) != std::string::npos);
+    for (int j = 1; j <= groups && j <= 16; ++j)
+      require(text.find(matcher.subMatch(i, j)) != std::string::npos);
     require(matcher.subMatch(i, groups + 1).empty());
   }
   require(matcher.matchValue(count + 1).empty() && matcher.subMatch(0, 1).empty());

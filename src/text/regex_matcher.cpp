@@ -94,7 +94,8 @@ using regex_detail::Subject;
 // A character's UTF-8 form packed for one four-byte store: up to three bytes
 // in memory order, the length in the top byte.
 using PackedUtf8 = std::uint32_t;
-static_assert(std::endian::native == std::endian::little, "the packed form keeps its bytes first in memory");
+static_assert(std::endian::native == std::endian::little,
+              "the packed form keeps its bytes first in memory");
 
 PackedUtf8 pack(std::string_view utf8) {
   if (utf8.empty() || utf8.size() > 3) utf8 = "?";
@@ -110,7 +111,8 @@ unsigned lengthOf(PackedUtf8 packed) { return packed >> 24; }
 class GbkTable {
  public:
   GbkTable() {
-    for (int byte = 0; byte <= 0xFF; ++byte) m_trail[byte] = byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
+    for (int byte = 0; byte <= 0xFF; ++byte)
+      m_trail[byte] = byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
     for (int byte = 0x80; byte <= 0xFF; ++byte) {
       m_single[byte - 0x80] = pack(gbkToUtf8(std::string(1, static_cast<char>(byte))));
     }
@@ -156,7 +158,8 @@ class GbkTable {
     const std::string utf8 = gbkToUtf8(batch);
     std::vector<std::string_view> chars;
     for (std::size_t i = 0; i < utf8.size();) {
-      const std::size_t n = std::min(utf8Length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
+      const std::size_t n =
+          std::min(utf8Length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
       chars.emplace_back(utf8.data() + i, n);
       i += n;
     }
@@ -184,7 +187,8 @@ const GbkTable& gbkTable() {
 // Index of the first byte of `p[0..16)` at or above 0x80, or 16.
 unsigned firstHighByte(const unsigned char* p) {
 #if defined(__SSE2__)
-  const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+  const auto mask = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
   return mask == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(mask));
 #else
   unsigned i = 0;
@@ -229,7 +233,8 @@ void convertInto(std::string_view gbk, Subject& subject) {
       p += gbkLength;
       out += lengthOf(form);
       if (lengthOf(form) != gbkLength) {
-        subject.marks.push_back({static_cast<std::uint32_t>(out), static_cast<std::uint32_t>(p - begin)});
+        subject.marks.push_back(
+            {static_cast<std::uint32_t>(out), static_cast<std::uint32_t>(p - begin)});
       }
     } while (p < end && *p >= 0x80);
   }
@@ -300,9 +305,10 @@ class OffsetMap {
   }
 
   std::size_t bisect(std::size_t low, std::size_t high, std::uint32_t utf8) const {
-    const auto at = std::upper_bound(m_marks.begin() + static_cast<std::ptrdiff_t>(low),
-                                     m_marks.begin() + static_cast<std::ptrdiff_t>(high), utf8,
-                                     [](std::uint32_t value, const Mark& mark) { return value < mark.utf8; });
+    const auto at =
+        std::upper_bound(m_marks.begin() + static_cast<std::ptrdiff_t>(low),
+                         m_marks.begin() + static_cast<std::ptrdiff_t>(high), utf8,
+                         [](std::uint32_t value, const Mark& mark) { return value < mark.utf8; });
     return static_cast<std::size_t>(at - m_marks.begin());
   }
 
@@ -326,7 +332,13 @@ constexpr std::string_view kNonSpaceSet =
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-std::string translatePattern(std::string_view source) {
+// With multiline, "^" and "$" also match at CR, U+2028 and U+2029, the other
+// line terminators of ECMAScript; PCRE2's newline stays LF alone so that "."
+// keeps matching CR.
+constexpr std::string_view kLineStart = "(?:^|(?<=[\\r\\u2028\\u2029]))";
+constexpr std::string_view kLineEnd = "(?:$|(?=[\\r\\u2028\\u2029]))";
+
+std::string translatePattern(std::string_view source, bool multiline) {
   constexpr std::string_view kKeptEscapes = "bBdDwWtnfrxu";
   std::string out;
   out.reserve(source.size() + 16);
@@ -344,6 +356,10 @@ std::string translatePattern(std::string_view source) {
       continue;
     }
     if (c == ']') inClass = false;
+    if (multiline && !inClass && (c == '^' || c == '$')) {
+      out += c == '^' ? kLineStart : kLineEnd;
+      continue;
+    }
     if (c != '\\' || i + 1 == source.size()) {
       out += c;
       continue;
@@ -371,8 +387,8 @@ std::string translatePattern(std::string_view source) {
 }
 
 bool isLimitError(int rc) {
-  return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
-         rc == PCRE2_ERROR_JIT_STACKLIMIT;
+  return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
+         rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT;
 }
 
 std::size_t utf8CharLength(const char* text, std::size_t size, std::size_t at) {
@@ -418,8 +434,9 @@ bool RegexMatcher::create(std::string_view pattern, bool ignoreCase, bool multil
   m_limitHit = false;
   m_errorText.clear();
 
-  const std::string translated = translatePattern(gbkToUtf8(pattern));
-  std::uint32_t options = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF;
+  const std::string translated = translatePattern(gbkToUtf8(pattern), multiline);
+  std::uint32_t options =
+      PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF;
   if (ignoreCase) options |= PCRE2_CASELESS;
   options |= multiline ? PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX : PCRE2_DOLLAR_ENDONLY;
 
@@ -427,8 +444,8 @@ bool RegexMatcher::create(std::string_view pattern, bool ignoreCase, bool multil
   pcre2_set_newline(context, PCRE2_NEWLINE_LF);
   int error = 0;
   PCRE2_SIZE errorOffset = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(), options,
-                                   &error, &errorOffset, context);
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()),
+                                   translated.size(), options, &error, &errorOffset, context);
   pcre2_compile_context_free(context);
   if (code == nullptr) {
     std::array<PCRE2_UCHAR, 256> message{};
@@ -447,7 +464,9 @@ bool RegexMatcher::create(std::string_view pattern, bool ignoreCase, bool multil
   return true;
 }
 
-std::string RegexMatcher::getPattern() const { return m_engine ? m_engine->pattern : std::string(); }
+std::string RegexMatcher::getPattern() const {
+  return m_engine ? m_engine->pattern : std::string();
+}
 
 std::shared_ptr<const Subject> RegexMatcher::runOver(std::string_view text) {
   m_limitHit = false;
@@ -480,14 +499,16 @@ std::shared_ptr<const Subject> RegexMatcher::runOver(std::string_view text) {
 
   std::size_t from = 0;
   while (from <= length) {
-    const int rc = pcre2_match(engine.code, utf8, length, from, PCRE2_NO_UTF_CHECK, s.data, s.context);
+    const int rc =
+        pcre2_match(engine.code, utf8, length, from, PCRE2_NO_UTF_CHECK, s.data, s.context);
     if (rc < 0) {
       m_limitHit = isLimitError(rc);
       break;
     }
     for (std::uint32_t k = 0; k < 2 * pairs; ++k) {
-      s.offsets.push_back(vector[k] == PCRE2_UNSET ? MatchList::kUnset
-                                                   : offsets.gbk(static_cast<std::uint32_t>(vector[k])));
+      s.offsets.push_back(vector[k] == PCRE2_UNSET
+                              ? MatchList::kUnset
+                              : offsets.gbk(static_cast<std::uint32_t>(vector[k])));
     }
     if (!engine.global) break;
     const std::size_t start = vector[0];
@@ -525,7 +546,9 @@ int RegexMatcher::matchCount() const { return m_count; }
 
 std::string RegexMatcher::matchValue(int i) const { return slice(i, 0); }
 
-std::string RegexMatcher::subMatch(int i, int j) const { return j < 1 ? std::string() : slice(i, j); }
+std::string RegexMatcher::subMatch(int i, int j) const {
+  return j < 1 ? std::string() : slice(i, j);
+}
 
 // Group j of match i (0 = the whole match), or "" when out of range.
 std::string RegexMatcher::slice(int i, int j) const {
@@ -533,7 +556,8 @@ std::string RegexMatcher::slice(int i, int j) const {
       static_cast<std::uint32_t>(j) > m_matches->groups) {
     return {};
   }
-  const std::size_t at = (static_cast<std::size_t>(i) - 1) * 2 * (m_matches->groups + 1) + 2 * static_cast<std::size_t>(j);
+  const std::size_t at = (static_cast<std::size_t>(i) - 1) * 2 * (m_matches->groups + 1) +
+                         2 * static_cast<std::size_t>(j);
   const std::uint32_t start = m_matches->offsets[at];
   const std::uint32_t end = m_matches->offsets[at + 1];
   if (start == MatchList::kUnset || end == MatchList::kUnset || end < start) return {};
@@ -561,7 +585,8 @@ std::string RegexMatcher::replace(std::string_view text, std::string_view replac
     auto group = [&](std::uint32_t g) {
       const std::uint32_t a = found[m + 2 * g];
       const std::uint32_t b = found[m + 2 * g + 1];
-      if (a != MatchList::kUnset && b != MatchList::kUnset && b >= a) out.append(text.substr(a, b - a));
+      if (a != MatchList::kUnset && b != MatchList::kUnset && b >= a)
+        out.append(text.substr(a, b - a));
     };
     // '$' and digits are below every GBK trail byte, so a byte-wise scan
     // never splits a character of the replacement.
@@ -585,7 +610,8 @@ std::string RegexMatcher::replace(std::string_view text, std::string_view replac
       } else if (next >= '0' && next <= '9') {
         const std::uint32_t one = static_cast<std::uint32_t>(next - '0');
         const char third = k + 2 < replacement.size() ? replacement[k + 2] : '\0';
-        const std::uint32_t two = third >= '0' && third <= '9' ? one * 10 + static_cast<std::uint32_t>(third - '0') : 0;
+        const std::uint32_t two =
+            third >= '0' && third <= '9' ? one * 10 + static_cast<std::uint32_t>(third - '0') : 0;
         if (two >= 1 && two <= groups) {
           group(two);
           k += 2;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/case_name.h"
@@ -19,7 +20,8 @@ std::string gbk(const std::string& utf8) { return utf8ToGbk(utf8); }
 
 std::vector<std::string> valuesOf(const RegexMatcher& matcher) {
   std::vector<std::string> values;
-  for (int i = 1; i <= matcher.matchCount(); ++i) values.push_back(gbkToUtf8(matcher.matchValue(i)));
+  for (int i = 1; i <= matcher.matchCount(); ++i)
+    values.push_back(gbkToUtf8(matcher.matchValue(i)));
   return values;
 }
 
@@ -40,7 +42,8 @@ class RegexDialectTest : public testing::TestWithParam<DialectCase> {};
 TEST_P(RegexDialectTest, FindsTheExpectedMatches) {
   const DialectCase& c = GetParam();
   RegexMatcher matcher;
-  ASSERT_TRUE(matcher.create(gbk(c.pattern), c.ignoreCase, c.multiline, c.global)) << matcher.errorText();
+  ASSERT_TRUE(matcher.create(gbk(c.pattern), c.ignoreCase, c.multiline, c.global))
+      << matcher.errorText();
   EXPECT_EQ(matcher.execute(gbk(c.text)), static_cast<int>(c.expected.size()));
   EXPECT_EQ(valuesOf(matcher), c.expected);
   EXPECT_FALSE(matcher.limitHit());
@@ -49,14 +52,23 @@ TEST_P(RegexDialectTest, FindsTheExpectedMatches) {
 INSTANTIATE_TEST_SUITE_P(
     Repetition, RegexDialectTest,
     testing::Values(
-        DialectCase{"lazy stops at the first end", "<b>(.*?)</b>", "<b>x</b> <b>y</b>", {"<b>x</b>", "<b>y</b>"}},
-        DialectCase{"greedy runs to the last end", "<b>(.*)</b>", "<b>x</b> <b>y</b>", {"<b>x</b> <b>y</b>"}},
-        DialectCase{"lazy picture address",
-                    "<IMG .*?\"http://(.*?)\".*?>",
-                    "<img alt=\"a\" src=\"http://p.cn/1.jpg\" b=\"c\"><p><IMG src=\"http://p.cn/2.jpg\">",
-                    {"<img alt=\"a\" src=\"http://p.cn/1.jpg\" b=\"c\">", "<IMG src=\"http://p.cn/2.jpg\">"}},
+        DialectCase{"lazy stops at the first end",
+                    "<b>(.*?)</b>",
+                    "<b>x</b> <b>y</b>",
+                    {"<b>x</b>", "<b>y</b>"}},
+        DialectCase{"greedy runs to the last end",
+                    "<b>(.*)</b>",
+                    "<b>x</b> <b>y</b>",
+                    {"<b>x</b> <b>y</b>"}},
+        DialectCase{
+            "lazy picture address",
+            "<IMG .*?\"http://(.*?)\".*?>",
+            "<img alt=\"a\" src=\"http://p.cn/1.jpg\" b=\"c\"><p><IMG src=\"http://p.cn/2.jpg\">",
+            {"<img alt=\"a\" src=\"http://p.cn/1.jpg\" b=\"c\">",
+             "<IMG src=\"http://p.cn/2.jpg\">"}},
         DialectCase{"leftmost alternative wins", "a|ab", "ab", {"a"}},
-        DialectCase{"braces that are no quantifier stand for themselves", "a{,2}", "a{,2}", {"a{,2}"}}),
+        DialectCase{
+            "braces that are no quantifier stand for themselves", "a{,2}", "a{,2}", {"a{,2}"}}),
     testing_support::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DialectCase{"dot matches a carriage return", "a.b", "a\rb", {"a\rb"}},
         DialectCase{"dot stops at a line feed", "a.b", "a\nb", {}},
-        DialectCase{"lazy dot crosses CR but not LF", "<p>(.*?)</p>", "<p>1\r2</p><p>3\n4</p>", {"<p>1\r2</p>"}},
+        DialectCase{"lazy dot crosses CR but not LF",
+                    "<p>(.*?)</p>",
+                    "<p>1\r2</p><p>3\n4</p>",
+                    {"<p>1\r2</p>"}},
         DialectCase{"line feed in the pattern",
                     "permalink\">\n(.*?)\n\\s*</a>",
                     "permalink\">\n标题\n   </a>",
@@ -73,18 +88,27 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{"multiline caret after a final line feed", "^", "a\n", {"", ""}},
         DialectCase{"without multiline caret only at the start", "^b", "a\nb", {}, true, false},
         DialectCase{"without multiline dollar only at the very end", "a$", "a\n", {}, true, false},
-        DialectCase{"multiline dollar before a line feed", "a$", "a\n", {"a"}}),
+        DialectCase{"multiline dollar before a line feed", "a$", "a\n", {"a"}},
+        DialectCase{"multiline dollar before a carriage return", "a$", "a\r\nb", {"a"}},
+        DialectCase{"multiline caret after a carriage return", "^b", "a\rb", {"b"}},
+        DialectCase{"caret and dollar inside a class are characters", "[$^]+", "a^$b", {"^$"}}),
     testing_support::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Characters, RegexDialectTest,
     testing::Values(
-        DialectCase{"ideograph class over a gbk text", "([\\u4e00-\\u9fa5])", "宝贝A1价", {"宝", "贝", "价"}},
-        DialectCase{"chinese literal in the pattern", "<strong>(.*?) 元</strong>",
-                    "<strong>12.50 元</strong><strong>3 元</strong>", {"<strong>12.50 元</strong>", "<strong>3 元</strong>"}},
+        DialectCase{"ideograph class over a gbk text",
+                    "([\\u4e00-\\u9fa5])",
+                    "宝贝A1价",
+                    {"宝", "贝", "价"}},
+        DialectCase{"chinese literal in the pattern",
+                    "<strong>(.*?) 元</strong>",
+                    "<strong>12.50 元</strong><strong>3 元</strong>",
+                    {"<strong>12.50 元</strong>", "<strong>3 元</strong>"}},
         DialectCase{"u escape", "\\u5b9d\\u0041", "宝A", {"宝A"}},
         DialectCase{"x escape", "\\x41", "A", {"A"}},
         DialectCase{"single byte euro sign", "\\u20ac", "€", {"€"}},
+        DialectCase{"trail bytes that look like pipe and backslash", "東淺", "x東淺|", {"東淺"}},
         DialectCase{"two spaces stay two", "a  b", "a b a  b", {"a  b"}},
         DialectCase{"escaped letter without meaning is the letter", "\\q\\A", "qA", {"qA"}, false},
         DialectCase{"v is the vertical tab only", "a\\vb", "a\nb a\vb", {"a\vb"}},
@@ -94,12 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     IgnoreCase, RegexDialectTest,
-    testing::Values(
-        DialectCase{"ascii tag in other case", "<IMG", "<img <Img", {"<img", "<Img"}},
-        DialectCase{"greek letter", "σ", "Σσ", {"Σ", "σ"}},
-        DialectCase{"cyrillic letter", "Б", "бБ", {"б", "Б"}},
-        DialectCase{"case kept when asked", "<IMG", "<img <IMG", {"<IMG"}, false},
-        DialectCase{"greek case kept when asked", "σ", "Σσ", {"σ"}, false}),
+    testing::Values(DialectCase{"ascii tag in other case", "<IMG", "<img <Img", {"<img", "<Img"}},
+                    DialectCase{"greek letter", "σ", "Σσ", {"Σ", "σ"}},
+                    DialectCase{"cyrillic letter", "Б", "бБ", {"б", "Б"}},
+                    DialectCase{"case kept when asked", "<IMG", "<img <IMG", {"<IMG"}, false},
+                    DialectCase{"greek case kept when asked", "σ", "Σσ", {"σ"}, false}),
     testing_support::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GroupCase{"group that took no part", "(a)|(b)", "b", 1, 1, ""},
                     GroupCase{"group after a group that took no part", "(a)|(b)", "b", 1, 2, "b"},
                     GroupCase{"group inside a lookahead", "x(?=(\\d+))", "x42", 1, 1, "42"},
-                    GroupCase{"nested groups count by opening parenthesis", "((a)(b))", "ab", 1, 3, "b"}),
+                    GroupCase{"nested groups count by opening parenthesis", "((a)(b))", "ab", 1, 3,
+                              "b"}),
     testing_support::CaseName());
 
 struct ReplaceCase {
@@ -190,16 +214,17 @@ TEST_P(RegexReplaceTest, Replaces) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegexReplaceTest,
-    testing::Values(ReplaceCase{"every match", "\\d", "a1b2", "#", "a#b#"},
-                    ReplaceCase{"first match without global", "\\d", "a1b2", "#", "a#b2", false},
-                    ReplaceCase{"groups swapped", "(\\w+)=(\\w+)", "k=v", "$2=$1", "v=k"},
-                    ReplaceCase{"whole match and dollar", "\\d+", "x12", "[$&$$]", "x[12$]"},
-                    ReplaceCase{"text before and after", "-", "ab-cd", "<$`|$'>", "ab<ab|cd>cd"},
-                    ReplaceCase{"group number beyond the pattern stays", "(a)", "a", "$2$1", "$2a"},
-                    ReplaceCase{"two digit group falls back to one", "(a)", "a", "$10", "a0"},
-                    ReplaceCase{"empty matches between chinese characters", "x*", "宝贝", "|", "|宝|贝|"},
-                    ReplaceCase{"chinese replaced and kept whole", "贝", "宝贝東", "$&们", "宝贝们東"},
-                    ReplaceCase{"no match keeps the text", "z", "宝贝", "y", "宝贝"}),
+    testing::Values(
+        ReplaceCase{"every match", "\\d", "a1b2", "#", "a#b#"},
+        ReplaceCase{"first match without global", "\\d", "a1b2", "#", "a#b2", false},
+        ReplaceCase{"groups swapped", "(\\w+)=(\\w+)", "k=v", "$2=$1", "v=k"},
+        ReplaceCase{"whole match and dollar", "\\d+", "x12", "[$&$$]", "x[12$]"},
+        ReplaceCase{"text before and after", "-", "ab-cd", "<$`|$'>", "ab<ab|cd>cd"},
+        ReplaceCase{"group number beyond the pattern stays", "(a)", "a", "$2$1", "$2a"},
+        ReplaceCase{"two digit group falls back to one", "(a)", "a", "$10", "a0"},
+        ReplaceCase{"empty matches between chinese characters", "x*", "宝贝", "|", "|宝|贝|"},
+        ReplaceCase{"chinese replaced and kept whole", "贝", "宝贝東", "$&们", "宝贝们東"},
+        ReplaceCase{"no match keeps the text", "z", "宝贝", "y", "宝贝"}),
     testing_support::CaseName());
 
 TEST(RegexMatcherTest, PatternThatDoesNotCompileLeavesAnEmptyMatcher) {
@@ -296,6 +321,33 @@ TEST(RegexMatcherTest, SuccessiveTextsAreNeverMixedUp) {
   for (const char* other : {"宝剑", "宝塔", "宝库"}) second.execute(gbk(other));
   EXPECT_EQ(gbkToUtf8(second.subMatch(1, 1)), "宝库");
   EXPECT_EQ(gbkToUtf8(first.subMatch(1, 1)), "宝贝");
+}
+
+TEST(RegexMatcherTest, CopiesRunOnSeveralThreads) {
+  RegexMatcher original;
+  ASSERT_TRUE(original.create(gbk("<b>(.*?)</b>")));
+  std::vector<std::string> texts;
+  for (int t = 0; t < 4; ++t) {
+    std::string text;
+    for (int i = 0; i < 50; ++i) text += "<b>" + std::to_string(t * 100 + i) + "宝</b>";
+    texts.push_back(gbk(text));
+  }
+  std::vector<int> wrong(texts.size(), 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    threads.emplace_back([&, t, copy = original]() mutable {
+      for (int round = 0; round < 20; ++round) {
+        if (copy.execute(texts[t]) != 50) ++wrong[t];
+        for (int i = 1; i <= 50; ++i) {
+          if (gbkToUtf8(copy.subMatch(i, 1)) !=
+              std::to_string(t * 100 + static_cast<std::size_t>(i) - 1) + "宝")
+            ++wrong[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(texts.size(), 0));
 }
 
 // Groups read ahead of their match and the next match starts behind them: the
