@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -85,6 +86,32 @@ TEST_F(WebClientTest, BlanksAndGbkBytesAreEscapedOnTheWireAndDecodeToTheSignedVa
   EXPECT_EQ(seen.params.find("name")->second, "\xD6\xD0|x");
   // The referrer line carries the address as it was given.
   EXPECT_EQ(seen.header("Referer"), server().address(query));
+}
+
+TEST_F(WebClientTest, EscapesThatAreAlreadyThereStayAsTheyAre) {
+  ASSERT_EQ(fetch(server().address("/q?a=%20b&c=d%2Be")), "echo body");
+  const SeenRequest seen = server().last();
+  EXPECT_EQ(seen.target, "/q?a=%20b&c=d%2Be");
+  EXPECT_EQ(seen.params.find("c")->second, "d+e");
+}
+
+TEST_F(WebClientTest, FiveThreadsFetchWithTheSharedCookieStoreAtOnce) {
+  std::atomic<int> good{0};
+  {
+    std::vector<std::jthread> workers;
+    for (int t = 0; t < 5; ++t) {
+      workers.emplace_back([&, t] {
+        for (int i = 0; i < 20; ++i) {
+          const std::string name = "w" + std::to_string(t) + "n" + std::to_string(i);
+          if (fetch(server().address("/set-cookie/" + name)) == "set") ++good;
+        }
+      });
+    }
+  }
+  EXPECT_EQ(good.load(), 100);
+  const std::string shown = fetch(server().address("/show-cookie"));
+  EXPECT_NE(shown.find("w0n0=kept"), std::string::npos);
+  EXPECT_NE(shown.find("w4n19=kept"), std::string::npos);
 }
 
 TEST_F(WebClientTest, PathIsSentAsWrittenWithoutDotSegmentRemoval) {
