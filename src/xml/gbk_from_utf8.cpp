@@ -82,21 +82,24 @@ const unsigned char* endOfAscii(const unsigned char* p, const unsigned char* end
 }  // namespace
 
 std::string gbkFromUtf8(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());  // GBK never takes more bytes than UTF-8
+  // GBK never takes more bytes than UTF-8: one byte for one, at most two for
+  // two or three, one "?" for each stray sequence.
+  std::string out(utf8.size(), '\0');
+  char* o = out.data();
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const unsigned char* const end = p + utf8.size();
   while (p < end) {
     if (*p < 0x80) {
       const unsigned char* run = endOfAscii(p, end);
-      out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(run - p));
+      std::memcpy(o, p, static_cast<std::size_t>(run - p));
+      o += run - p;
       p = run;
       continue;
     }
     std::uint32_t c = 0;
     const std::size_t length = decodePlane(p, static_cast<std::size_t>(end - p), c);
     if (length == 0) {
-      out.push_back('?');
+      *o++ = '?';
       p += skipLength(p, static_cast<std::size_t>(end - p));
       continue;
     }
@@ -104,17 +107,21 @@ std::string gbkFromUtf8(std::string_view utf8) {
     const std::uint32_t entry = lookUp(c, sequence);
     const std::uint32_t code = entry & 0xFFFF;
     if (entry & kOther) {
-      out.append(utf8ToGbk(sequence));
+      const std::string gbk = utf8ToGbk(sequence);
+      if (gbk.size() > length) return utf8ToGbk(utf8);
+      std::memcpy(o, gbk.data(), gbk.size());
+      o += gbk.size();
     } else if (code == 0) {
-      out.push_back('?');
+      *o++ = '?';
     } else if (code < 0x100) {
-      out.push_back(static_cast<char>(code));
+      *o++ = static_cast<char>(code);
     } else {
-      out.push_back(static_cast<char>(code >> 8));
-      out.push_back(static_cast<char>(code & 0xFF));
+      *o++ = static_cast<char>(code >> 8);
+      *o++ = static_cast<char>(code & 0xFF);
     }
     p += length;
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 

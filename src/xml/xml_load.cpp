@@ -104,6 +104,18 @@ bool extractCdata(std::string_view bytes, std::string& marker, std::vector<std::
   return true;
 }
 
+// The last ">" of a piece. A description's piece is its start tag followed
+// by kilobytes of text, so the search runs backwards with memrchr where the
+// C library has it.
+std::size_t lastGreaterThan(std::string_view piece) {
+#ifdef __GLIBC__
+  const void* hit = piece.empty() ? nullptr : memrchr(piece.data(), '>', piece.size());
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - piece.data()) : std::string_view::npos;
+#else
+  return piece.rfind('>');
+#endif
+}
+
 // The closing tag's name is the piece without whitespace, "/" and ">".
 bool closingNameEquals(std::string_view piece, std::string_view name) {
   std::size_t k = 0;
@@ -166,7 +178,7 @@ bool XmlTree::parse(std::string_view bytes, bool quoteAwareSplit) {
   auto handlePiece = [&](std::string_view piece) -> bool {
     if (isXmlSpaceOnly(piece)) return true;
     if (piece[0] == '?' || piece[0] == '!') return true;
-    const std::size_t g = piece.rfind('>');
+    const std::size_t g = lastGreaterThan(piece);
     if (g == std::string_view::npos) return false;
     const bool closing = piece[0] == '/';
     const bool empty = g >= 1 && piece[g - 1] == '/';
