@@ -13,6 +13,7 @@ packages=(
   libpugixml-dev curl
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xauth fonts-noto-cjk
+  python3-xlrd
 )
 
 missing=()

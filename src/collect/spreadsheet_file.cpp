@@ -35,6 +35,7 @@ constexpr std::uint16_t kWindow2 = 0x023E;
 constexpr std::uint16_t kLabelSst = 0x00FD;
 
 constexpr std::size_t kMaxRecordData = 8224;
+constexpr std::size_t kRegularStreamMinimum = 4096;
 constexpr std::size_t kMaxCellChars = 32767;
 // Fifteen style formats and the default cell format come first; the text
 // cell format ("@", built-in number format 49) follows them.
@@ -290,7 +291,12 @@ std::string workbookStream(const std::vector<ItemListRow>& rows) {
     records.end();
   }
   writeEmptyRecord(records, kEof);
-  return out.data();
+  // Streams under 4096 bytes would go into the container's mini stream;
+  // padding after the last EOF keeps the workbook a regular stream, which
+  // every reader of the format handles.
+  std::string stream = out.data();
+  if (stream.size() < kRegularStreamMinimum) stream.resize(kRegularStreamMinimum, '\0');
+  return stream;
 }
 
 // Wraps the workbook stream in an OLE2 compound file.

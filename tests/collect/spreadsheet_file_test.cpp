@@ -221,6 +221,55 @@ std::string readText(const std::filesystem::path& path) {
   return text.str();
 }
 
+// xlrd is an independent reader of the format; it reports each cell's type
+// (1 = text) and the number format of its cell format.
+constexpr const char* kXlrdDump = R"(import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sheet = book.sheet_by_index(0)
+out = open(sys.argv[2], 'w', encoding='utf-8')
+for r in range(sheet.nrows):
+    for c in range(sheet.ncols):
+        cell = sheet.cell(r, c)
+        fmt = book.format_map[book.xf_list[cell.xf_index].format_key].format_str
+        out.write('%d,%d,%d,%s,%s\n' % (r, c, cell.ctype, fmt, cell.value))
+)";
+
+// What the xlrd dump should print for `rows`: every cell text, type 1, format "@".
+std::string expectedDump(const std::vector<ItemListRow>& rows) {
+  std::string dump;
+  for (const auto& [place, text] : expectedCells(rows)) {
+    dump += std::to_string(place.first) + "," + std::to_string(place.second) + ",1,@," + text + "\n";
+  }
+  return dump;
+}
+
+TEST(SpreadsheetFileTest, IndependentReaderSeesTheSameTextCells) {
+  if (std::system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "python3-xlrd is not installed, so no independent reader checked the workbook";
+  }
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tessaly-xls-xlrd";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "dump.py") << kXlrdDump;
+  std::vector<ItemListRow> longList;
+  for (int i = 0; i < 1500; ++i) {
+    longList.push_back({gbk("加厚保温杯雨靴羊毛围巾真皮钱包") + std::to_string(i), "0" + std::to_string(i),
+                        "http://item.test/item.htm?id=" + std::to_string(i), std::to_string(i)});
+  }
+  const std::vector<std::vector<ItemListRow>> lists = {
+      {{gbk("儿童雨靴"), "007.10", "http://item.test/item.htm?id=1", "1"}, {"Plain", "", "http://item.test/item.htm?id=2", "2"}},
+      {},
+      longList};
+  for (const std::vector<ItemListRow>& rows : lists) {
+    ASSERT_EQ(writeSpreadsheetFile(dir / "temp.xls", rows), "");
+    const std::string command = "/usr/bin/python3 '" + (dir / "dump.py").string() + "' '" +
+                                (dir / "temp.xls").string() + "' '" + (dir / "cells.txt").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(readText(dir / "cells.txt"), expectedDump(rows)) << rows.size() << " rows";
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(SpreadsheetFileTest, LibreOfficeReadsTheSameCells) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "LibreOffice (soffice) is not installed, so the workbook was not opened in Calc";
