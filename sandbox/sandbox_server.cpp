@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <charconv>
-#include <fstream>
 #include <thread>
 
 #include "catalogue.h"
@@ -18,6 +17,7 @@
 #include "query_text.h"
 #include "request_log.h"
 #include "sandbox_text.h"
+#include "settings/host_config.h"
 #include "text/code_page.h"
 
 namespace tessaly {
@@ -280,24 +280,13 @@ std::string SandboxServer::errorText() const { return m_state->errorText; }
 std::string SandboxServer::hostName(const std::string& name) const { return name + ".localhost:" + m_state->portText; }
 
 bool SandboxServer::writeHome(const std::filesystem::path& dir) const {
-  std::error_code error;
-  const auto folder = dir / "options";
-  std::filesystem::create_directories(folder, error);
-  if (error) return false;
-  const auto target = folder / "hosts.ini";
-  const auto temporary = folder / "hosts.ini.tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << "[hosts]\r\n"
-        << "gateway=" << hostName("gw") << "\r\n"
-        << "maker=" << hostName("maker") << "\r\n"
-        << "item=" << hostName("item") << "\r\n"
-        << "mall=" << hostName("detail") << "\r\n"
-        << "example_shop=" << hostName("shop1") << "\r\n";
-    if (!out.flush()) return false;
-  }
-  std::filesystem::rename(temporary, target, error);
-  return !error;
+  HostConfig hosts;
+  hosts.gateway = hostName("gw");
+  hosts.maker = hostName("maker");
+  hosts.item = hostName("item");
+  hosts.mall = hostName("detail");
+  hosts.exampleShop = hostName("shop1");
+  return saveHostConfig(dir, hosts);
 }
 
 void SandboxServer::setLatencyMs(int ms) { m_state->latencyMs = ms; }

@@ -13,6 +13,7 @@
 #include "sandbox/catalogue.h"
 #include "sandbox_client.h"
 #include "support/case_name.h"
+#include "settings/host_config.h"
 #include "text/code_page.h"
 #include "xml/xml_document.h"
 
@@ -35,18 +36,18 @@ std::filesystem::path freshFolder(const std::string& name) {
   return folder;
 }
 
-std::string expectedHosts(const SandboxServer& sandbox) {
-  const std::string port = std::to_string(sandbox.port());
-  return "[hosts]\r\ngateway=gw.localhost:" + port + "\r\nmaker=maker.localhost:" + port +
-         "\r\nitem=item.localhost:" + port + "\r\nmall=detail.localhost:" + port +
-         "\r\nexample_shop=shop1.localhost:" + port + "\r\n";
-}
-
 TEST(SandboxHomeTest, WritesHostsFilePointingEveryHostAtItself) {
   const auto home = freshFolder("home");
   ASSERT_TRUE(sharedSandbox().writeHome(home));
-  EXPECT_EQ(readFile(home / "options" / "hosts.ini"), expectedHosts(sharedSandbox()));
-  EXPECT_FALSE(std::filesystem::exists(home / "options" / "hosts.ini.tmp"));
+  const HostConfig hosts = loadHostConfig(home);
+  const std::string port = std::to_string(sharedSandbox().port());
+  EXPECT_EQ(hosts.gateway, "gw.localhost:" + port);
+  EXPECT_EQ(hosts.maker, "maker.localhost:" + port);
+  EXPECT_EQ(hosts.item, "item.localhost:" + port);
+  EXPECT_EQ(hosts.mall, "detail.localhost:" + port);
+  EXPECT_EQ(hosts.exampleShop, "shop1.localhost:" + port);
+  const std::string text = readFile(home / "options" / "hosts.ini");
+  EXPECT_EQ(text.rfind("[hosts]", 0), 0u) << text;
   std::filesystem::remove_all(home);
 }
 
@@ -162,8 +163,7 @@ TEST(SandboxProgramTest, PrintsTheReadyLineWritesHomeAndStopsOnTerm) {
   const std::string ready = line;
   ASSERT_EQ(ready.rfind("listening on 127.0.0.1:", 0), 0u) << ready;
   const std::string port = ready.substr(23, ready.size() - 24);
-  const std::string hosts = readFile(home / "options" / "hosts.ini");
-  EXPECT_NE(hosts.find("gateway=gw.localhost:" + port + "\r\n"), std::string::npos) << hosts;
+  EXPECT_EQ(loadHostConfig(home).gateway, "gw.localhost:" + port);
 
   httplib::Client client("127.0.0.1", std::stoi(port));
   const auto news = client.Get("/news.html", {{"Host", "maker.localhost:" + port}});
