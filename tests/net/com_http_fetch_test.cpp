@@ -83,11 +83,11 @@ TEST_F(ComHttpFetchTest, DataThatKeepsComingIsNotCutByThePhaseTimeOut) {
   ComHttpOptions options;
   options.timeout = milliseconds(300);
   std::stop_source source;
+  const auto start = Clock::now();
   std::thread stopper([&] {
     std::this_thread::sleep_for(milliseconds(900));
     source.request_stop();
   });
-  const auto start = Clock::now();
   EXPECT_EQ(comHttpFetch(server().address("/drip"), options, source.get_token()), "");
   stopper.join();
   EXPECT_GE(Clock::now() - start, milliseconds(900));
