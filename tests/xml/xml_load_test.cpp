@@ -94,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadCase{"greater-than in text", "<a>1>2</a>", false, kEmpty},
                     LoadCase{"less-than in a value without quote-aware split", "<a t=\"x<y\">1</a>", false, kEmpty},
                     LoadCase{"letter case of end tag", "<a></A>", false, kEmpty},
+                    LoadCase{"quote in text hides the next tags from a quote-aware split",
+                             "<r><a>\"</a><b>\"</b></r>", false, kEmpty, 1},
                     LoadCase{"failure after complete elements", "<r><a>1</a><b>2</b><c></r>", false, kEmpty}),
     testing_support::CaseName());
 
