@@ -173,7 +173,7 @@ std::string SilentListener::address(const std::string& pathAndQuery) const {
   return "http://127.0.0.1:" + std::to_string(m_port) + pathAndQuery;
 }
 
-RawCapture::RawCapture() {
+RawCapture::RawCapture(std::string reply) : m_reply(std::move(reply)) {
   m_socket = listenOnLoopback(m_port);
   m_thread = std::thread([this] { serve(); });
 }
@@ -215,8 +215,7 @@ void RawCapture::serve() {
       wanted = headEnd + 4 + body;
     }
   }
-  const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
-  ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+  ::send(connection, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
   ::close(connection);
   std::lock_guard lock(m_mutex);
   m_request = received;

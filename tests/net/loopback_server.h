@@ -70,10 +70,11 @@ private:
 };
 
 // Takes one connection on 127.0.0.1, keeps the request bytes exactly as they
-// arrived (head and announced body) and answers "ok".
+// arrived (head and announced body), sends the given reply bytes (by default
+// a complete answer "ok") and closes the connection.
 class RawCapture {
 public:
-  RawCapture();
+  explicit RawCapture(std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
   ~RawCapture();
   RawCapture(const RawCapture&) = delete;
   RawCapture& operator=(const RawCapture&) = delete;
@@ -84,6 +85,7 @@ public:
 private:
   void serve();
 
+  std::string m_reply;
   int m_socket = -1;
   int m_port = 0;
   std::atomic<bool> m_done{false};

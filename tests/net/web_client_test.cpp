@@ -229,6 +229,17 @@ TEST(WebClientWireTest, RequestLineIsTheMethodThePathAndHttp11) {
   EXPECT_TRUE(capture.request().starts_with("GET /Item.htm?id=1&X=Y HTTP/1.1\r\n")) << capture.request();
 }
 
+TEST(WebClientWireTest, AnswerCutShortIsAFailureNotAPartialBody) {
+  testing_support::RawCapture capture("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b");
+  EXPECT_EQ(fetch(capture.address("/cut")), "");
+}
+
+TEST_F(WebClientTest, NamesUnderLocalhostReachTheLoopbackServer) {
+  const std::string port = std::to_string(server().port());
+  ASSERT_EQ(fetch("http://Shop1.localhost:" + port + "/search.htm"), "echo body");
+  EXPECT_EQ(server().last().header("Host"), "shop1.localhost:" + port);
+}
+
 TEST(WebClientWireTest, PostWithoutBodyCarriesNeitherContentTypeNorLength) {
   testing_support::RawCapture capture;
   RequestOptions options;
