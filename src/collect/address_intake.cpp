@@ -97,7 +97,8 @@ void AddressIntake::addToList(Completion done) {
       std::lock_guard lock(m_mutex);
       m_phase = Phase::Finishing;
     }
-    m_frontEnd.setAddButtonEnabled(true);
+    // A stopped intake belongs to a closing owner: the window is left alone.
+    if (!stop.stop_requested()) m_frontEnd.setAddButtonEnabled(true);
     {
       std::lock_guard lock(m_mutex);
       if (m_phase == Phase::Finishing) m_phase = Phase::Idle;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,42 @@ TEST(AddressIntakeButtonTest, DisabledWhileTheFirstFetchRunsThenEnabled) {
   CollectHarness h;
   h.run(CollectMode::SingleItem, "http://item.test/x");
   EXPECT_EQ(h.frontEnd.buttonStates, (std::vector<bool>{false, true}));
+}
+
+TEST(AddressIntakeButtonTest, SecondClickWhileTheFirstFetchRunsIsBusy) {
+  ItemList list;
+  OperationLog log;
+  testing_support::RecordingFrontEnd frontEnd;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool fetching = false;
+  bool release = false;
+  PageFetch fetch = [&](const std::string&, std::stop_token) {
+    std::unique_lock lock(mutex);
+    fetching = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+    return std::string("<title>T</title>itemId:\"5\",");
+  };
+  AddressIntake intake(list, log, frontEnd, CollectHarness::testHosts(), fetch);
+  intake.setCollectMode(CollectMode::SingleItem);
+  frontEnd.setAddressText("http://item.test/5");
+  intake.addToList();
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return fetching; });
+  }
+  IntakeOutcome second = IntakeOutcome::Stopped;
+  intake.addToList([&second](IntakeOutcome o) { second = o; });
+  EXPECT_EQ(second, IntakeOutcome::Busy);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  intake.waitUntilIdle();
+  EXPECT_EQ(list.size(), 1u);
+  EXPECT_EQ(frontEnd.buttonStates, (std::vector<bool>{false, true}));
 }
 
 TEST(AddressIntakeModeTest, PromptsFollowTheMode) {
