@@ -1,0 +1,517 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/credential_list.h"
+#include "cli/copy_command.h"
+#include "copy/copy_run.h"
+#include "copy/item_images.h"
+#include "copy/item_pipeline.h"
+#include "copy/item_record.h"
+#include "copy/package_paths.h"
+#include "copy/package_row.h"
+#include "net/com_http_fetch.h"
+#include "net/download.h"
+#include "sandbox/catalogue.h"
+#include "sandbox/sandbox_server.h"
+#include "sandbox/sandbox_text.h"
+#include "settings/host_config.h"
+#include "shared/item_list.h"
+#include "shared/operation_log.h"
+#include "support/case_name.h"
+#include "text/code_page.h"
+
+namespace tessaly {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The fields of one CSV line: commas outside quotes separate, "" inside
+// quotes is one quote.
+std::vector<std::string> csvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        fields.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+// The lines of a package after its header.
+std::vector<std::string> packageLines(const std::string& file, int format) {
+  const std::string header = packageHeader(format);
+  EXPECT_TRUE(file.starts_with(header));
+  std::vector<std::string> lines;
+  for (std::size_t start = header.size(), end; start < file.size(); start = end + 2) {
+    end = file.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "package ends without CR LF";
+      break;
+    }
+    lines.push_back(file.substr(start, end - start));
+  }
+  return lines;
+}
+
+class NullFrontEnd : public CopyFrontEnd {
+ public:
+  void showMessage(const std::string& text, const std::string&) override {
+    std::lock_guard lock(m_mutex);
+    messages.push_back(gbkToUtf8(text));
+  }
+  void showCompletion(const CompletionTotals& totals) override {
+    std::lock_guard lock(m_mutex);
+    completions.push_back(totals);
+  }
+  void setButtons(const RunButtons&) override {}
+  void setPauseCaption(const std::string&) override {}
+  void showProgress(const CopyProgress&) override {}
+
+  std::vector<std::string> messages;
+  std::vector<CompletionTotals> completions;
+
+ private:
+  std::mutex m_mutex;
+};
+
+// Copy runs through the real network layer against the in-process sandbox.
+class CopySandboxTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_server = std::make_unique<SandboxServer>();
+    ASSERT_TRUE(s_server->start()) << s_server->errorText();
+    s_home = std::filesystem::temp_directory_path() /
+             ("tessaly-copy-e2e-" + std::to_string(s_server->port()));
+    std::filesystem::create_directories(s_home);
+    ASSERT_TRUE(s_server->writeHome(s_home));
+    s_hosts = loadHostConfig(s_home);
+    s_credentials = loadCredentialSets(s_home, s_hosts.maker,
+                                       [](const std::string& a) { return comHttpFetch(a); });
+    ASSERT_FALSE(s_credentials.empty());
+  }
+  static void TearDownTestSuite() {
+    s_server.reset();
+    std::filesystem::remove_all(s_home);
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(s_server);
+    s_server->setLatencyMs(0);
+    s_server->clearRequests();
+    m_folder = s_home / ("run-" + std::to_string(++s_runs));
+    std::filesystem::create_directories(m_folder);
+    m_values.savePath = m_folder / "shop.csv";
+    m_values.downloadDescPictures = true;
+    m_options.set(m_values);
+  }
+
+  void setOptions() { m_options.set(m_values); }
+
+  static std::string withPort(std::string text) {
+    const std::string placeholder = "{{PORT}}";
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at)) {
+      text.replace(at, placeholder.size(), std::to_string(s_server->port()));
+    }
+    return text;
+  }
+
+  // Catalogue items whose description holds `marker` (GBK), `count` of them.
+  static std::vector<const CatalogueItem*> itemsWithDesc(const std::string& marker,
+                                                         std::size_t count) {
+    std::vector<const CatalogueItem*> found;
+    for (const CatalogueItem& item : s_server->catalogue().items) {
+      if (item.desc.find(marker) != std::string::npos && found.size() < count) {
+        found.push_back(&item);
+      }
+    }
+    return found;
+  }
+
+  void addItem(const CatalogueItem& item) { m_list.append({item.title, item.price, "", item.numIid}); }
+
+  std::shared_ptr<ItemPipeline> pipeline(CredentialList credentials = s_credentials) {
+    return std::make_shared<ItemPipeline>(std::move(credentials),
+                                          PipelineHosts{s_hosts.gateway, s_hosts.mall}, m_options,
+                                          systemClock(), networkAccess());
+  }
+
+  std::vector<std::string> logLines() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : m_log.lines()) lines.push_back(gbkToUtf8(line));
+    return lines;
+  }
+  std::size_t logged(const std::string& utf8) const {
+    const auto lines = logLines();
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
+      return l.find(utf8) != std::string::npos;
+    }));
+  }
+
+  std::size_t gatewayRequests() const {
+    std::size_t count = 0;
+    for (const RecordedRequest& request : s_server->requests()) {
+      count += request.host == s_hosts.gateway ? 1 : 0;
+    }
+    return count;
+  }
+
+  static inline std::unique_ptr<SandboxServer> s_server;
+  static inline std::filesystem::path s_home;
+  static inline HostConfig s_hosts;
+  static inline CredentialList s_credentials;
+  static inline int s_runs = 0;
+
+  std::filesystem::path m_folder;
+  CopyOptionValues m_values;
+  MemoryCopyOptions m_options;
+  ItemList m_list;
+  OperationLog m_log;
+  NullFrontEnd m_frontEnd;
+};
+
+// ---- a whole mixed run in both formats --------------------------------------
+
+struct FormatCase {
+  std::string label;
+  int format;
+  std::size_t fieldCount;
+  std::size_t titleField, descField, pictureField, numIdField;  // 0-based
+};
+
+class CopyWholeRunTest : public CopySandboxTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(CopyWholeRunTest, MixedListGivesExpectedPackagePicturesAndLog) {
+  const FormatCase& c = GetParam();
+  m_values.packageFormat = c.format;
+  m_values.pictureFailureMode = PictureFailureMode::retryThenRemove;
+  setOptions();
+
+  // Items chosen by what their descriptions hold: a missing picture, an
+  // empty one, Chinese characters in an address, a picture off the picture
+  // space, "&amp;" in an address, a background picture; one item twice and
+  // one id the gateway does not know.
+  std::vector<const CatalogueItem*> items;
+  for (const std::string& marker :
+       {std::string("/taobao/desc/missing_"), std::string("/taobao/desc/empty_"),
+        utf8ToGbk("_细节图"), std::string("/outside/"), std::string("&amp;h=500"),
+        std::string("background=")}) {
+    const auto found = itemsWithDesc(marker, 1);
+    ASSERT_EQ(found.size(), 1u) << gbkToUtf8(marker);
+    items.push_back(found[0]);
+  }
+  for (const CatalogueItem* item : s_server->catalogue().itemsOfShop(1)) {
+    if (items.size() < 10 && std::find(items.begin(), items.end(), item) == items.end()) {
+      items.push_back(item);
+    }
+  }
+  for (const CatalogueItem* item : items) addItem(*item);
+  addItem(*items[0]);
+  m_list.append({"unknown", "", "", "999999999"});
+  ASSERT_EQ(m_list.size(), 12u);
+
+  CopyRun run(m_list, m_log, m_options, m_frontEnd);
+  ASSERT_EQ(run.start(pipeline()), StartResult::started);
+  ASSERT_TRUE(run.waitUntilIdle(60s));
+  const CompletionTotals totals = run.lastTotals();
+  EXPECT_EQ(totals.totalRows, 12);
+  EXPECT_EQ(totals.successCount, 11);
+  EXPECT_EQ(totals.failureCount, 1);
+  EXPECT_TRUE(totals.packageWritten);
+
+  const std::vector<std::string> lines = packageLines(readFile(m_values.savePath), c.format);
+  ASSERT_EQ(lines.size(), 11u);
+  std::multiset<std::string> ids;
+  std::set<std::string> tbiNames;
+  const std::filesystem::path packageFolder = m_folder / "shop";
+  for (const std::string& line : lines) {
+    const std::vector<std::string> fields = csvFields(line);
+    ASSERT_EQ(fields.size(), c.fieldCount) << gbkToUtf8(line);
+    const std::string& id = fields[c.numIdField];
+    ids.insert(id);
+    const CatalogueItem* item = s_server->catalogue().findItem(id);
+    ASSERT_NE(item, nullptr) << id;
+    EXPECT_EQ(fields[c.titleField], cleanTitle(escapeMarkup(item->title), m_values.replacements));
+
+    // Main and property pictures: each entry's file holds what the picture
+    // host serves for the corresponding address (empty for a failing one).
+    std::vector<std::string> addresses;
+    for (const std::string& url : item->itemImages) addresses.push_back(withPort(url));
+    for (const CataloguePropImage& image : item->propImages) addresses.push_back(withPort(image.url));
+    const std::string& picture = fields[c.pictureField];
+    std::size_t entry = 0;
+    for (std::size_t start = 0, end; (end = picture.find("|;", start)) != std::string::npos;
+         start = end + 2, ++entry) {
+      const std::string name = picture.substr(start, 32);
+      EXPECT_TRUE(tbiNames.insert(name).second) << "picture name given twice: " << name;
+      ASSERT_LT(entry, addresses.size());
+      EXPECT_EQ(readFile(packageFolder / (name + ".tbi")), download(addresses[entry]))
+          << addresses[entry];
+    }
+    EXPECT_EQ(entry, addresses.size());
+
+    // Description: remote picture-space addresses became local files with
+    // the served bytes; failing pictures are gone; the outside one stays.
+    const std::string& desc = fields[c.descField];
+    EXPECT_EQ(desc.find("/taobao/desc/missing_"), std::string::npos);
+    EXPECT_EQ(desc.find("/taobao/desc/empty_"), std::string::npos);
+    EXPECT_EQ(desc.find("http://" + s_server->hostName("img")), std::string::npos);
+    std::size_t localPictures = 0;
+    for (std::size_t at = desc.find("file://"); at != std::string::npos;
+         at = desc.find("file://", at + 1)) {
+      const std::size_t end = desc.find('"', at);
+      const std::string local = desc.substr(at + 7, end - at - 7);
+      const std::filesystem::path file = pathFromGbk(local);
+      EXPECT_TRUE(std::filesystem::is_regular_file(file)) << gbkToUtf8(local);
+      EXPECT_FALSE(readFile(file).empty()) << gbkToUtf8(local);
+      ++localPictures;
+    }
+    EXPECT_GE(localPictures, 2u) << id;
+  }
+  std::multiset<std::string> expectedIds;
+  for (const CatalogueItem* item : items) expectedIds.insert(item->numIid);
+  expectedIds.insert(items[0]->numIid);
+  EXPECT_EQ(ids, expectedIds);
+
+  // The Chinese address was fetched percent-encoded in GBK and rewritten.
+  bool encodedFetched = false;
+  for (const RecordedRequest& request : s_server->requests()) {
+    encodedFetched |= request.target.find("%CF%B8%BD%DA%CD%BC") != std::string::npos;  // 细节图
+  }
+  EXPECT_TRUE(encodedFetched);
+
+  // Log: every row started and finished once, failing pictures retried and
+  // removed, the unknown item rotated through the sets, the file written.
+  for (int row = 1; row <= 12; ++row) {
+    const std::string rowText = "第：" + std::to_string(row) + "/12 ";
+    EXPECT_EQ(logged("  开始下载 " + rowText + "个宝贝:"), 1u) << row;
+    EXPECT_EQ(logged("  开始获取 " + rowText + "个宝贝   基本信息！"), 1u) << row;
+    EXPECT_EQ(logged("  成功获取 " + rowText + " 个宝贝   描述信息！"), 1u) << row;
+  }
+  EXPECT_GE(logged("个宝贝 描述图片 字节集为0 正在重新下载 "), 2u);
+  EXPECT_GE(logged("个宝贝 描述图片 字节集为0 重新下载失败===已经删除图片 "), 2u);
+  EXPECT_EQ(logged("淘宝接口忙"), 1u);
+  EXPECT_EQ(logged(" 个宝贝 下载完成！成功： 11 失败：1 正在写文件..."), 1u);
+  EXPECT_TRUE(logLines().back().ends_with(" 文件写成功！\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CopyWholeRunTest,
+                         ::testing::Values(FormatCase{"format4", 4, 46, 0, 24, 35, 44},
+                                           FormatCase{"format5", 5, 44, 0, 20, 28, 36}),
+                         testing_support::CaseName());
+
+// ---- credential rotation ------------------------------------------------------
+
+TEST_F(CopySandboxTest, RefusedSetIsFollowedByTheNextOneForEveryItem) {
+  // A set without a call quota, so only the wrong secret is refused.
+  SandboxCredential good;
+  for (const SandboxCredential& set : s_server->credentials()) {
+    if (set.callsPerSecond == 0) good = set;
+  }
+  ASSERT_FALSE(good.appKey.empty());
+  const CredentialList credentials({{good.appKey, "not-the-secret"}, {good.appKey, good.appSecret}});
+  const auto items = s_server->catalogue().itemsOfShop(2);
+  for (std::size_t i = 0; i < 6; ++i) addItem(*items[i]);
+
+  CopyRun run(m_list, m_log, m_options, m_frontEnd);
+  ASSERT_EQ(run.start(pipeline(credentials)), StartResult::started);
+  ASSERT_TRUE(run.waitUntilIdle(60s));
+  EXPECT_EQ(run.lastTotals().successCount, 6);
+  EXPECT_EQ(logged("  通过当前App参数调用'淘宝官方接口'失败！正在尝试下一组App"), 6u);
+  EXPECT_EQ(logged("淘宝接口忙"), 0u);
+  EXPECT_EQ(gatewayRequests(), 12u);
+}
+
+// ---- stop and pause ----------------------------------------------------------
+
+TEST_F(CopySandboxTest, StopMidRunWritesNothingAfterwardsAndNextRunIsComplete) {
+  const auto items = s_server->catalogue().itemsOfShop(3);
+  for (std::size_t i = 0; i < 20; ++i) addItem(*items[i]);
+  s_server->setLatencyMs(300);
+  CopyRun run(m_list, m_log, m_options, m_frontEnd);
+  ASSERT_EQ(run.start(pipeline()), StartResult::started);
+  while (gatewayRequests() < 5) std::this_thread::sleep_for(5ms);
+  std::this_thread::sleep_for(400ms);  // requests of every kind in flight
+
+  const auto before = std::chrono::steady_clock::now();
+  run.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
+  const std::size_t linesAtStop = m_log.lines().size();
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(m_log.lines().size(), linesAtStop);
+  EXPECT_FALSE(std::filesystem::exists(m_values.savePath));
+  EXPECT_TRUE(m_frontEnd.completions.empty());
+
+  s_server->setLatencyMs(0);
+  ASSERT_EQ(run.start(pipeline()), StartResult::started);
+  ASSERT_TRUE(run.waitUntilIdle(60s));
+  EXPECT_EQ(run.lastTotals().successCount, 20);
+  EXPECT_EQ(packageLines(readFile(m_values.savePath), 5).size(), 20u);
+  EXPECT_EQ(logged(" 个宝贝 下载完成！成功： 20 失败：0 正在写文件..."), 1u);
+}
+
+TEST_F(CopySandboxTest, PauseHoldsRequestsAndContinueFinishes) {
+  const auto items = s_server->catalogue().itemsOfShop(4);
+  for (std::size_t i = 0; i < 15; ++i) addItem(*items[i]);
+  s_server->setLatencyMs(30);
+  CopyRun run(m_list, m_log, m_options, m_frontEnd);
+  ASSERT_EQ(run.start(pipeline()), StartResult::started);
+  while (gatewayRequests() < 5) std::this_thread::sleep_for(5ms);
+  run.togglePause();
+  std::this_thread::sleep_for(1s);  // requests already sent come back
+  const std::size_t held = s_server->requests().size();
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(s_server->requests().size(), held);
+  EXPECT_TRUE(run.running());
+  run.togglePause();
+  ASSERT_TRUE(run.waitUntilIdle(60s));
+  EXPECT_EQ(run.lastTotals().successCount, 15);
+}
+
+// ---- description pictures that cannot be fetched, per failure mode ----------
+
+struct ModeCase {
+  std::string label;
+  PictureFailureMode mode;
+  bool addressKept;
+  std::size_t removedLines, retryLines, retryFailedLines;
+};
+
+class CopyFailureModeTest : public CopySandboxTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(CopyFailureModeTest, MissingDescriptionPictureHandledByMode) {
+  const ModeCase& c = GetParam();
+  m_values.pictureFailureMode = c.mode;
+  setOptions();
+  const auto items = itemsWithDesc("/taobao/desc/missing_", 1);
+  ASSERT_EQ(items.size(), 1u);
+  addItem(*items[0]);
+  CopyRun run(m_list, m_log, m_options, m_frontEnd);
+  ASSERT_EQ(run.start(pipeline()), StartResult::started);
+  ASSERT_TRUE(run.waitUntilIdle(60s));
+  const std::vector<std::string> lines = packageLines(readFile(m_values.savePath), 5);
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string missing = "http://" + s_server->hostName("img") + "/taobao/desc/missing_" +
+                              items[0]->numIid + ".jpg";
+  EXPECT_EQ(csvFields(lines[0])[20].find(missing) != std::string::npos, c.addressKept);
+  EXPECT_EQ(logged("字节集为0 已经删除 "), c.removedLines);
+  EXPECT_EQ(logged("字节集为0 正在重新下载 "), c.retryLines);
+  EXPECT_EQ(logged("字节集为0 重新下载失败===已经删除图片 "), c.retryFailedLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CopyFailureModeTest,
+    ::testing::Values(ModeCase{"keep", PictureFailureMode::keep, true, 0, 0, 0},
+                      ModeCase{"remove", PictureFailureMode::remove, false, 1, 0, 0},
+                      ModeCase{"retry_then_remove", PictureFailureMode::retryThenRemove, false, 0,
+                               1, 1}),
+    testing_support::CaseName());
+
+// ---- the copy command ---------------------------------------------------------
+
+class CopyCommandTest : public CopySandboxTest {
+ protected:
+  int copy(std::vector<std::string> args) {
+    m_out.str("");
+    m_err.str("");
+    return runCopyCommand(args, "/nonexistent/tessaly-cli", m_out, m_err);
+  }
+  std::filesystem::path listFile(std::size_t count) {
+    std::string text;
+    const auto items = s_server->catalogue().itemsOfShop(5);
+    for (std::size_t i = 0; i < count; ++i) {
+      text += items[i]->title + "||" + items[i]->numIid + "||" + items[i]->price + "||http://x/\r\n";
+    }
+    const std::filesystem::path file = m_folder / "list.txt";
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+  }
+
+  std::ostringstream m_out;
+  std::ostringstream m_err;
+};
+
+TEST_F(CopyCommandTest, ListFileCopiedIntoPackageInFormat4) {
+  const std::filesystem::path package = m_folder / "cli.csv";
+  const std::filesystem::path log = m_folder / "log.txt";
+  EXPECT_EQ(copy({listFile(4).string(), "-o", package.string(), "--format", "4", "--home",
+                  s_home.string(), "--log", log.string()}),
+            kCopySucceeded)
+      << m_err.str();
+  EXPECT_EQ(packageLines(readFile(package), 4).size(), 4u);
+  EXPECT_NE(readFile(log).find("文件写成功！"), std::string::npos);
+  EXPECT_NE(m_out.str().find("文件写成功！"), std::string::npos);
+}
+
+TEST_F(CopyCommandTest, SomeItemsFailingGiveTheirOwnExitCode) {
+  const std::filesystem::path package = m_folder / "cli.csv";
+  EXPECT_EQ(copy({listFile(2).string(), "999999999", "-o", package.string(), "--home",
+                  s_home.string()}),
+            kCopySomeFailed);
+  EXPECT_EQ(packageLines(readFile(package), 5).size(), 2u);
+}
+
+TEST_F(CopyCommandTest, RefusedInputsNeverStartARun) {
+  const std::string out = (m_folder / "x.csv").string();
+  const std::string list = listFile(1).string();
+  EXPECT_EQ(copy({list, "-o", out, "--percent", "abc", "--home", s_home.string()}),
+            kCopyUsageError);
+  EXPECT_EQ(copy({list, "-o", out, "--format", "6", "--home", s_home.string()}), kCopyUsageError);
+  EXPECT_EQ(copy({list, "--home", s_home.string()}), kCopyUsageError);
+  EXPECT_EQ(copy({"no-such-item-word", "-o", out, "--home", s_home.string()}), kCopyUsageError);
+  EXPECT_EQ(gatewayRequests(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(CopyCommandTest, CredentialFileWithoutSetsIsTheStartUpFailure) {
+  const std::filesystem::path home = m_folder / "home";
+  std::filesystem::create_directories(home / "options");
+  std::ofstream(home / "options" / "app3.xml") << "<apps></apps>";
+  const std::string out = (m_folder / "x.csv").string();
+  EXPECT_EQ(copy({listFile(1).string(), "-o", out, "--home", home.string()}), kCopyUsageError);
+  EXPECT_NE(m_err.str().find("预定信息 加载失败，请重新启动--"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(CopyCommandTest, EmptyListFileIsRefused) {
+  const std::filesystem::path empty = m_folder / "empty.txt";
+  std::ofstream(empty) << "";
+  EXPECT_EQ(copy({empty.string(), "-o", (m_folder / "x.csv").string(), "--home", s_home.string()}),
+            kCopyUsageError);
+  EXPECT_NE(m_err.str().find("no items"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessaly
