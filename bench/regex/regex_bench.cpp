@@ -193,6 +193,14 @@ void benchConversion(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(matcher.execute(pagesGbk()[turn++ % kPages]));
 }
 
+// The same page again: what a later matcher pays to find the page already
+// converted.
+void benchRepeatedIntake(benchmark::State& state) {
+  RegexMatcher matcher;
+  matcher.create("\\x00");
+  for (auto _ : state) benchmark::DoNotOptimize(matcher.execute(pagesGbk()[0]));
+}
+
 std::string pairName(int which) {
   return which == kAllPairs ? "all" : "pair" + std::to_string(which + 1);
 }
@@ -218,16 +226,19 @@ bool sameResults() {
   return same;
 }
 
-// Keeps each run's times per iteration by name, to print the ratios at the
-// end. CPU time is printed beside wall time because the machine may be
-// shared: CPU time is what the matching itself costs.
+// Keeps each benchmark's median times per iteration by name (or the single
+// run's when there are no repetitions), to print the ratios at the end. CPU
+// time is printed beside wall time because the machine may be shared: CPU
+// time is what the matching itself costs.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      m_times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!median && (run.run_type != Run::RT_Iteration || run.repetitions > 1)) continue;
+      m_times[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
   }
 
@@ -266,12 +277,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (int which = 0; which <= kAllPairs; ++which) {
-    benchmark::RegisterBenchmark(("ours/" + pairName(which)).c_str(), benchOurs, which)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("raw/" + pairName(which)).c_str(), benchRaw, which)
-        ->Unit(benchmark::kMicrosecond);
+    for (benchmark::internal::Benchmark* bench :
+         {benchmark::RegisterBenchmark(("ours/" + pairName(which)).c_str(), benchOurs, which),
+          benchmark::RegisterBenchmark(("raw/" + pairName(which)).c_str(), benchRaw, which)}) {
+      bench->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    }
   }
   benchmark::RegisterBenchmark("ours/page intake only", benchConversion)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ours/same page again", benchRepeatedIntake)
       ->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
