@@ -5,6 +5,7 @@
 #include <ostream>
 #include <utility>
 
+#include "cli/cli_command.h"
 #include "collect/address_intake.h"
 #include "collect/collect_front_end.h"
 #include "collect/list_file.h"
@@ -89,12 +90,6 @@ class TerminalFrontEnd : public CollectFrontEnd {
   std::ostream& m_err;
   std::mutex m_mutex;
 };
-
-std::string terminalLine(const std::string& gbkLine) {
-  std::string line = gbkToUtf8(gbkLine);
-  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) line.replace(line.size() - 2, 2, "\n");
-  return line;
-}
 
 }  // namespace
 
