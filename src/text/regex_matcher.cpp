@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -38,7 +39,8 @@ struct Mark {
   std::uint32_t gbk;
 };
 
-// One text in both forms. Immutable once built; match lists share it.
+// One text in both forms. Match lists share it read-only; the per-thread
+// cache below rebuilds one in place only when nothing else holds it.
 struct Subject {
   std::string gbk;
   std::unique_ptr<char[]> utf8;
@@ -252,13 +254,19 @@ std::shared_ptr<const Subject> subjectFor(std::string_view text) {
   for (const std::size_t slot : {newest, 1 - newest}) {
     const auto& subject = recent[slot];
     if (subject && subject->gbk.size() == text.size() &&
-        std::memcmp(subject->gbk.data(), text.data(), text.size()) == 0) {
+        (text.empty() || std::memcmp(subject->gbk.data(), text.data(), text.size()) == 0)) {
       return subject;
     }
   }
   std::size_t slot = 1 - newest;
   if (recent[slot].use_count() > 1 && recent[newest].use_count() <= 1) slot = newest;
-  if (!recent[slot] || recent[slot].use_count() > 1) recent[slot] = std::make_shared<Subject>();
+  if (!recent[slot] || recent[slot].use_count() > 1) {
+    recent[slot] = std::make_shared<Subject>();
+  } else {
+    // The last other holder may have let go on another thread (a copy of a
+    // matcher): see its reads finished before the subject is rewritten.
+    std::atomic_thread_fence(std::memory_order_acquire);
+  }
   convertInto(text, *recent[slot]);
   newest = slot;
   return recent[slot];
@@ -480,7 +488,11 @@ std::shared_ptr<const Subject> RegexMatcher::runOver(std::string_view text) {
   }
   Scratch& s = *m_scratch;
   s.offsets.clear();
-  if (!m_engine || text.size() >= MatchList::kUnset / 3) return nullptr;
+  if (!m_engine) return nullptr;
+  if (text.size() >= MatchList::kUnset / 3) {  // offsets are kept in 32 bits
+    m_limitHit = true;
+    return nullptr;
+  }
   const Engine& engine = *m_engine;
 
   const std::uint32_t pairs = engine.groups + 1;

@@ -61,7 +61,7 @@ class RegexMatcher {
 
   // True when the last execute or replace stopped at the match limit: the
   // matches found before that point are kept, the rest of the text was not
-  // searched.
+  // searched. Also true for a text of 1.4 GB or more, which is not searched.
   bool limitHit() const;
   void setMatchLimit(std::uint32_t limit);
   // Why the last create failed (PCRE2's message and offset), else "".

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -241,6 +242,16 @@ TEST(RegexMatcherTest, PatternThatDoesNotCompileLeavesAnEmptyMatcher) {
   EXPECT_EQ(matcher.subMatch(1, 1), "");
   EXPECT_EQ(matcher.subMatchCount(), 0);
   EXPECT_EQ(matcher.replace("abc", "x"), "abc");
+}
+
+TEST(RegexMatcherTest, EmptyTextHasOnlyTheEmptyMatch) {
+  RegexMatcher matcher;
+  ASSERT_TRUE(matcher.create("(x*)"));
+  EXPECT_EQ(matcher.execute(std::string_view()), 1);
+  EXPECT_EQ(matcher.matchValue(1), "");
+  EXPECT_EQ(matcher.subMatchCount(), 1);
+  EXPECT_EQ(matcher.replace(std::string_view(), "[$1]"), "[]");
+  EXPECT_EQ(matcher.execute(""), 1);
 }
 
 TEST(RegexMatcherTest, CreateAgainDropsTheOldMatches) {
