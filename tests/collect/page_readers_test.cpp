@@ -191,6 +191,47 @@ TEST(PageReadersTest, RepeatedIntakeReadsThePagesAgain) {
   EXPECT_EQ(listIds(h.list), twice);
 }
 
+TEST(PageReadersTest, SwitchingToSingleItemModeReparsesThePreviousPage) {
+  ItemList list;
+  OperationLog log;
+  testing_support::RecordingFrontEnd frontEnd;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int inFlight = 0;
+  bool release = false;
+  std::vector<std::string> fetched;
+  PageFetch fetch = [&](const std::string& address, std::stop_token) -> std::string {
+    if (address == "http://shop1.test/search.htm?search=y") return "<span class=\"page-info\">1/6</span>";
+    std::unique_lock lock(mutex);
+    fetched.push_back(address);
+    ++inFlight;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+    const std::string id = address.substr(address.rfind('=') + 1);
+    return "<a class=\"item-name\" href=\"?id=" + id + "\" target=\"_blank\">N" + id + "</a>";
+  };
+  AddressIntake intake(list, log, frontEnd, CollectHarness::testHosts(), fetch);
+  intake.setCollectMode(CollectMode::Shop);
+  frontEnd.setAddressText("http://shop1.test/");
+  intake.addToList();
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return inFlight == 5; }));
+    // Pages 1 to 5 are in flight; page 6 is taken after the switch.
+    intake.setCollectMode(CollectMode::SingleItem);
+    release = true;
+  }
+  changed.notify_all();
+  intake.waitUntilIdle();
+  EXPECT_EQ(fetched.size(), 5u);  // nothing is fetched in single-item mode
+  std::multiset<std::string> ids;
+  for (const ItemListRow& row : list.rows()) ids.insert(row.id);
+  ASSERT_EQ(ids.size(), 6u);
+  EXPECT_EQ(ids.count("6"), 0u);
+  for (const char* id : {"1", "2", "3", "4", "5"}) EXPECT_GE(ids.count(id), 1u) << id;
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 5u);  // one page's item twice
+}
+
 TEST(PageReadersTest, ClosingAbandonsReadersInFlight) {
   ItemList list;
   OperationLog log;
