@@ -111,6 +111,7 @@ void SandboxServer::State::route() {
   server.new_task_queue = [] { return new httplib::ThreadPool(48); };
   server.set_keep_alive_max_count(10000);
   server.set_keep_alive_timeout(2);
+  server.set_tcp_nodelay(true);  // headers and body go out in separate writes
 }
 
 void SandboxServer::State::record(const httplib::Request& request) {
