@@ -1,5 +1,6 @@
 #include "copy/copy_run.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <system_error>
@@ -186,6 +187,12 @@ CompletionTotals CopyRun::lastTotals() const {
 std::string CopyRun::pauseCaption() const {
   std::lock_guard lock(m_mutex);
   return m_captionIsPause ? texts().pause : texts().resume;
+}
+
+int CopyRun::liveWorkerThreads() const {
+  std::lock_guard lock(m_mutex);
+  return static_cast<int>(std::count_if(m_threads.begin(), m_threads.end(),
+                                        [](const WorkerThread& worker) { return !worker.done->load(); }));
 }
 
 void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {

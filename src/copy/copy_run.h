@@ -86,6 +86,9 @@ class CopyRun {
   CompletionTotals lastTotals() const;
   // The pause button's caption.
   std::string pauseCaption() const;
+  // Worker threads that have not ended yet, of this run and of stopped
+  // ones still winding down.
+  int liveWorkerThreads() const;
 
  private:
   struct Run;

@@ -85,7 +85,6 @@ class ItemImages {
   static std::string descPictureFolder(std::string_view title);
 
  private:
-  struct DescPass;
   bool descriptionPass(std::string_view pattern, std::string& desc, const PictureItem& item,
                        const std::filesystem::path& packageFolder, const PictureStep& step,
                        bool taobaoPicturesOnly, PictureFailureMode failureMode);

@@ -359,17 +359,25 @@ TEST_F(CopySandboxTest, RefusedSetIsFollowedByTheNextOneForEveryItem) {
 TEST_F(CopySandboxTest, StopMidRunWritesNothingAfterwardsAndNextRunIsComplete) {
   const auto items = s_server->catalogue().itemsOfShop(3);
   for (std::size_t i = 0; i < 20; ++i) addItem(*items[i]);
-  s_server->setLatencyMs(300);
+  // Every answer takes two seconds, so whenever Stop comes, five requests
+  // are in flight.
+  s_server->setLatencyMs(2000);
   CopyRun run(m_list, m_log, m_options, m_frontEnd);
   ASSERT_EQ(run.start(pipeline()), StartResult::started);
   while (gatewayRequests() < 5) std::this_thread::sleep_for(5ms);
-  std::this_thread::sleep_for(400ms);  // requests of every kind in flight
+  std::this_thread::sleep_for(2500ms);  // picture downloads under way
 
   const auto before = std::chrono::steady_clock::now();
   run.stop();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
   const std::size_t linesAtStop = m_log.lines().size();
-  std::this_thread::sleep_for(1500ms);
+  // Every request in flight is abandoned: all workers end within a second.
+  while (run.liveWorkerThreads() > 0 && std::chrono::steady_clock::now() - before < 5s) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(run.liveWorkerThreads(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  std::this_thread::sleep_for(500ms);
   EXPECT_EQ(m_log.lines().size(), linesAtStop);
   EXPECT_FALSE(std::filesystem::exists(m_values.savePath));
   EXPECT_TRUE(m_frontEnd.completions.empty());
