@@ -47,7 +47,7 @@ const NamedId kSizes[] = {{"28314", "S"}, {"28315", "M"}, {"28316", "L"}, {"2831
 const std::array<std::array<const char*, 2>, 5> kPlaces = {
     {{"浙江", "杭州"}, {"广东", "广州"}, {"上海", "上海"}, {"江苏", "苏州"}, {"福建", "泉州"}}};
 
-std::string gbk(const char* utf8) { return utf8ToGbk(utf8); }
+const std::string& gbk(const char* utf8) { return gbkLiteral(utf8); }
 
 std::string money(std::uint64_t cents) {
   char text[32];

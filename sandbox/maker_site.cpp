@@ -6,7 +6,7 @@
 namespace tessaly {
 namespace {
 
-std::string gbk(const char* utf8) { return utf8ToGbk(utf8); }
+const std::string& gbk(const char* utf8) { return gbkLiteral(utf8); }
 
 std::string page(const char* titleUtf8, const std::string& body) {
   return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\">\n<title>" + gbk(titleUtf8) +

@@ -1,6 +1,10 @@
 #include "sandbox_text.h"
 
 #include <cctype>
+#include <mutex>
+#include <unordered_map>
+
+#include "text/code_page.h"
 
 namespace tessaly {
 
@@ -33,6 +37,15 @@ std::string lowerAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
+}
+
+const std::string& gbkLiteral(const char* utf8) {
+  static std::mutex mutex;
+  static std::unordered_map<const char*, std::string> converted;
+  std::lock_guard lock(mutex);
+  auto found = converted.find(utf8);
+  if (found == converted.end()) found = converted.emplace(utf8, utf8ToGbk(utf8)).first;
+  return found->second;
 }
 
 std::uint64_t mixBits(std::uint64_t value) {

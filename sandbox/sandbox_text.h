@@ -15,6 +15,10 @@ std::string escapeMarkup(std::string_view text);
 
 std::string lowerAscii(std::string_view text);
 
+// The GBK form of a UTF-8 string literal, converted once and kept (keyed by
+// the literal's address, so only for texts with static storage).
+const std::string& gbkLiteral(const char* utf8);
+
 // A fixed mixing function, so that the catalogue is the same on every
 // machine and library version (unlike the standard distributions).
 std::uint64_t mixBits(std::uint64_t value);
