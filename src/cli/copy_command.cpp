@@ -40,9 +40,10 @@ constexpr const char* kUsage =
 // is all digits; "" otherwise.
 std::string itemIdOf(const std::string& word) {
   if (!word.empty() && word.find_first_not_of("0123456789") == std::string::npos) return word;
-  const std::size_t at = word.find("id=");
+  std::size_t at = word.find("?id=");
+  if (at == std::string::npos) at = word.find("&id=");
   if (at == std::string::npos) return {};
-  const std::size_t start = at + 3;
+  const std::size_t start = at + 4;
   return word.substr(start, word.find('&', start) - start);
 }
 

@@ -40,7 +40,9 @@ struct CopyProgress {
 // What the copy run asks of the window (or of the terminal, or of a test).
 // Every text is GBK. Calls come from the thread that starts, pauses or stops
 // a run and from worker threads; an implementation that owns a window
-// forwards them to its own thread. The run never waits for an answer.
+// forwards them to its own thread. The run never waits for an answer, and a
+// request must not call back into the run before it returns (a worker may
+// be making it while the window thread waits in Stop).
 class CopyFrontEnd {
  public:
   virtual ~CopyFrontEnd() = default;

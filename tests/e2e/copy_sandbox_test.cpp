@@ -13,6 +13,7 @@
 
 #include "api/credential_list.h"
 #include "cli/copy_command.h"
+#include "cli/item_command.h"
 #include "copy/copy_run.h"
 #include "copy/item_images.h"
 #include "copy/item_pipeline.h"
@@ -511,6 +512,31 @@ TEST_F(CopyCommandTest, CredentialFileWithoutSetsIsTheStartUpFailure) {
   EXPECT_EQ(copy({listFile(1).string(), "-o", out, "--home", home.string()}), kCopyUsageError);
   EXPECT_NE(m_err.str().find("预定信息 加载失败，请重新启动--"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(CopyCommandTest, ItemAddressOnTheCommandLineIsCopied) {
+  const CatalogueItem* item = s_server->catalogue().itemsOfShop(1).front();
+  const std::filesystem::path package = m_folder / "one.csv";
+  EXPECT_EQ(copy({"http://" + s_hosts.item + "/item.htm?spm=a1&id=" + item->numIid + "&x=1", "-o",
+                  package.string(), "--home", s_home.string()}),
+            kCopySucceeded)
+      << m_err.str();
+  const std::vector<std::string> lines = packageLines(readFile(package), 5);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(csvFields(lines[0])[36], item->numIid);
+}
+
+TEST_F(CopyCommandTest, ItemCommandShowsTheRecordOrSaysItWasNotRead) {
+  const CatalogueItem* item = s_server->catalogue().itemsOfShop(2).front();
+  EXPECT_EQ(runItemCommand({item->numIid, "--home", s_home.string()}, "/x", m_out, m_err), 0)
+      << m_err.str();
+  EXPECT_NE(m_out.str().find("title: " + gbkToUtf8(cleanTitle(escapeMarkup(item->title), {}))),
+            std::string::npos)
+      << m_out.str();
+  EXPECT_NE(m_out.str().find("num_id: " + item->numIid + "\n"), std::string::npos);
+  m_out.str("");
+  EXPECT_EQ(runItemCommand({"999999999", "--home", s_home.string()}, "/x", m_out, m_err), 2);
+  EXPECT_NE(m_out.str().find("title: \n"), std::string::npos);
 }
 
 TEST_F(CopyCommandTest, EmptyListFileIsRefused) {
