@@ -89,6 +89,23 @@ std::string itemAnswerXml(const CatalogueItem& item) {
   return x;
 }
 
+std::map<std::string, std::string> oddAnswers() {
+  const std::string untitled = std::string(kDeclaration) +
+                               "<item_get_response><item><cid>50010850</cid><num>5</num><price>10.00</price>"
+                               "<props>20000:3275069</props></item></item_get_response>";
+  CatalogueItem cut;
+  cut.numIid = "610000009004";
+  cut.title = "truncated answer";
+  cut.price = "20.00";
+  const std::string whole = itemAnswerXml(cut);
+  return {
+      {"610000009001", ""},
+      {"610000009002", "<html><head><title>502 Bad Gateway</title></head><body>502 Bad Gateway</body></html>\n"},
+      {"610000009003", untitled},
+      {"610000009004", whole.substr(0, whole.size() / 2)},
+  };
+}
+
 std::string errorAnswerXml(int code, const std::string& msg, const std::string& subCode,
                            const std::string& subMsg) {
   std::string x = kDeclaration;

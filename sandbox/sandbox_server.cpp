@@ -90,6 +90,7 @@ void SandboxServer::State::prepare() {
     answers[item.numIid] = gbkToUtf8(withPort(itemAnswerXml(item)));
     itemsById[item.numIid] = &item;
   }
+  for (const auto& [id, bytes] : oddAnswers()) answers[id] = bytes;
   for (const auto& [id, bytes] : extra.answers) answers[id] = withPort(bytes);
   for (const CatalogueItem& item : extra.items) itemsById[item.numIid] = &item;
   gateway.setAnswers(std::move(answers));

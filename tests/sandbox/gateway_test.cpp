@@ -58,13 +58,75 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-TEST(SandboxGatewayTest, AnswersACorrectlySignedItemQueryWithTheItem) {
+struct WireCase {
+  const char* label;
+  bool post;         // the query as a form body instead of in the address
+  bool plusForBlank; // blanks sent as "+" instead of "%20"
+};
+
+class SandboxGatewayWireTest : public testing::TestWithParam<WireCase> {};
+
+TEST_P(SandboxGatewayWireTest, AnswersACorrectlySignedItemQueryWithTheItem) {
   const CatalogueItem& item = sharedSandbox().catalogue().items.at(10);
-  const XmlDocument answer = call(signedTarget(item.numIid, unlimited()));
+  std::string target = signedTarget(item.numIid, unlimited());
+  if (GetParam().plusForBlank) {
+    for (auto at = target.find("%20"); at != std::string::npos; at = target.find("%20")) target.replace(at, 3, "+");
+  }
+  XmlDocument answer;
+  if (GetParam().post) {
+    SandboxClient gateway(sharedSandbox(), "gw");
+    const auto question = target.find('?');
+    const auto result = gateway.client().Post("/router/rest", gateway.hostHeader(), target.substr(question + 1),
+                                              "application/x-www-form-urlencoded");
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(answer.loadBytes(result->body));
+  } else {
+    answer = call(target);
+  }
   EXPECT_FALSE(isErrorAnswer(answer));
   EXPECT_EQ(answer.text("item_get_response/item/title"), item.title);
   EXPECT_EQ(answer.text("item_get_response/item/price"), item.price);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SandboxGatewayWireTest,
+                         testing::Values(WireCase{"get with escaped blanks", false, false},
+                                         WireCase{"get with plus for blank", false, true},
+                                         WireCase{"post form", true, false}),
+                         testing_support::CaseName());
+
+struct OddAnswerCase {
+  const char* label;
+  std::string itemId;
+  std::string bodyHolds;  // "" for an empty body
+};
+
+class SandboxGatewayOddAnswerTest : public testing::TestWithParam<OddAnswerCase> {};
+
+// Broken answers are neither refusals nor items: the copy engine must count
+// the item as failed without moving to another credential set.
+TEST_P(SandboxGatewayOddAnswerTest, IsNeitherARefusalNorATitledItem) {
+  SandboxClient gateway(sharedSandbox(), "gw");
+  const auto result = gateway.get(signedTarget(GetParam().itemId, unlimited()));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 200);
+  if (GetParam().bodyHolds.empty()) {
+    EXPECT_EQ(result->body, "");
+  } else {
+    EXPECT_NE(result->body.find(GetParam().bodyHolds), std::string::npos) << result->body;
+  }
+  XmlDocument answer;
+  answer.loadBytes(result->body);
+  EXPECT_FALSE(isErrorAnswer(answer));
+  EXPECT_EQ(answer.text("item_get_response/item/title"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SandboxGatewayOddAnswerTest,
+    testing::Values(OddAnswerCase{"empty body", "610000009001", ""},
+                    OddAnswerCase{"html page", "610000009002", "502 Bad Gateway"},
+                    OddAnswerCase{"no title", "610000009003", "<cid>50010850</cid>"},
+                    OddAnswerCase{"truncated", "610000009004", "<item_get_response><item>"}),
+    testing_support::CaseName());
 
 struct SignedCallCase {
   const char* label;
