@@ -126,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DialectCase{"greek case kept when asked", "σ", "Σσ", {"σ"}, false}),
     testing_support::CaseName());
 
+// Of the Unicode white space beyond ASCII, GBK holds only the full-width
+// space U+3000 (no U+00A0), so that is the one a page can bring.
 INSTANTIATE_TEST_SUITE_P(
     Classes, RegexDialectTest,
     testing::Values(
