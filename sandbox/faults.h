@@ -9,7 +9,7 @@ namespace tessaly {
 // Fault endpoints, on every host under /fault/:
 //   /fault/hang                      never answers (until the client leaves or the sandbox stops)
 //   /fault/drip?bytes=N&ms=M         N bytes (50), one every M ms (100)
-//   /fault/reset?bytes=N             declares N bytes (100000), sends half, then resets the connection
+//   /fault/reset?bytes=N             declares N bytes (100000), sends half, then aborts the connection
 //   /fault/status/NNN                status NNN with a short text body
 //   /fault/redirect-loop             302 to itself with a growing counter, forever
 //   /fault/redirect/N                N redirects, then 200 "redirected"

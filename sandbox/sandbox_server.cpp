@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <charconv>
 #include <thread>
@@ -113,6 +115,12 @@ void SandboxServer::State::route() {
   server.set_keep_alive_max_count(10000);
   server.set_keep_alive_timeout(2);
   server.set_tcp_nodelay(true);  // headers and body go out in separate writes
+  // The library's default also sets SO_REUSEPORT, which would let a second
+  // sandbox share a busy port and take half of its connections.
+  server.set_socket_options([](socket_t socket) {
+    int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
 }
 
 void SandboxServer::State::record(const httplib::Request& request) {
@@ -247,7 +255,10 @@ SandboxServer::~SandboxServer() { stop(); }
 
 bool SandboxServer::start() {
   State& s = *m_state;
-  if (s.thread.joinable()) return true;
+  if (s.port != 0) {
+    if (s.port > 0) s.errorText = "a sandbox starts only once";
+    return false;
+  }
   if (!s.options.extraItems.empty() && !loadExtraItems(s.options.extraItems, s.extra, s.errorText)) return false;
   s.route();
   if (s.options.port == 0) {

@@ -20,7 +20,7 @@ struct SandboxOptions {
 
 // One request as the sandbox received it. `target` is the raw request target
 // (path and query exactly as on the wire); `path` is decoded; `query` holds
-// the decoded parameters in name order.
+// the decoded parameters of the target in the order received.
 struct RecordedRequest {
   std::string method;
   std::string host;  // the Host header, port included
@@ -55,7 +55,7 @@ class SandboxServer {
   SandboxServer& operator=(const SandboxServer&) = delete;
 
   // Binds 127.0.0.1 and serves on a thread of its own; false when the port
-  // cannot be bound or the extra items cannot be read.
+  // cannot be bound or the extra items cannot be read. One start per object.
   bool start();
   void stop();
   std::uint16_t port() const;

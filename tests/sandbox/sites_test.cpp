@@ -140,6 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
                     PictureCase{"empty", "/taobao/desc/empty_", "", 200, ""}),
     testing_support::CaseName());
 
+TEST(SandboxStartTest, BusyPortIsAFailureWithItsReason) {
+  SandboxServer second(SandboxOptions{sharedSandbox().port(), 0, {}});
+  EXPECT_FALSE(second.start());
+  EXPECT_NE(second.errorText().find("127.0.0.1:" + std::to_string(sharedSandbox().port())), std::string::npos)
+      << second.errorText();
+  EXPECT_EQ(second.port(), 0);
+}
+
 // The program as the CLI demo and the README start it.
 TEST(SandboxProgramTest, PrintsTheReadyLineWritesHomeAndStopsOnTerm) {
   const auto home = freshFolder("program");
