@@ -26,22 +26,65 @@ struct ShopPlan {
 };
 
 const ShopPlan kShopPlans[] = {
-    {"雅韵女装小铺", ShopLayout::Permalink, true, false, 40, 0, true,
-     {{{"50010850", "连衣裙"}, {"50000671", "雪纺衫"}, {"50010167", "半身裙"}, {"50013194", "毛呢外套"}}}},
-    {"潮流男装天猫店", ShopLayout::ItemName, false, true, 40, 0, true,
+    {"雅韵女装小铺",
+     ShopLayout::Permalink,
+     true,
+     false,
+     40,
+     0,
+     true,
+     {{{"50010850", "连衣裙"},
+       {"50000671", "雪纺衫"},
+       {"50010167", "半身裙"},
+       {"50013194", "毛呢外套"}}}},
+    {"潮流男装天猫店",
+     ShopLayout::ItemName,
+     false,
+     true,
+     40,
+     0,
+     true,
      {{{"50011123", "衬衫"}, {"50010158", "夹克"}, {"3035", "休闲裤"}, {"50000436", "T恤"}}}},
-    {"居家百货店铺街", ShopLayout::ShopStreet, true, false, 40, 0, false,
-     {{{"50016348", "保温杯"}, {"50008779", "床品四件套"}, {"50016434", "收纳盒"}, {"50001865", "抱枕"}}}},
-    {"数码配件专营店", ShopLayout::ItemNameWide, false, true, 40, 0, false,
-     {{{"50024094", "手机壳"}, {"50008482", "数据线"}, {"50008090", "移动电源"}, {"50005050", "蓝牙耳机"}}}},
-    {"户外运动大店", ShopLayout::Permalink, true, false, 24, 530000, true,
-     {{{"50012043", "登山鞋"}, {"50014785", "冲锋衣"}, {"50014822", "帐篷"}, {"50012010", "双肩背包"}}}},
+    {"居家百货店铺街",
+     ShopLayout::ShopStreet,
+     true,
+     false,
+     40,
+     0,
+     false,
+     {{{"50016348", "保温杯"},
+       {"50008779", "床品四件套"},
+       {"50016434", "收纳盒"},
+       {"50001865", "抱枕"}}}},
+    {"数码配件专营店",
+     ShopLayout::ItemNameWide,
+     false,
+     true,
+     40,
+     0,
+     false,
+     {{{"50024094", "手机壳"},
+       {"50008482", "数据线"},
+       {"50008090", "移动电源"},
+       {"50005050", "蓝牙耳机"}}}},
+    {"户外运动大店",
+     ShopLayout::Permalink,
+     true,
+     false,
+     24,
+     530000,
+     true,
+     {{{"50012043", "登山鞋"},
+       {"50014785", "冲锋衣"},
+       {"50014822", "帐篷"},
+       {"50012010", "双肩背包"}}}},
 };
 
 const char* const kCategoryNames[] = {"新品上市", "热销推荐", "特价专区"};
-const char* const kStyles[] = {"2013新款", "韩版", "修身", "百搭", "包邮", "特价", "正品", "加厚", "清新", "简约"};
-const NamedId kColours[] = {{"28320", "白色"},   {"28341", "黑色"},     {"28326", "红色"},
-                            {"28338", "蓝色"},   {"3232483", "军绿色"}, {"28332", "浅灰色"},
+const char* const kStyles[] = {"2013新款", "韩版", "修身", "百搭", "包邮",
+                               "特价",     "正品", "加厚", "清新", "简约"};
+const NamedId kColours[] = {{"28320", "白色"},  {"28341", "黑色"},     {"28326", "红色"},
+                            {"28338", "蓝色"},  {"3232483", "军绿色"}, {"28332", "浅灰色"},
                             {"28335", "粉红色"}};
 const NamedId kSizes[] = {{"28314", "S"}, {"28315", "M"}, {"28316", "L"}, {"28317", "XL"}};
 const std::array<std::array<const char*, 2>, 5> kPlaces = {
@@ -58,18 +101,23 @@ std::string money(std::uint64_t cents) {
 
 std::string dateTime(std::uint64_t r, int year) {
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, static_cast<int>(r % 12 + 1),
-                static_cast<int>(r / 12 % 28 + 1), static_cast<int>(r / 400 % 24),
-                static_cast<int>(r / 9600 % 60), static_cast<int>(r / 576000 % 60));
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year,
+                static_cast<int>(r % 12 + 1), static_cast<int>(r / 12 % 28 + 1),
+                static_cast<int>(r / 400 % 24), static_cast<int>(r / 9600 % 60),
+                static_cast<int>(r / 576000 % 60));
   return text;
 }
 
 const char* extensionOf(CataloguePicture::Kind kind) {
   switch (kind) {
-    case CataloguePicture::Kind::Png: return "png";
-    case CataloguePicture::Kind::Gif: return "gif";
-    case CataloguePicture::Kind::Bmp: return "bmp";
-    default: return "jpg";
+    case CataloguePicture::Kind::Png:
+      return "png";
+    case CataloguePicture::Kind::Gif:
+      return "gif";
+    case CataloguePicture::Kind::Bmp:
+      return "bmp";
+    default:
+      return "jpg";
   }
 }
 
@@ -85,7 +133,8 @@ class CatalogueBuilder {
       shop.layout = plan.layout;
       shop.pageInfoSpan = plan.pageInfoSpan;
       shop.paddingBytes = plan.paddingBytes;
-      for (int c = 0; c < 3; ++c) shop.categories.push_back({shop.number * 100 + c + 1, gbk(kCategoryNames[c])});
+      for (int c = 0; c < 3; ++c)
+        shop.categories.push_back({shop.number * 100 + c + 1, gbk(kCategoryNames[c])});
       for (int k = 1; k <= plan.itemCount; ++k) addItem(plan, shop, k, global++);
       m_catalogue.shops.push_back(std::move(shop));
     }
@@ -99,15 +148,18 @@ class CatalogueBuilder {
   }
 
   void addItem(const ShopPlan& plan, const CatalogueShop& shop, int k, int g) {
-    auto r = [g](std::uint64_t salt) { return mixBits(static_cast<std::uint64_t>(g) * 1000003ULL + salt); };
+    auto r = [g](std::uint64_t salt) {
+      return mixBits(static_cast<std::uint64_t>(g) * 1000003ULL + salt);
+    };
     CatalogueItem item;
-    item.numIid = std::to_string(610000000000ULL + static_cast<std::uint64_t>(shop.number) * 1000 + k);
+    item.numIid =
+        std::to_string(610000000000ULL + static_cast<std::uint64_t>(shop.number) * 1000 + k);
     item.shop = shop.number;
     item.category = shop.categories[static_cast<std::size_t>(k - 1) % 3].id;
     item.mall = plan.mall;
     const NamedId& product = plan.products[r(1) % 4];
-    item.title = gbk(kStyles[r(2) % 10]) + " " + gbk(kStyles[r(3) % 10]) + " " + gbk(product.name) + " " +
-                 gbk("第") + std::to_string(k) + gbk("款");
+    item.title = gbk(kStyles[r(2) % 10]) + " " + gbk(kStyles[r(3) % 10]) + " " + gbk(product.name) +
+                 " " + gbk("第") + std::to_string(k) + gbk("款");
     if (g % 17 == 5) item.title += gbk(" 买一送一&赠品");
     if (g % 19 == 7) item.title += gbk(" 1.5米/套");
     if (g % 23 == 3) item.title += gbk(" *限时*特价|热卖");
@@ -148,14 +200,17 @@ class CatalogueBuilder {
     const std::size_t colourCount = 1 + r1 % 3;
     const std::size_t sizeCount = plan.sizes ? r2 % 3 : 0;
     std::vector<const NamedId*> colours;
-    for (std::size_t c = 0; c < colourCount; ++c) colours.push_back(&kColours[(r1 / 3 + c * 2) % std::size(kColours)]);
+    for (std::size_t c = 0; c < colourCount; ++c)
+      colours.push_back(&kColours[(r1 / 3 + c * 2) % std::size(kColours)]);
     for (const NamedId* colour : colours) item.props += std::string(";1627207:") + colour->id;
-    for (std::size_t s = 0; s < sizeCount; ++s) item.props += std::string(";20509:") + kSizes[s + r2 / 3 % 2].id;
+    for (std::size_t s = 0; s < sizeCount; ++s)
+      item.props += std::string(";20509:") + kSizes[s + r2 / 3 % 2].id;
     int j = 0;
     for (const NamedId* colour : colours) {
       for (std::size_t s = 0; s < std::max<std::size_t>(sizeCount, 1); ++s) {
         CatalogueSku sku;
-        sku.skuId = std::to_string(3000000000ULL + std::stoull(item.numIid) % 1000000 * 10 + static_cast<unsigned>(j));
+        sku.skuId = std::to_string(3000000000ULL + std::stoull(item.numIid) % 1000000 * 10 +
+                                   static_cast<unsigned>(j));
         sku.price = money(cents + s * 500);
         sku.quantity = std::to_string(5 + mixBits(r2 + static_cast<unsigned>(j)) % 100);
         if (j % 2 == 0) sku.outerId = "SKU" + item.numIid.substr(8) + "-" + std::to_string(j);
@@ -166,11 +221,13 @@ class CatalogueBuilder {
       }
     }
     if (g % 3 == 0)
-      item.propertyAlias = std::string("1627207:") + colours[0]->id + ":" + gbk("米") + gbk(colours[0]->name);
+      item.propertyAlias =
+          std::string("1627207:") + colours[0]->id + ":" + gbk("米") + gbk(colours[0]->name);
     if (g % 3 != 1) {
       for (const NamedId* colour : colours) {
         const auto kind = g % 2 ? CataloguePicture::Kind::Png : CataloguePicture::Kind::Jpeg;
-        const std::string path = "/taobao/p/" + item.numIid + "_" + colour->id + "." + extensionOf(kind);
+        const std::string path =
+            "/taobao/p/" + item.numIid + "_" + colour->id + "." + extensionOf(kind);
         item.propImages.push_back({picture(path, kind), std::string("1627207:") + colour->id});
       }
     }
@@ -180,7 +237,8 @@ class CatalogueBuilder {
     const std::size_t count = 3 + r % 4;
     for (std::size_t j = 0; j < count; ++j) {
       auto kind = static_cast<CataloguePicture::Kind>((static_cast<std::size_t>(g) + j) % 4);
-      std::string path = "/taobao/i1/" + item.numIid + "_" + std::to_string(j + 1) + "." + extensionOf(kind);
+      std::string path =
+          "/taobao/i1/" + item.numIid + "_" + std::to_string(j + 1) + "." + extensionOf(kind);
       if (j + 1 == count && g % 29 == 11) {
         kind = CataloguePicture::Kind::Missing;
         path = "/taobao/i1/missing_" + item.numIid + ".jpg";
@@ -198,16 +256,17 @@ class CatalogueBuilder {
     html += gbk("<p>面料：优质棉,做工精细,尺码标准&nbsp;欢迎选购。</p>\r\n");
     html += "<p><img src=\"" + picture(base + "_1.jpg", CataloguePicture::Kind::Jpeg) +
             "\" align=\"absmiddle\"></p>\r\n";
-    html += "<p><IMG align=\"absmiddle\" src=\"" + picture(base + "_2.png", CataloguePicture::Kind::Png) +
-            "\"></p>\r\n";
+    html += "<p><IMG align=\"absmiddle\" src=\"" +
+            picture(base + "_2.png", CataloguePicture::Kind::Png) + "\"></p>\r\n";
     switch (g % 5) {
       case 1:  // outside the marketplace's picture space
-        html += "<p><img src=\"" + picture("/outside/" + item.numIid + "_ad.gif", CataloguePicture::Kind::Gif) +
+        html += "<p><img src=\"" +
+                picture("/outside/" + item.numIid + "_ad.gif", CataloguePicture::Kind::Gif) +
                 "\"></p>\r\n";
         break;
       case 2:  // Chinese characters in the address
-        html += "<p><img src=\"" + picture(base + gbk("_细节图.jpg"), CataloguePicture::Kind::Jpeg) +
-                "\"></p>\r\n";
+        html += "<p><img src=\"" +
+                picture(base + gbk("_细节图.jpg"), CataloguePicture::Kind::Jpeg) + "\"></p>\r\n";
         break;
       case 3:  // an ampersand written as &amp; in the address
         html += "<p><img src=\"" + picture(base + "_q.jpg", CataloguePicture::Kind::Jpeg) +
@@ -218,14 +277,18 @@ class CatalogueBuilder {
                 "\" width=\"750\"><tr><td>" + gbk("品质保证") + "</td></tr></table>\r\n";
         break;
       default:
-        html += "<p><img src=\"" + picture(base + "_3.bmp", CataloguePicture::Kind::Bmp) + "\"></p>\r\n";
+        html += "<p><img src=\"" + picture(base + "_3.bmp", CataloguePicture::Kind::Bmp) +
+                "\"></p>\r\n";
     }
     if (g % 11 == 6)
-      html += "<p><img src=\"" + picture("/taobao/desc/missing_" + item.numIid + ".jpg",
-                                          CataloguePicture::Kind::Missing) + "\"></p>\r\n";
+      html +=
+          "<p><img src=\"" +
+          picture("/taobao/desc/missing_" + item.numIid + ".jpg", CataloguePicture::Kind::Missing) +
+          "\"></p>\r\n";
     if (g % 13 == 8)
-      html += "<p><img src=\"" + picture("/taobao/desc/empty_" + item.numIid + ".jpg",
-                                          CataloguePicture::Kind::Empty) + "\"></p>\r\n";
+      html += "<p><img src=\"" +
+              picture("/taobao/desc/empty_" + item.numIid + ".jpg", CataloguePicture::Kind::Empty) +
+              "\"></p>\r\n";
     return html;
   }
 

@@ -23,9 +23,9 @@ struct CataloguePropImage {
 
 struct CatalogueItem {
   std::string numIid;
-  int shop = 0;      // 1-based shop number
-  int category = 0;  // shop category id (the scid / catId of the shop's pages)
-  bool mall = false; // item page lives on the mall's detail host
+  int shop = 0;       // 1-based shop number
+  int category = 0;   // shop category id (the scid / catId of the shop's pages)
+  bool mall = false;  // item page lives on the mall's detail host
   std::string title;
   std::string cid;
   std::string sellerCids;
@@ -55,10 +55,10 @@ struct CatalogueItem {
 
 // The four result-page layouts a shop's search pages come in.
 enum class ShopLayout {
-  Permalink,    // links with class permalink, prices after &yen;
-  ItemName,     // links with class item-name, prices in c-price spans
-  ShopStreet,   // links with a title attribute, prices as "N 元"
-  ItemNameWide, // item-name links with further attributes before href
+  Permalink,     // links with class permalink, prices after &yen;
+  ItemName,      // links with class item-name, prices in c-price spans
+  ShopStreet,    // links with a title attribute, prices as "N 元"
+  ItemNameWide,  // item-name links with further attributes before href
 };
 
 struct CatalogueCategory {
@@ -70,7 +70,8 @@ struct CatalogueShop {
   int number = 0;  // host shopN.localhost
   std::string name;
   ShopLayout layout = ShopLayout::Permalink;
-  bool pageInfoSpan = true;  // page count as <span class="page-info">, else <b class="ui-page-s-len">
+  bool pageInfoSpan =
+      true;  // page count as <span class="page-info">, else <b class="ui-page-s-len">
   int pageSize = 12;
   std::size_t paddingBytes = 0;  // filler before the result list
   std::vector<CatalogueCategory> categories;

@@ -13,7 +13,7 @@ namespace tessaly {
 // for that item id (UTF-8 bytes, {{PORT}} replaced when served); files under
 // pictures/ are served on the picture host as /extra/FILE.
 struct ExtraItems {
-  std::map<std::string, std::string> answers;  // by item id
+  std::map<std::string, std::string> answers;   // by item id
   std::vector<CatalogueItem> items;             // id, title and price, for the item pages
   std::map<std::string, std::string> pictures;  // "/extra/NAME" -> bytes
 };

@@ -1,7 +1,7 @@
 #include "faults.h"
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -26,12 +26,14 @@ bool pause(std::chrono::milliseconds total, const std::atomic<bool>& stopping) {
   const auto until = std::chrono::steady_clock::now() + total;
   while (std::chrono::steady_clock::now() < until) {
     if (stopping) return false;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(20ms, until - std::chrono::steady_clock::now()));
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        20ms, until - std::chrono::steady_clock::now()));
   }
   return !stopping;
 }
 
-void hang(const httplib::Request& request, httplib::Response& response, const std::atomic<bool>& stopping) {
+void hang(const httplib::Request& request, httplib::Response& response,
+          const std::atomic<bool>& stopping) {
   const int socket = connectionSocket(request.local_port, request.remote_port);
   const auto giveUp = std::chrono::steady_clock::now() + 10min;
   while (!stopping && std::chrono::steady_clock::now() < giveUp) {
@@ -42,29 +44,34 @@ void hang(const httplib::Request& request, httplib::Response& response, const st
   response.set_content("gave up waiting\n", "text/plain");
 }
 
-void drip(const httplib::Request& request, httplib::Response& response, const std::atomic<bool>& stopping) {
+void drip(const httplib::Request& request, httplib::Response& response,
+          const std::atomic<bool>& stopping) {
   const auto bytes = static_cast<std::size_t>(numberParameter(request, "bytes", 50));
   const auto interval = std::chrono::milliseconds(numberParameter(request, "ms", 100));
-  response.set_content_provider(bytes, "text/plain", [interval, &stopping](std::size_t, std::size_t, httplib::DataSink& sink) {
-    if (!pause(interval, stopping)) return false;
-    return sink.write("d", 1);
-  });
+  response.set_content_provider(
+      bytes, "text/plain",
+      [interval, &stopping](std::size_t, std::size_t, httplib::DataSink& sink) {
+        if (!pause(interval, stopping)) return false;
+        return sink.write("d", 1);
+      });
 }
 
 void reset(const httplib::Request& request, httplib::Response& response) {
-  const auto bytes = static_cast<std::size_t>(std::max(2L, numberParameter(request, "bytes", 100000)));
+  const auto bytes =
+      static_cast<std::size_t>(std::max(2L, numberParameter(request, "bytes", 100000)));
   const int localPort = request.local_port;
   const int remotePort = request.remote_port;
-  response.set_content_provider(bytes, "application/octet-stream",
-                                [bytes, localPort, remotePort](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                  if (offset >= bytes / 2) {
-                                    const int socket = connectionSocket(localPort, remotePort);
-                                    if (socket >= 0) resetOnClose(socket);
-                                    return false;  // the library closes the connection
-                                  }
-                                  const std::string half(bytes / 2, 'r');
-                                  return sink.write(half.data(), half.size());
-                                });
+  response.set_content_provider(
+      bytes, "application/octet-stream",
+      [bytes, localPort, remotePort](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        if (offset >= bytes / 2) {
+          const int socket = connectionSocket(localPort, remotePort);
+          if (socket >= 0) resetOnClose(socket);
+          return false;  // the library closes the connection
+        }
+        const std::string half(bytes / 2, 'r');
+        return sink.write(half.data(), half.size());
+      });
 }
 
 void huge(const httplib::Request& request, httplib::Response& response) {
@@ -79,10 +86,12 @@ void huge(const httplib::Request& request, httplib::Response& response) {
 }  // namespace
 
 bool isLibraryHeader(const std::string& name) {
-  return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+  return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+         name == "LOCAL_PORT";
 }
 
-bool answerFault(const httplib::Request& request, httplib::Response& response, const std::atomic<bool>& stopping) {
+bool answerFault(const httplib::Request& request, httplib::Response& response,
+                 const std::atomic<bool>& stopping) {
   const std::string& path = request.path;
   if (path == "/fault/hang") {
     hang(request, response, stopping);
@@ -96,7 +105,8 @@ bool answerFault(const httplib::Request& request, httplib::Response& response, c
     std::from_chars(code.data(), code.data() + code.size(), status);
     if (status < 200 || status > 599) return false;
     response.status = status;
-    if (status != 204 && status != 304) response.set_content("status " + code + " from the sandbox\n", "text/plain");
+    if (status != 204 && status != 304)
+      response.set_content("status " + code + " from the sandbox\n", "text/plain");
   } else if (path == "/fault/redirect-loop") {
     response.set_redirect("/fault/redirect-loop?n=" +
                           std::to_string(numberParameter(request, "n", 0) + 1));

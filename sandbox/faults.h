@@ -1,23 +1,24 @@
 #pragma once
 
-#include <atomic>
-
 #include <httplib.h>
+
+#include <atomic>
 
 namespace tessaly {
 
 // Fault endpoints, on every host under /fault/:
 //   /fault/hang                      never answers (until the client leaves or the sandbox stops)
 //   /fault/drip?bytes=N&ms=M         N bytes (50), one every M ms (100)
-//   /fault/reset?bytes=N             declares N bytes (100000), sends half, then aborts the connection
-//   /fault/status/NNN                status NNN with a short text body
+//   /fault/reset?bytes=N             declares N bytes (100000), sends half, then aborts the
+//   connection /fault/status/NNN                status NNN with a short text body
 //   /fault/redirect-loop             302 to itself with a growing counter, forever
 //   /fault/redirect/N                N redirects, then 200 "redirected"
 //   /fault/huge?mib=N                a body of N MiB (80)
 //   /fault/slow?ms=N                 answers "slow answer" after N ms (1000)
 //   /fault/empty                     200 with an empty body
 // false when the path names no fault.
-bool answerFault(const httplib::Request& request, httplib::Response& response, const std::atomic<bool>& stopping);
+bool answerFault(const httplib::Request& request, httplib::Response& response,
+                 const std::atomic<bool>& stopping);
 
 // /echo for every method: the request line, the headers and the body as the
 // body of the answer; each `cookie` parameter becomes a Set-Cookie line and

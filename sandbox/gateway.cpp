@@ -41,7 +41,8 @@ std::vector<SandboxCredential> demoCredentials() {
   };
 }
 
-Gateway::Gateway(std::vector<SandboxCredential> credentials) : m_credentials(std::move(credentials)) {}
+Gateway::Gateway(std::vector<SandboxCredential> credentials)
+    : m_credentials(std::move(credentials)) {}
 
 void Gateway::setAnswers(std::map<std::string, std::string> answers) {
   std::lock_guard lock(m_mutex);
@@ -98,7 +99,8 @@ std::string Gateway::answer(const QueryParameters& parameters) {
   if (signMethod && !signMethod->empty() && *signMethod != "md5")
     return errorAnswerXml(41, "Invalid Arguments", "isv.invalid-parameter:sign_method",
                           "this gateway signs with md5 only");
-  if (*sign != gatewaySignature(parameters, credential->appSecret)) return errorAnswerXml(25, "Invalid signature");
+  if (*sign != gatewaySignature(parameters, credential->appSecret))
+    return errorAnswerXml(25, "Invalid signature");
   if (!withinQuota(*credential))
     return errorAnswerXml(7, "App Call Limited", "accesscontrol.limited-by-app-access-count",
                           "This ban will last for 1 more seconds");
@@ -108,7 +110,8 @@ std::string Gateway::answer(const QueryParameters& parameters) {
     return errorAnswerXml(40, "Missing Required Arguments", "isv.missing-parameter",
                           !numIid || numIid->empty() ? "num_iid" : "fields");
   if (!isDigits(*numIid))
-    return errorAnswerXml(41, "Invalid Arguments", "isv.invalid-parameter:num_iid", "num_iid must be a number");
+    return errorAnswerXml(41, "Invalid Arguments", "isv.invalid-parameter:num_iid",
+                          "num_iid must be a number");
   const auto found = m_answers.find(*numIid);
   if (found == m_answers.end())
     return errorAnswerXml(15, "Remote service error", "isv.item-not-exist:invalid-numIid",

@@ -90,9 +90,10 @@ std::string itemAnswerXml(const CatalogueItem& item) {
 }
 
 std::map<std::string, std::string> oddAnswers() {
-  const std::string untitled = std::string(kDeclaration) +
-                               "<item_get_response><item><cid>50010850</cid><num>5</num><price>10.00</price>"
-                               "<props>20000:3275069</props></item></item_get_response>";
+  const std::string untitled =
+      std::string(kDeclaration) +
+      "<item_get_response><item><cid>50010850</cid><num>5</num><price>10.00</price>"
+      "<props>20000:3275069</props></item></item_get_response>";
   CatalogueItem cut;
   cut.numIid = "610000009004";
   cut.title = "truncated answer";
@@ -100,7 +101,8 @@ std::map<std::string, std::string> oddAnswers() {
   const std::string whole = itemAnswerXml(cut);
   return {
       {"610000009001", ""},
-      {"610000009002", "<html><head><title>502 Bad Gateway</title></head><body>502 Bad Gateway</body></html>\n"},
+      {"610000009002",
+       "<html><head><title>502 Bad Gateway</title></head><body>502 Bad Gateway</body></html>\n"},
       {"610000009003", untitled},
       {"610000009004", whole.substr(0, whole.size() / 2)},
   };

@@ -15,7 +15,8 @@ namespace {
 
 int usage(const char* message) {
   std::cerr << "tessaly-sandbox: " << message << "\n"
-            << "usage: tessaly-sandbox [--port N] [--home DIR] [--latency-ms N] [--items DIR] [--quota APPKEY=N]...\n";
+            << "usage: tessaly-sandbox [--port N] [--home DIR] [--latency-ms N] [--items DIR] "
+               "[--quota APPKEY=N]...\n";
   return 2;
 }
 
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, int>> quotas;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
-    if (flag == "--help" || flag == "-h") return usage("local stand-in for the marketplace's services"), 0;
+    if (flag == "--help" || flag == "-h")
+      return usage("local stand-in for the marketplace's services"), 0;
     if (i + 1 >= argc) return usage(("missing value after " + flag).c_str());
     const char* value = argv[++i];
     long number = 0;

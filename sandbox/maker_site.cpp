@@ -13,7 +13,9 @@ std::string page(const char* titleUtf8, const std::string& body) {
          "</title>\n</head>\n<body>\n" + body + "</body>\n</html>\n";
 }
 
-std::string link(const std::string& address) { return "<li><a href=\"" + address + "\">" + address + "</a></li>\n"; }
+std::string link(const std::string& address) {
+  return "<li><a href=\"" + address + "\">" + address + "</a></li>\n";
+}
 
 }  // namespace
 
@@ -37,9 +39,10 @@ std::string newsPage() {
 }
 
 std::string helpPage(const Catalogue& catalogue) {
-  std::string body = gbk("<h3>使用说明</h3>\n<p>1、单个采集：输入宝贝地址，点击“添加到列表”。</p>\n"
-                         "<p>2、列表采集：输入店铺分类地址。</p>\n<p>3、店铺采集：输入店铺首页地址。</p>\n"
-                         "<p>4、点击“生成数据包”，在保存路径下得到CSV文件和图片。</p>\n<h3>示例地址</h3>\n<ul>\n");
+  std::string body =
+      gbk("<h3>使用说明</h3>\n<p>1、单个采集：输入宝贝地址，点击“添加到列表”。</p>\n"
+          "<p>2、列表采集：输入店铺分类地址。</p>\n<p>3、店铺采集：输入店铺首页地址。</p>\n"
+          "<p>4、点击“生成数据包”，在保存路径下得到CSV文件和图片。</p>\n<h3>示例地址</h3>\n<ul>\n");
   if (!catalogue.items.empty()) {
     const CatalogueItem& item = catalogue.items.front();
     body += link("http://item.localhost:{{PORT}}/item.htm?id=" + item.numIid);

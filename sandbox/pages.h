@@ -21,7 +21,8 @@ std::string shopHomePage(const CatalogueShop& shop);
 
 // One result page (1-based) of the items that matched a shop search or
 // category, in the shop's layout: hit count, page info, items and prices.
-std::string resultPage(const CatalogueShop& shop, const std::vector<const CatalogueItem*>& matches, int page);
+std::string resultPage(const CatalogueShop& shop, const std::vector<const CatalogueItem*>& matches,
+                       int page);
 
 int pageCount(const CatalogueShop& shop, std::size_t matches);
 

@@ -27,7 +27,8 @@ const unsigned char kJpeg[] = {
     0x11, 0x00, 0x02, 0x03, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x00, 0x00, 0x05, 0x03, 0x04, 0x31, 0x21, 0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x11,
     0x03, 0x11, 0x00, 0x3F, 0x00, 0x03, 0xA6, 0x7B, 0xC9, 0x3D, 0xD3, 0x32, 0x68, 0x4E, 0x99, 0x91,
-    0x07, 0x4C, 0xC9, 0x6A, 0x32, 0xE0, 0xB1, 0x65, 0xBD, 0x3F, 0xFF, 0xD9, };
+    0x07, 0x4C, 0xC9, 0x6A, 0x32, 0xE0, 0xB1, 0x65, 0xBD, 0x3F, 0xFF, 0xD9,
+};
 
 struct Rgb {
   unsigned char r, g, b;
@@ -157,20 +158,29 @@ std::string jpeg(int seed) {
 
 std::string pictureBytes(CataloguePicture::Kind kind, int seed) {
   switch (kind) {
-    case CataloguePicture::Kind::Jpeg: return jpeg(seed);
-    case CataloguePicture::Kind::Png: return png(seed);
-    case CataloguePicture::Kind::Gif: return gif(seed);
-    case CataloguePicture::Kind::Bmp: return bmp(seed);
-    default: return {};
+    case CataloguePicture::Kind::Jpeg:
+      return jpeg(seed);
+    case CataloguePicture::Kind::Png:
+      return png(seed);
+    case CataloguePicture::Kind::Gif:
+      return gif(seed);
+    case CataloguePicture::Kind::Bmp:
+      return bmp(seed);
+    default:
+      return {};
   }
 }
 
 std::string pictureContentType(CataloguePicture::Kind kind) {
   switch (kind) {
-    case CataloguePicture::Kind::Png: return "image/png";
-    case CataloguePicture::Kind::Gif: return "image/gif";
-    case CataloguePicture::Kind::Bmp: return "image/bmp";
-    default: return "image/jpeg";
+    case CataloguePicture::Kind::Png:
+      return "image/png";
+    case CataloguePicture::Kind::Gif:
+      return "image/gif";
+    case CataloguePicture::Kind::Bmp:
+      return "image/bmp";
+    default:
+      return "image/jpeg";
   }
 }
 

@@ -1,7 +1,6 @@
 #include "sandbox_server.h"
 
 #include <httplib.h>
-
 #include <sys/socket.h>
 
 #include <atomic>
@@ -55,8 +54,11 @@ void notFound(httplib::Response& response) {
 
 struct SandboxServer::State {
   explicit State(SandboxOptions o)
-      : options(std::move(o)), latencyMs(options.latencyMs), catalogue(buildDemoCatalogue()),
-        gateway(demoCredentials()), log(kRecordedRequests) {}
+      : options(std::move(o)),
+        latencyMs(options.latencyMs),
+        catalogue(buildDemoCatalogue()),
+        gateway(demoCredentials()),
+        log(kRecordedRequests) {}
 
   SandboxOptions options;
   httplib::Server server;
@@ -73,7 +75,9 @@ struct SandboxServer::State {
   std::map<std::string, ServedPicture> pictures;
   std::map<std::string, const CatalogueItem*> itemsById;
 
-  std::string withPort(std::string text) const { return replaceAll(std::move(text), "{{PORT}}", portText); }
+  std::string withPort(std::string text) const {
+    return replaceAll(std::move(text), "{{PORT}}", portText);
+  }
   void prepare();
   void route();
   void answer(const httplib::Request& request, httplib::Response& response);
@@ -81,7 +85,8 @@ struct SandboxServer::State {
   void answerGateway(const httplib::Request& request, httplib::Response& response);
   void answerMaker(const httplib::Request& request, httplib::Response& response);
   void answerItem(const httplib::Request& request, httplib::Response& response, bool mallHost);
-  void answerShop(const CatalogueShop& shop, const httplib::Request& request, httplib::Response& response);
+  void answerShop(const CatalogueShop& shop, const httplib::Request& request,
+                  httplib::Response& response);
   void answerPicture(const httplib::Request& request, httplib::Response& response);
   void answerIndex(httplib::Response& response);
 };
@@ -97,14 +102,18 @@ void SandboxServer::State::prepare() {
   for (const CatalogueItem& item : extra.items) itemsById[item.numIid] = &item;
   gateway.setAnswers(std::move(answers));
   for (const CataloguePicture& picture : catalogue.pictures) {
-    pictures[picture.path] = {pictureBytes(picture.kind, picture.seed), pictureContentType(picture.kind),
+    pictures[picture.path] = {pictureBytes(picture.kind, picture.seed),
+                              pictureContentType(picture.kind),
                               picture.kind == CataloguePicture::Kind::Missing};
   }
-  for (const auto& [path, bytes] : extra.pictures) pictures[path] = {bytes, "application/octet-stream", false};
+  for (const auto& [path, bytes] : extra.pictures)
+    pictures[path] = {bytes, "application/octet-stream", false};
 }
 
 void SandboxServer::State::route() {
-  auto handler = [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); };
+  auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+    answer(request, response);
+  };
   server.Get(".*", handler);
   server.Post(".*", handler);
   server.Put(".*", handler);
@@ -158,17 +167,21 @@ void SandboxServer::State::answer(const httplib::Request& request, httplib::Resp
   if (host == "item.localhost") return answerItem(request, response, false);
   if (host == "detail.localhost") return answerItem(request, response, true);
   if (host == "img.localhost") return answerPicture(request, response);
-  if (host.rfind("shop", 0) == 0 && host.size() > 14 && host.compare(host.size() - 10, 10, ".localhost") == 0) {
+  if (host.rfind("shop", 0) == 0 && host.size() > 14 &&
+      host.compare(host.size() - 10, 10, ".localhost") == 0) {
     int number = 0;
-    const auto [end, error] = std::from_chars(host.data() + 4, host.data() + host.size() - 10, number);
+    const auto [end, error] =
+        std::from_chars(host.data() + 4, host.data() + host.size() - 10, number);
     const CatalogueShop* shop = catalogue.findShop(number);
-    if (error == std::errc{} && end == host.data() + host.size() - 10 && shop) return answerShop(*shop, request, response);
+    if (error == std::errc{} && end == host.data() + host.size() - 10 && shop)
+      return answerShop(*shop, request, response);
     return notFound(response);
   }
   answerIndex(response);
 }
 
-void SandboxServer::State::answerGateway(const httplib::Request& request, httplib::Response& response) {
+void SandboxServer::State::answerGateway(const httplib::Request& request,
+                                         httplib::Response& response) {
   if (request.path != "/router/rest") return notFound(response);
   QueryParameters parameters = parseQuery(queryOfTarget(request.target));
   if (request.method == "POST" &&
@@ -179,7 +192,8 @@ void SandboxServer::State::answerGateway(const httplib::Request& request, httpli
   response.set_content(gateway.answer(parameters), "text/xml;charset=UTF-8");
 }
 
-void SandboxServer::State::answerMaker(const httplib::Request& request, httplib::Response& response) {
+void SandboxServer::State::answerMaker(const httplib::Request& request,
+                                       httplib::Response& response) {
   if (request.path == "/vantor_api//app3.xml")
     response.set_content(credentialFile(gateway.credentials()), "text/xml");
   else if (request.path == "/news.html")
@@ -190,7 +204,8 @@ void SandboxServer::State::answerMaker(const httplib::Request& request, httplib:
     notFound(response);
 }
 
-void SandboxServer::State::answerItem(const httplib::Request& request, httplib::Response& response, bool mallHost) {
+void SandboxServer::State::answerItem(const httplib::Request& request, httplib::Response& response,
+                                      bool mallHost) {
   const auto found = itemsById.find(request.get_param_value("id"));
   if (request.path != "/item.htm" || found == itemsById.end()) return notFound(response);
   const CatalogueItem& item = *found->second;
@@ -204,10 +219,13 @@ void SandboxServer::State::answerItem(const httplib::Request& request, httplib::
 void SandboxServer::State::answerShop(const CatalogueShop& shop, const httplib::Request& request,
                                       httplib::Response& response) {
   const std::string& path = request.path;
-  if (path == "/" || path == "/index.htm") return response.set_content(withPort(shopHomePage(shop)), kHtml);
+  if (path == "/" || path == "/index.htm")
+    return response.set_content(withPort(shopHomePage(shop)), kHtml);
   int category = 0;
-  if (path.rfind("/category-", 0) == 0 && path.size() > 14 && path.compare(path.size() - 4, 4, ".htm") == 0) {
-    const auto [end, error] = std::from_chars(path.data() + 10, path.data() + path.size() - 4, category);
+  if (path.rfind("/category-", 0) == 0 && path.size() > 14 &&
+      path.compare(path.size() - 4, 4, ".htm") == 0) {
+    const auto [end, error] =
+        std::from_chars(path.data() + 10, path.data() + path.size() - 4, category);
     if (error != std::errc{} || end != path.data() + path.size() - 4) return notFound(response);
   } else if (path == "/search.htm") {
     category = intParameter(request, "scid", 0);
@@ -228,10 +246,12 @@ void SandboxServer::State::answerShop(const CatalogueShop& shop, const httplib::
   response.set_content(withPort(resultPage(shop, matches, page)), kHtml);
 }
 
-void SandboxServer::State::answerPicture(const httplib::Request& request, httplib::Response& response) {
+void SandboxServer::State::answerPicture(const httplib::Request& request,
+                                         httplib::Response& response) {
   // An address still holding "amp;" was not cleaned the way the copy engine must clean it.
   const auto found = pictures.find(request.path);
-  if (request.target.find("amp;") != std::string::npos || found == pictures.end() || found->second.missing) {
+  if (request.target.find("amp;") != std::string::npos || found == pictures.end() ||
+      found->second.missing) {
     response.status = 404;
     response.set_content("no such picture\n", "text/plain");
     return;
@@ -249,7 +269,8 @@ void SandboxServer::State::answerIndex(httplib::Response& response) {
   response.set_content(text, "text/plain");
 }
 
-SandboxServer::SandboxServer(SandboxOptions options) : m_state(std::make_unique<State>(std::move(options))) {}
+SandboxServer::SandboxServer(SandboxOptions options)
+    : m_state(std::make_unique<State>(std::move(options))) {}
 
 SandboxServer::~SandboxServer() { stop(); }
 
@@ -259,7 +280,8 @@ bool SandboxServer::start() {
     if (s.port > 0) s.errorText = "a sandbox starts only once";
     return false;
   }
-  if (!s.options.extraItems.empty() && !loadExtraItems(s.options.extraItems, s.extra, s.errorText)) return false;
+  if (!s.options.extraItems.empty() && !loadExtraItems(s.options.extraItems, s.extra, s.errorText))
+    return false;
   s.route();
   if (s.options.port == 0) {
     s.port = s.server.bind_to_any_port("127.0.0.1");
@@ -286,11 +308,15 @@ void SandboxServer::stop() {
   s.thread.join();
 }
 
-std::uint16_t SandboxServer::port() const { return static_cast<std::uint16_t>(m_state->port > 0 ? m_state->port : 0); }
+std::uint16_t SandboxServer::port() const {
+  return static_cast<std::uint16_t>(m_state->port > 0 ? m_state->port : 0);
+}
 
 std::string SandboxServer::errorText() const { return m_state->errorText; }
 
-std::string SandboxServer::hostName(const std::string& name) const { return name + ".localhost:" + m_state->portText; }
+std::string SandboxServer::hostName(const std::string& name) const {
+  return name + ".localhost:" + m_state->portText;
+}
 
 bool SandboxServer::writeHome(const std::filesystem::path& dir) const {
   HostConfig hosts;
@@ -308,7 +334,9 @@ void SandboxServer::setQuota(const std::string& appKey, int callsPerSecond) {
   m_state->gateway.setQuota(appKey, callsPerSecond);
 }
 
-std::vector<SandboxCredential> SandboxServer::credentials() const { return m_state->gateway.credentials(); }
+std::vector<SandboxCredential> SandboxServer::credentials() const {
+  return m_state->gateway.credentials();
+}
 
 const Catalogue& SandboxServer::catalogue() const { return m_state->catalogue; }
 

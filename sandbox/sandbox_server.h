@@ -13,8 +13,8 @@ namespace tessaly {
 struct Catalogue;
 
 struct SandboxOptions {
-  std::uint16_t port = 0;  // 0 picks a free port
-  int latencyMs = 0;       // added before every answer
+  std::uint16_t port = 0;            // 0 picks a free port
+  int latencyMs = 0;                 // added before every answer
   std::filesystem::path extraItems;  // folder of extra item answers, may be empty
 };
 

@@ -1,9 +1,10 @@
+#include "sandbox/catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "api/md5_hex.h"
-#include "sandbox/catalogue.h"
 #include "sandbox/item_answer.h"
 #include "text/code_page.h"
 
@@ -14,7 +15,8 @@ std::string fingerprint(const Catalogue& catalogue) {
   std::string all;
   for (const CatalogueItem& item : catalogue.items) all += itemAnswerXml(item);
   for (const CataloguePicture& picture : catalogue.pictures)
-    all += picture.path + std::to_string(static_cast<int>(picture.kind)) + std::to_string(picture.seed);
+    all += picture.path + std::to_string(static_cast<int>(picture.kind)) +
+           std::to_string(picture.seed);
   return md5Hex(all);
 }
 
@@ -44,7 +46,8 @@ TEST(SandboxCatalogueTest, HoldsWhatTheCopyEngineMustMeet) {
     EXPECT_LE(item.skus.size(), 6u);
     EXPECT_NE(gbkToUtf8(item.title), item.title) << "a Chinese title";
     EXPECT_EQ(utf8ToGbk(gbkToUtf8(item.title)), item.title) << "valid GBK";
-    EXPECT_NE(item.desc.find("<img src=\"http://img.localhost:{{PORT}}/taobao/desc/"), std::string::npos);
+    EXPECT_NE(item.desc.find("<img src=\"http://img.localhost:{{PORT}}/taobao/desc/"),
+              std::string::npos);
     (item.skus.empty() ? withoutSkus : withSkus)++;
     mall += item.mall;
   }
@@ -58,15 +61,16 @@ TEST(SandboxCatalogueTest, HoldsWhatTheCopyEngineMustMeet) {
 TEST(SandboxCatalogueTest, DescriptionsCoverEveryKindOfPictureAddress) {
   const Catalogue catalogue = buildDemoCatalogue();
   const char* const kinds[] = {
-      "/outside/",                      // off the marketplace's picture space
-      "_q.jpg?w=750&amp;h=500",         // "&amp;" in the address
-      "background=\"http://",           // a background attribute
-      "/taobao/desc/missing_",          // answered with 404
-      "/taobao/desc/empty_",            // answered with an empty body
+      "/outside/",               // off the marketplace's picture space
+      "_q.jpg?w=750&amp;h=500",  // "&amp;" in the address
+      "background=\"http://",    // a background attribute
+      "/taobao/desc/missing_",   // answered with 404
+      "/taobao/desc/empty_",     // answered with an empty body
   };
   for (const char* kind : kinds) {
     std::size_t found = 0;
-    for (const CatalogueItem& item : catalogue.items) found += item.desc.find(kind) != std::string::npos;
+    for (const CatalogueItem& item : catalogue.items)
+      found += item.desc.find(kind) != std::string::npos;
     EXPECT_GE(found, 3u) << kind;
   }
   std::size_t chinese = 0;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,12 +19,15 @@ using testing_support::wireTarget;
 
 const std::string kAnswer =
     "<?xml version=\"1.0\" encoding=\"utf-8\" ?><item_get_response><item><title>自带 宝贝</title>"
-    "<price>9.90</price><item_imgs><item_img><url>http://img.localhost:{{PORT}}/extra/one.gif</url></item_img>"
+    "<price>9.90</price><item_imgs><item_img><url>http://img.localhost:{{PORT}}/extra/one.gif</"
+    "url></item_img>"
     "</item_imgs></item></item_get_response>";
 
 class ExtraFolder {
  public:
-  ExtraFolder() : m_path(std::filesystem::temp_directory_path() / ("tessaly-extra-" + std::to_string(getpid()))) {
+  ExtraFolder()
+      : m_path(std::filesystem::temp_directory_path() /
+               ("tessaly-extra-" + std::to_string(getpid()))) {
     std::filesystem::remove_all(m_path);
     std::filesystem::create_directories(m_path / "pictures");
   }
@@ -51,8 +53,8 @@ TEST(SandboxExtraItemsTest, ServesItemsAndPicturesFromTheFolder) {
   ManualClock clock(LocalTime{2013, 1, 2, 9, 5, 3, 0});
   const SandboxCredential set = sandbox.credentials().back();
   SandboxClient gateway(sandbox, "gw");
-  const auto answer = gateway.get(
-      wireTarget(buildItemGetAddress("700000000001", set.appKey, set.appSecret, sandbox.hostName("gw"), clock)));
+  const auto answer = gateway.get(wireTarget(buildItemGetAddress(
+      "700000000001", set.appKey, set.appSecret, sandbox.hostName("gw"), clock)));
   ASSERT_TRUE(answer);
   std::string expected = kAnswer;
   expected.replace(expected.find("{{PORT}}"), 8, port);
@@ -90,9 +92,10 @@ TEST_P(SandboxExtraItemsRefusalTest, DoesNotStart) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SandboxExtraItemsRefusalTest,
                          testing::Values(BadFolderCase{"missing folder", "", "", "not found"},
-                                         BadFolderCase{"name is not an item id", "cup.xml", kAnswer, "ITEMID.xml"},
-                                         BadFolderCase{"not an item answer", "7.xml", "<error_response/>",
-                                                       "not an item answer"}),
+                                         BadFolderCase{"name is not an item id", "cup.xml", kAnswer,
+                                                       "ITEMID.xml"},
+                                         BadFolderCase{"not an item answer", "7.xml",
+                                                       "<error_response/>", "not an item answer"}),
                          testing_support::CaseName());
 
 }  // namespace

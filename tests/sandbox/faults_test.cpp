@@ -33,13 +33,15 @@ TEST_P(SandboxFaultStatusTest, AnswersWithStatusAndBody) {
   EXPECT_EQ(result->body, GetParam().body);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SandboxFaultStatusTest,
-                         testing::Values(StatusCase{"not found", "/fault/status/404", 404, "status 404 from the sandbox\n"},
-                                         StatusCase{"server error", "/fault/status/500", 500, "status 500 from the sandbox\n"},
-                                         StatusCase{"empty body", "/fault/empty", 200, ""},
-                                         StatusCase{"unknown fault", "/fault/nothing", 404, "no such fault\n"},
-                                         StatusCase{"status out of range", "/fault/status/99", 404, "no such fault\n"}),
-                         testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SandboxFaultStatusTest,
+    testing::Values(
+        StatusCase{"not found", "/fault/status/404", 404, "status 404 from the sandbox\n"},
+        StatusCase{"server error", "/fault/status/500", 500, "status 500 from the sandbox\n"},
+        StatusCase{"empty body", "/fault/empty", 200, ""},
+        StatusCase{"unknown fault", "/fault/nothing", 404, "no such fault\n"},
+        StatusCase{"status out of range", "/fault/status/99", 404, "no such fault\n"}),
+    testing_support::CaseName());
 
 TEST(SandboxFaultTest, RedirectChainEndsAndTheLoopNeverDoes) {
   SandboxClient client(sharedSandbox(), "img");
@@ -140,10 +142,11 @@ TEST(SandboxEchoTest, EchoesTheRequestAndSetsCookiesAsAsked) {
   SandboxClient client(sharedSandbox(), "shop1");
   httplib::Headers headers = client.hostHeader();
   headers.emplace("X-Probe", "probe value");
-  const auto result = client.client().Post("/echo?cookie=a=1;%20path=/&cookie=c=3", headers, "k=v&x=y",
-                                           "application/x-www-form-urlencoded");
+  const auto result = client.client().Post("/echo?cookie=a=1;%20path=/&cookie=c=3", headers,
+                                           "k=v&x=y", "application/x-www-form-urlencoded");
   ASSERT_TRUE(result);
-  EXPECT_EQ(result->body.rfind("POST /echo?cookie=a=1;%20path=/&cookie=c=3\n", 0), 0u) << result->body;
+  EXPECT_EQ(result->body.rfind("POST /echo?cookie=a=1;%20path=/&cookie=c=3\n", 0), 0u)
+      << result->body;
   EXPECT_NE(result->body.find("X-Probe: probe value\n"), std::string::npos);
   EXPECT_EQ(result->body.substr(result->body.size() - 7), "k=v&x=y");
   ASSERT_EQ(result->get_header_value_count("Set-Cookie"), 2u);
@@ -165,7 +168,8 @@ TEST(SandboxRecordTest, RecordsWhatWasReceived) {
   EXPECT_EQ(requests[0].host, sandbox.hostName("item"));
   EXPECT_EQ(requests[0].path, "/item.htm");
   EXPECT_EQ(requests[0].target, "/item.htm?id=610000001001&x=a%20b");
-  const std::vector<std::pair<std::string, std::string>> query{{"id", "610000001001"}, {"x", "a b"}};
+  const std::vector<std::pair<std::string, std::string>> query{{"id", "610000001001"},
+                                                               {"x", "a b"}};
   EXPECT_EQ(requests[0].query, query);
   EXPECT_EQ(requests[0].header("referer"), "http://item.localhost/");
   EXPECT_EQ(requests[0].header("REMOTE_ADDR"), "") << "only headers that came over the wire";

@@ -35,7 +35,8 @@ const SandboxCredential& unlimited() {
 // The client's own builder signs the call; the gateway checks it.
 std::string signedTarget(const std::string& itemId, const SandboxCredential& c) {
   ManualClock clock(kCallTime);
-  return wireTarget(buildItemGetAddress(itemId, c.appKey, c.appSecret, sharedSandbox().hostName("gw"), clock));
+  return wireTarget(
+      buildItemGetAddress(itemId, c.appKey, c.appSecret, sharedSandbox().hostName("gw"), clock));
 }
 
 XmlDocument call(const std::string& target) {
@@ -60,8 +61,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 struct WireCase {
   const char* label;
-  bool post;         // the query as a form body instead of in the address
-  bool plusForBlank; // blanks sent as "+" instead of "%20"
+  bool post;          // the query as a form body instead of in the address
+  bool plusForBlank;  // blanks sent as "+" instead of "%20"
 };
 
 class SandboxGatewayWireTest : public testing::TestWithParam<WireCase> {};
@@ -70,14 +71,16 @@ TEST_P(SandboxGatewayWireTest, AnswersACorrectlySignedItemQueryWithTheItem) {
   const CatalogueItem& item = sharedSandbox().catalogue().items.at(10);
   std::string target = signedTarget(item.numIid, unlimited());
   if (GetParam().plusForBlank) {
-    for (auto at = target.find("%20"); at != std::string::npos; at = target.find("%20")) target.replace(at, 3, "+");
+    for (auto at = target.find("%20"); at != std::string::npos; at = target.find("%20"))
+      target.replace(at, 3, "+");
   }
   XmlDocument answer;
   if (GetParam().post) {
     SandboxClient gateway(sharedSandbox(), "gw");
     const auto question = target.find('?');
-    const auto result = gateway.client().Post("/router/rest", gateway.hostHeader(), target.substr(question + 1),
-                                              "application/x-www-form-urlencoded");
+    const auto result =
+        gateway.client().Post("/router/rest", gateway.hostHeader(), target.substr(question + 1),
+                              "application/x-www-form-urlencoded");
     ASSERT_TRUE(result);
     ASSERT_TRUE(answer.loadBytes(result->body));
   } else {
@@ -140,7 +143,8 @@ class SandboxGatewayRefusalTest : public testing::TestWithParam<SignedCallCase> 
 
 TEST_P(SandboxGatewayRefusalTest, RefusesWithTheErrorLayout) {
   const CatalogueItem& item = sharedSandbox().catalogue().items.front();
-  const std::string target = replaced(signedTarget(item.numIid, unlimited()), GetParam().from, GetParam().to);
+  const std::string target =
+      replaced(signedTarget(item.numIid, unlimited()), GetParam().from, GetParam().to);
   const XmlDocument answer = call(target);
   EXPECT_TRUE(isErrorAnswer(answer));
   EXPECT_EQ(answer.rootName(), "error_response");
@@ -151,15 +155,18 @@ TEST_P(SandboxGatewayRefusalTest, RefusesWithTheErrorLayout) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SandboxGatewayRefusalTest,
     testing::Values(
-        SignedCallCase{"item id changed after signing", "num_iid=610000001001", "num_iid=610000001002", "25",
+        SignedCallCase{"item id changed after signing", "num_iid=610000001001",
+                       "num_iid=610000001002", "25", "Invalid signature"},
+        SignedCallCase{"timestamp changed after signing", "09:05:03", "09:05:04", "25",
                        "Invalid signature"},
-        SignedCallCase{"timestamp changed after signing", "09:05:03", "09:05:04", "25", "Invalid signature"},
         SignedCallCase{"blank of the field list dropped", "has_warranty%20&", "has_warranty&", "25",
                        "Invalid signature"},
         SignedCallCase{"signature altered", "&sign=", "&sign=0", "25", "Invalid signature"},
         SignedCallCase{"signature missing", "&sign=", "&nosign=", "24", "Missing Signature"},
-        SignedCallCase{"unknown app key", "app_key=21000003", "app_key=29999999", "29", "Invalid App Key"},
-        SignedCallCase{"other method", "method=taobao.item.get", "method=taobao.items.get", "22", "Invalid Method"},
+        SignedCallCase{"unknown app key", "app_key=21000003", "app_key=29999999", "29",
+                       "Invalid App Key"},
+        SignedCallCase{"other method", "method=taobao.item.get", "method=taobao.items.get", "22",
+                       "Invalid Method"},
         SignedCallCase{"timestamp without time", "%2009:05:03", "", "31", "Invalid Timestamp"},
         SignedCallCase{"other version", "v=2.0", "v=1.0", "34", "Unsupported Version"}),
     testing_support::CaseName());
@@ -174,7 +181,8 @@ TEST(SandboxGatewayTest, RefusesAnUnknownItemThatIsCorrectlySigned) {
 TEST(SandboxGatewayTest, RefusesAnAppKeyOverItsQuotaUntilTheSecondHasPassed) {
   const SandboxCredential limited = credential("21000002");
   ASSERT_EQ(limited.callsPerSecond, 1);
-  const std::string target = signedTarget(sharedSandbox().catalogue().items.front().numIid, limited);
+  const std::string target =
+      signedTarget(sharedSandbox().catalogue().items.front().numIid, limited);
   // The three calls must fall within one second; a machine too busy for that
   // gets another try.
   XmlDocument refused;
@@ -192,7 +200,8 @@ TEST(SandboxGatewayTest, RefusesAnAppKeyOverItsQuotaUntilTheSecondHasPassed) {
   EXPECT_EQ(refused.text("@1/code"), "7");
   EXPECT_EQ(refused.text("@1/msg"), "App Call Limited");
   EXPECT_EQ(refused.text("@1/sub_code"), "accesscontrol.limited-by-app-access-count");
-  EXPECT_FALSE(isErrorAnswer(call(signedTarget(sharedSandbox().catalogue().items.front().numIid, unlimited()))))
+  EXPECT_FALSE(isErrorAnswer(
+      call(signedTarget(sharedSandbox().catalogue().items.front().numIid, unlimited()))))
       << "another key keeps its own count";
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_FALSE(isErrorAnswer(call(target)));
@@ -202,7 +211,8 @@ TEST(SandboxGatewayTest, RefusesAnAppKeyOverItsQuotaUntilTheSecondHasPassed) {
 TEST(SandboxGatewayTest, CredentialSetsIncludeSmallQuotasAndAnUnlimitedOne) {
   int limited = 0;
   int open = 0;
-  for (const SandboxCredential& c : sharedSandbox().credentials()) (c.callsPerSecond > 0 ? limited : open)++;
+  for (const SandboxCredential& c : sharedSandbox().credentials())
+    (c.callsPerSecond > 0 ? limited : open)++;
   EXPECT_GE(limited, 2);
   EXPECT_GE(open, 1);
 }
@@ -214,7 +224,8 @@ TEST(SandboxGatewayTest, ItemAnswerCarriesEveryPathTheItemRecordReads) {
   const std::string port = std::to_string(sharedSandbox().port());
   int checked = 0;
   for (const CatalogueItem& item : catalogue.items) {
-    if (item.skus.empty() || item.propImages.empty() || item.propertyAlias.empty() || item.inputPids.empty())
+    if (item.skus.empty() || item.propImages.empty() || item.propertyAlias.empty() ||
+        item.inputPids.empty())
       continue;
     SCOPED_TRACE(item.numIid);
     const XmlDocument a = call(signedTarget(item.numIid, unlimited()));
@@ -251,8 +262,9 @@ TEST(SandboxGatewayTest, ItemAnswerCarriesEveryPathTheItemRecordReads) {
     EXPECT_EQ(a.text(p + "prop_imgs/@1/properties"), item.propImages[0].properties);
     EXPECT_NE(a.text(p + "prop_imgs/@1/url").find(":" + port + "/taobao/p/"), std::string::npos);
     // The description arrives entity-escaped, as the copy engine's clean-up expects.
-    EXPECT_NE(a.text(p + "desc").find("&lt;img src=&quot;http://img.localhost:" + port + "/taobao/desc/"),
-              std::string::npos);
+    EXPECT_NE(
+        a.text(p + "desc").find("&lt;img src=&quot;http://img.localhost:" + port + "/taobao/desc/"),
+        std::string::npos);
     ++checked;
   }
   EXPECT_GE(checked, 3);

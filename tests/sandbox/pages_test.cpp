@@ -39,7 +39,8 @@ const PatternPair kPairs[] = {
      "&yen;</s><strong>(.*?)</strong>\n"},
     {"<a class=\"item-name\" href=\".*?id=(.*?)\" target=\"_blank\">(.*?)</a>", 1, 2,
      "<span class=\"c-price\">(.*?)</span>"},
-    {"<a title=\"(.*?)\"  href=\".*?id=(.*?)\" target=\"_blank\">", 2, 1, "<strong>(.*?) \xD4\xAA</strong>"},  // 元
+    {"<a title=\"(.*?)\"  href=\".*?id=(.*?)\" target=\"_blank\">", 2, 1,
+     "<strong>(.*?) \xD4\xAA</strong>"},  // 元
     {"<a class=\"item-name\" .*? href=\".*?id=(.*?)\" target=\"_blank\">(.*?)</a>", 1, 2,
      "<span class=\"c-price\">(.*?)</span>"},
 };
@@ -108,7 +109,8 @@ TEST_P(SandboxShopTest, ResultPagesAnswerToTheirLayoutsPatternPair) {
 
   std::vector<std::string> seen;
   for (int p = 1; p <= pages; ++p) {
-    const ReadPage read = readPage(cutLargePage(page(host, "/search.htm?&pageNum=" + std::to_string(p))));
+    const ReadPage read =
+        readPage(cutLargePage(page(host, "/search.htm?&pageNum=" + std::to_string(p))));
     EXPECT_EQ(read.pair, c.pair) << "page " << p;
     for (std::size_t i = 0; i < read.ids.size(); ++i) {
       const CatalogueItem* item = sharedSandbox().catalogue().findItem(read.ids[i]);
@@ -119,7 +121,8 @@ TEST_P(SandboxShopTest, ResultPagesAnswerToTheirLayoutsPatternPair) {
     }
   }
   EXPECT_EQ(seen.size(), items.size());
-  EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), items.size()) << "no item twice";
+  EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), items.size())
+      << "no item twice";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SandboxShopTest,
@@ -141,7 +144,8 @@ class SandboxCategoryTest : public testing::TestWithParam<ListAddressCase> {};
 TEST_P(SandboxCategoryTest, CategoryAddressesListOnlyThatCategory) {
   const int category = 102;
   std::size_t inCategory = 0;
-  for (const CatalogueItem* item : sharedSandbox().catalogue().itemsOfShop(1)) inCategory += item->category == category;
+  for (const CatalogueItem* item : sharedSandbox().catalogue().itemsOfShop(1))
+    inCategory += item->category == category;
   ASSERT_GT(inCategory, 12u) << "the category needs a second page";
 
   const std::string first = page("shop1", GetParam().firstTarget);
@@ -149,27 +153,33 @@ TEST_P(SandboxCategoryTest, CategoryAddressesListOnlyThatCategory) {
   EXPECT_EQ(textAfterLast(textBetween(first, "<span class=\"page-info\">", "</span>"), "/"), "2");
   const ReadPage second = readPage(page("shop1", GetParam().pageTarget));
   ASSERT_EQ(second.ids.size(), inCategory - 12);
-  for (const std::string& id : second.ids) EXPECT_EQ(sharedSandbox().catalogue().findItem(id)->category, category);
+  for (const std::string& id : second.ids)
+    EXPECT_EQ(sharedSandbox().catalogue().findItem(id)->category, category);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SandboxCategoryTest,
     testing::Values(
-        ListAddressCase{"scid", "/search.htm?search=y&scid=102&orderType=hotsell",
-                        "/search.htm?&search=y&scid=102&viewType=grid&orderType=_hotsell&pageNum=2"},
-        ListAddressCase{"catId", "/search.htm?search=y&catId=102&viewType=grid",
-                        "/search.htm?&search=y&catId=102&viewType=grid&orderType=_hotsell&pageNum=2"},
-        ListAddressCase{"category page", "/category-102.htm",
-                        "/search.htm?&search=y&catId=102&viewType=grid&orderType=_hotsell&pageNum=2"}),
+        ListAddressCase{
+            "scid", "/search.htm?search=y&scid=102&orderType=hotsell",
+            "/search.htm?&search=y&scid=102&viewType=grid&orderType=_hotsell&pageNum=2"},
+        ListAddressCase{
+            "catId", "/search.htm?search=y&catId=102&viewType=grid",
+            "/search.htm?&search=y&catId=102&viewType=grid&orderType=_hotsell&pageNum=2"},
+        ListAddressCase{
+            "category page", "/category-102.htm",
+            "/search.htm?&search=y&catId=102&viewType=grid&orderType=_hotsell&pageNum=2"}),
     testing_support::CaseName());
 
 TEST(SandboxCategoryTest, SearchAddressTakesThePageNumberAtItsEnd) {
-  const std::string address = "/search.htm?searcy_type=item&keyword=%C1%AC%D2%C2%C8%B9&pageNum=";  // 连衣裙
+  const std::string address =
+      "/search.htm?searcy_type=item&keyword=%C1%AC%D2%C2%C8%B9&pageNum=";  // 连衣裙
   std::size_t matching = 0;
   for (const CatalogueItem* item : sharedSandbox().catalogue().itemsOfShop(1))
     matching += item->title.find(utf8ToGbk("连衣裙")) != std::string::npos;
   ASSERT_GT(matching, 0u);
-  EXPECT_EQ(textBetween(page("shop1", address), utf8ToGbk("共搜索到<span>"), "</span>"), std::to_string(matching));
+  EXPECT_EQ(textBetween(page("shop1", address), utf8ToGbk("共搜索到<span>"), "</span>"),
+            std::to_string(matching));
   EXPECT_EQ(readPage(page("shop1", address + "1")).ids.size(), std::min<std::size_t>(matching, 12));
 }
 
@@ -180,7 +190,8 @@ TEST(SandboxCategoryTest, UnknownCategoryHasNoPages) {
 }
 
 TEST(SandboxItemPageTest, ItemPagesCarryTheIdAndTitle) {
-  for (const CatalogueItem* item : {&sharedSandbox().catalogue().items.at(0), &sharedSandbox().catalogue().items.at(45)}) {
+  for (const CatalogueItem* item :
+       {&sharedSandbox().catalogue().items.at(0), &sharedSandbox().catalogue().items.at(45)}) {
     const std::string host = item->mall ? "detail" : "item";
     const std::string text = page(host, "/item.htm?id=" + item->numIid);
     EXPECT_EQ(textBetween(text, "itemId:\"", "\","), item->numIid);

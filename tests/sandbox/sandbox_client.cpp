@@ -21,7 +21,9 @@ SandboxClient::SandboxClient(const SandboxServer& sandbox, const std::string& ho
   m_client.set_read_timeout(10, 0);
 }
 
-httplib::Result SandboxClient::get(const std::string& target) { return m_client.Get(target.c_str(), m_headers); }
+httplib::Result SandboxClient::get(const std::string& target) {
+  return m_client.Get(target.c_str(), m_headers);
+}
 
 std::string withPort(std::string text) {
   const std::string port = std::to_string(sharedSandbox().port());

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,8 +11,8 @@
 
 #include "sandbox/catalogue.h"
 #include "sandbox_client.h"
-#include "support/case_name.h"
 #include "settings/host_config.h"
+#include "support/case_name.h"
 #include "text/code_page.h"
 #include "xml/xml_document.h"
 
@@ -31,7 +30,8 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 std::filesystem::path freshFolder(const std::string& name) {
-  const auto folder = std::filesystem::temp_directory_path() / ("tessaly-sandbox-" + name + "-" + std::to_string(getpid()));
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("tessaly-sandbox-" + name + "-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
   return folder;
 }
@@ -82,7 +82,8 @@ TEST(SandboxMakerTest, NewsAndHelpPagesAreGbkHtml) {
   }
   const auto help = maker.get("/vantorhelp.html");
   ASSERT_TRUE(help);
-  EXPECT_NE(help->body.find("http://" + sharedSandbox().hostName("shop1") + "/?spm="), std::string::npos)
+  EXPECT_NE(help->body.find("http://" + sharedSandbox().hostName("shop1") + "/?spm="),
+            std::string::npos)
       << "the example shop address names the sandbox's port";
 }
 
@@ -91,7 +92,7 @@ struct PictureCase {
   std::string pathPart;  // picks the first catalogue picture whose path holds it
   std::string target;    // appended to the path as sent
   int status;
-  std::string magic;     // first bytes expected, "" for an empty body
+  std::string magic;  // first bytes expected, "" for an empty body
 };
 
 class SandboxPictureTest : public testing::TestWithParam<PictureCase> {};
@@ -133,8 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
                     PictureCase{"png", "_1.png", "", 200, "\x89PNG\r\n\x1A\n"},
                     PictureCase{"gif", "_1.gif", "", 200, "GIF89a"},
                     PictureCase{"bmp", "_1.bmp", "", 200, "BM"},
-                    PictureCase{"chinese name sent as gbk escapes", "细节图", "", 200, std::string("\xFF\xD8", 2)},
-                    PictureCase{"ampersand cleaned", "_q.jpg", "?w=750&h=500", 200, std::string("\xFF\xD8", 2)},
+                    PictureCase{"chinese name sent as gbk escapes", "细节图", "", 200,
+                                std::string("\xFF\xD8", 2)},
+                    PictureCase{"ampersand cleaned", "_q.jpg", "?w=750&h=500", 200,
+                                std::string("\xFF\xD8", 2)},
                     PictureCase{"ampersand left as amp;", "_q.jpg", "?w=750&amp;h=500", 404, ""},
                     PictureCase{"missing", "/taobao/i1/missing_", "", 404, ""},
                     PictureCase{"empty", "/taobao/desc/empty_", "", 200, ""}),
@@ -143,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SandboxStartTest, BusyPortIsAFailureWithItsReason) {
   SandboxServer second(SandboxOptions{sharedSandbox().port(), 0, {}});
   EXPECT_FALSE(second.start());
-  EXPECT_NE(second.errorText().find("127.0.0.1:" + std::to_string(sharedSandbox().port())), std::string::npos)
+  EXPECT_NE(second.errorText().find("127.0.0.1:" + std::to_string(sharedSandbox().port())),
+            std::string::npos)
       << second.errorText();
   EXPECT_EQ(second.port(), 0);
 }
@@ -158,8 +162,8 @@ TEST(SandboxProgramTest, PrintsTheReadyLineWritesHomeAndStopsOnTerm) {
   if (child == 0) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
-    execl(TESSALY_SANDBOX_PROGRAM, TESSALY_SANDBOX_PROGRAM, "--port", "0", "--home", home.c_str(), "--latency-ms",
-          "0", static_cast<char*>(nullptr));
+    execl(TESSALY_SANDBOX_PROGRAM, TESSALY_SANDBOX_PROGRAM, "--port", "0", "--home", home.c_str(),
+          "--latency-ms", "0", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);
