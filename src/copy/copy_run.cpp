@@ -262,40 +262,41 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
   totals.failureCount = run.totalRows - success;
   totals.packagePath = m_options.savePath();
 
-  // The package goes to a staging file first; only the rename that puts it
-  // in place passes the run's gate, so a Stop that comes while the file is
-  // written leaves no package behind and never waits for the write.
+  // The package goes to a staging file first. Putting it in place, the
+  // lines that say so and the completion window pass the run's gate as one
+  // step: a Stop that comes while the file is written leaves no package
+  // behind and never waits for the write, and a run either ends whole or
+  // not at all.
   std::optional<FileError> error = run.body.error();
   if (!error && totals.packagePath.empty()) {
     error = FileError{totals.packagePath, t.checkSavePath};
   }
+  std::filesystem::path staging = totals.packagePath;
+  staging += ".writing";
   if (!error) {
-    std::filesystem::path staging = totals.packagePath;
-    staging += ".writing";
     error = writePackage(run.body, run.packageFormat, staging);
-    if (error) {
-      error->path = totals.packagePath;
-    } else {
+    if (error) error->path = totals.packagePath;
+  }
+  const bool staged = !error;
+
+  const bool ended = scope.ifLive([&] {
+    if (!error) {
       std::error_code code;
-      scope.ifLive([&] { std::filesystem::rename(staging, totals.packagePath, code); });
+      std::filesystem::rename(staging, totals.packagePath, code);
       if (code) {
         error = FileError{totals.packagePath, utf8ToGbk(code.message())};
+        std::filesystem::remove(staging, code);
       }
-      if (code || scope.stopped()) std::filesystem::remove(staging, code);
     }
-  }
-  if (scope.stopped()) return;
-
-  totals.packageWritten = !error;
-  if (error) {
-    totals.writeError = error->reason;
-    const std::string where = gbkFromPath(error->path) + " " + error->reason;
-    scope.log(t.writeFailed + where);
-    scope.ifLive([&] { m_frontEnd.showMessage(t.writeFailedMessage + where, t.hint); });
-  } else {
-    scope.log(t.written);
-  }
-  scope.ifLive([&] {
+    totals.packageWritten = !error;
+    if (error) {
+      totals.writeError = error->reason;
+      const std::string where = gbkFromPath(error->path) + " " + error->reason;
+      m_log.append(t.writeFailed + where);
+      m_frontEnd.showMessage(t.writeFailedMessage + where, t.hint);
+    } else {
+      m_log.append(t.written);
+    }
     {
       std::lock_guard lock(run.endMutex);
       run.completion = totals;
@@ -304,6 +305,10 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
     m_frontEnd.setButtons(kIdleButtons);
     run.end();
   });
+  if (staged && !ended) {
+    std::error_code ignored;
+    std::filesystem::remove(staging, ignored);
+  }
 }
 
 }  // namespace tessaly

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -391,6 +392,50 @@ TEST(CopyRunPauseTest, PauseThenStopKeepsCaptionAndNextRunRunsUntilClicked) {
   EXPECT_EQ(gbkToUtf8(run.pauseCaption()), "暂停");
   ASSERT_TRUE(run.waitUntilIdle(10s));
   EXPECT_EQ(run.lastTotals().successCount, 8);
+}
+
+}  // namespace
+}  // namespace tessaly
+
+namespace tessaly {
+namespace {
+
+// Many short items with pause, continue, stop and start at random moments:
+// whatever happened before, the last run, left alone, writes a complete
+// package and stopped runs leave nothing behind. Meant for the
+// ThreadSanitizer build as much as for the ordinary one.
+TEST(CopyRunStressTest, RandomPauseStopAndStartNeverMixRuns) {
+  Fixture f("stress", 120);
+  std::mt19937 random(20240611);
+  std::atomic<int> started{0};
+  CopyRun run(f.list, f.log, f.options, f.frontEnd);
+  for (int round = 0; round < 15; ++round) {
+    std::filesystem::remove(f.values.savePath);
+    const std::size_t completions = f.frontEnd.read(&RecordingFrontEnd::completions).size();
+    ASSERT_EQ(run.start(std::make_shared<ScriptedStep>(slowItems(std::chrono::milliseconds(random() % 3), started))),
+              StartResult::started);
+    for (int action = 0; action < 4; ++action) {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+      if (random() % 2) run.togglePause();
+    }
+    run.stop();
+    // A run that ended before the Stop wrote its package and said so; a
+    // stopped one left nothing.
+    const bool finished = f.frontEnd.read(&RecordingFrontEnd::completions).size() > completions;
+    EXPECT_EQ(std::filesystem::exists(f.values.savePath), finished) << round;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(std::filesystem::exists(f.values.savePath), finished) << round;
+  }
+  std::filesystem::remove(f.values.savePath);
+  const std::size_t linesBefore = f.log.lines().size();
+  ASSERT_EQ(run.start(std::make_shared<ScriptedStep>(slowItems(std::chrono::milliseconds(0), started))),
+            StartResult::started);
+  ASSERT_TRUE(run.waitUntilIdle(30s));
+  EXPECT_EQ(run.lastTotals().successCount, 120);
+  EXPECT_EQ(packageRows(readFile(f.values.savePath), 5).size(), 120u);
+  // Exactly the last run's lines follow: two per row, the item step's own,
+  // the summary and the file line.
+  EXPECT_EQ(f.log.lines().size() - linesBefore, 3u * 120u + 2u);
 }
 
 }  // namespace
