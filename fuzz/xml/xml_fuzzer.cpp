@@ -1,5 +1,5 @@
 // Fuzzes XmlDocument loading and path queries, then edits, with the
-// properties every load must keep, and the loader's UTF-8 to GBK table
+// properties every load must keep, and the UTF-8 to GBK table
 // against iconv.
 //
 // Input layout: one byte of load flags (bit 0 forceUtf8, bit 1 quote-aware
@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "text/code_page.h"
-#include "xml/gbk_from_utf8.h"
 #include "xml/xml_document.h"
 
 namespace {
@@ -67,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view pathText = input.substr(0, pathLength);
   input.remove_prefix(pathText.size());
 
-  // The loader's table conversion must give exactly what iconv gives.
-  require(gbkFromUtf8(input) == utf8ToGbk(input));
+  // The table conversion the loader uses must give exactly what iconv gives.
+  require(utf8ToGbk(input) == utf8ToGbkByIconv(input));
 
   XmlDocument document;
   if (!document.loadBytes(input, flags & 1, (flags >> 1) & 1)) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaly {
 
@@ -10,9 +12,33 @@ namespace tessaly {
 // strings; UTF-8 appears only at the edges (XML loading, pattern matching,
 // the window). Neither direction ever fails: a character GBK cannot hold
 // becomes "?", and a byte sequence that is not valid in the source code page
-// becomes "?" as well.
+// becomes "?" as well (as with iconv, the tag characters U+E0000..U+E007F
+// are dropped instead).
+//
+// Both directions run on tables built from iconv once, at first use (safe
+// from several threads): a lookup per character instead of iconv's
+// per-character work and its restart after every unconvertible character.
 std::string gbkToUtf8(std::string_view gbk);
 std::string utf8ToGbk(std::string_view utf8);
+
+// A point where the offsets of a text's GBK and UTF-8 forms stop running in
+// step: just after a character whose two forms differ in length. Between two
+// marks, offsets in both forms grow together.
+struct CodePageMark {
+  std::uint32_t utf8;
+  std::uint32_t gbk;
+};
+
+// gbkToUtf8 that also lists the marks of the text in `marks` (cleared
+// first), so that an offset into the UTF-8 form can be taken back to the
+// GBK text. Offsets are 32 bits: `gbk` must be shorter than 1 GB.
+std::string gbkToUtf8(std::string_view gbk, std::vector<CodePageMark>& marks);
+
+// The same conversions straight through iconv, which the tables are built
+// from: the reference that tests compare the tables with. Slow on texts with
+// many characters GBK cannot hold.
+std::string gbkToUtf8ByIconv(std::string_view gbk);
+std::string utf8ToGbkByIconv(std::string_view utf8);
 
 // The length in bytes (1 or 2) of the GBK character that starts at `pos`:
 // a lead byte 81..FE followed by a trail byte 40..FE other than 7F makes two

@@ -7,7 +7,7 @@
 #include <random>
 #include <thread>
 
-#include "xml/gbk_from_utf8.h"
+#include "text/code_page.h"
 #include "xml/xml_syntax.h"
 #include "xml/xml_tree.h"
 
@@ -55,7 +55,7 @@ bool convertEncoding(std::string_view bytes, bool force, std::string& converted)
   const std::string encoding = declaredEncoding(text);
   if (encoding == "gb2312") return false;
   if (encoding != "utf-8" && !force) return false;
-  converted = gbkFromUtf8(text);
+  converted = utf8ToGbk(text);
   return true;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
+
 #include "support/case_name.h"
 
 namespace tessaly {
@@ -16,30 +19,161 @@ struct ConversionCase {
 class GbkToUtf8Test : public testing::TestWithParam<ConversionCase> {};
 class Utf8ToGbkTest : public testing::TestWithParam<ConversionCase> {};
 
-TEST_P(GbkToUtf8Test, Converts) { EXPECT_EQ(gbkToUtf8(GetParam().input), GetParam().expected); }
-TEST_P(Utf8ToGbkTest, Converts) { EXPECT_EQ(utf8ToGbk(GetParam().input), GetParam().expected); }
+// Each row also holds for iconv itself, which the tables must copy exactly.
+TEST_P(GbkToUtf8Test, Converts) {
+  EXPECT_EQ(gbkToUtf8(GetParam().input), GetParam().expected);
+  EXPECT_EQ(gbkToUtf8ByIconv(GetParam().input), GetParam().expected);
+}
+TEST_P(Utf8ToGbkTest, Converts) {
+  EXPECT_EQ(utf8ToGbk(GetParam().input), GetParam().expected);
+  EXPECT_EQ(utf8ToGbkByIconv(GetParam().input), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GbkToUtf8Test,
     testing::Values(ConversionCase{"empty", "", ""},
                     ConversionCase{"ascii", "abc 123\r\n", "abc 123\r\n"},
+                    ConversionCase{"ascii with nul", std::string("a\0b", 3), std::string("a\0b", 3)},
                     ConversionCase{"chinese", "\xB1\xA6\xB1\xB4", "宝贝"},
+                    ConversionCase{"chinese after a long ascii run",
+                                   std::string(37, 'a') + "\xB1\xA6", std::string(37, 'a') + "宝"},
                     ConversionCase{"full width space", "\xA1\xA1", "\u3000"},
                     ConversionCase{"lead byte cut at end", "a\xB1", "a?"},
                     ConversionCase{"invalid trail byte", "\xB1\x20x", "? x"},
+                    ConversionCase{"trail byte 7F", "\xB1\x7Fx", "?\x7Fx"},
+                    ConversionCase{"unmapped pair", "\xA2\xA0x", "?x"},
+                    ConversionCase{"byte FF", "\xFFx", "?x"},
                     ConversionCase{"byte 0x80 is the euro sign", "\x80z", "€z"}),
     testing_support::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf8ToGbkTest,
     testing::Values(ConversionCase{"empty", "", ""},
+                    ConversionCase{"ascii with nul", std::string("a\0b", 3), std::string("a\0b", 3)},
                     ConversionCase{"chinese", "宝贝", "\xB1\xA6\xB1\xB4"},
+                    ConversionCase{"chinese between ascii runs", "<t>宝贝</t>", "<t>\xB1\xA6\xB1\xB4</t>"},
+                    ConversionCase{"long ascii run then chinese", std::string(37, 'a') + "宝",
+                                   std::string(37, 'a') + "\xB1\xA6"},
                     ConversionCase{"traditional in gbk", "東億淺", "\x96\x7C\x83\x7C\x9C\x5C"},
+                    ConversionCase{"two-byte form", "é", "\xA8\xA6"},
+                    ConversionCase{"euro sign", "€", "\x80"},
                     ConversionCase{"emoji has no gbk form", "a😀b", "a?b"},
                     ConversionCase{"stray continuation byte", "a\x80z", "a?z"},
                     ConversionCase{"sequence cut at end", "a\xE5\xAE", "a??"},
-                    ConversionCase{"overlong form", "\xC0\xAFx", "??x"}),
+                    ConversionCase{"sequence cut before ascii", "\xE5\xAE" "z", "??z"},
+                    ConversionCase{"overlong form", "\xC0\xAFx", "??x"},
+                    ConversionCase{"overlong three-byte form", "\xE0\x80\xAFx", "?x"},
+                    ConversionCase{"surrogate", "\xED\xA0\x80x", "?x"},
+                    ConversionCase{"tag characters are dropped as iconv drops them",
+                                   "a\xF3\xA0\x80\x81" "b\xF3\xA0\x81\xBF" "c\xF3\xA0\x82\x80", "abc?"},
+                    ConversionCase{"beyond the last code point", "\xF4\x90\x80\x80x", "?x"},
+                    ConversionCase{"invalid lead byte", "\xF8\x88\x80\x80", "????"}),
     testing_support::CaseName());
+
+// Offsets of the marks: after each character whose two forms differ in
+// length, the UTF-8 and the GBK offset.
+struct MarkCase {
+  const char* label;
+  std::string gbk;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> marks;
+};
+
+class GbkMarkTest : public testing::TestWithParam<MarkCase> {};
+
+TEST_P(GbkMarkTest, ListsWhereOffsetsDiverge) {
+  std::vector<CodePageMark> marks{{99, 99}};  // left over from an earlier text
+  EXPECT_EQ(gbkToUtf8(GetParam().gbk, marks), gbkToUtf8(GetParam().gbk));
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+  for (const CodePageMark& mark : marks) found.emplace_back(mark.utf8, mark.gbk);
+  EXPECT_EQ(found, GetParam().marks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GbkMarkTest,
+    testing::Values(MarkCase{"empty", "", {}},
+                    MarkCase{"ascii only", std::string(40, 'a'), {}},
+                    MarkCase{"chinese and euro", "a\xB1\xA6" "b\x80", {{4, 3}, {8, 5}}},
+                    MarkCase{"after a sixteen-byte run", std::string(20, 'a') + "\xB1\xA6", {{23, 22}}},
+                    MarkCase{"lone lead byte keeps step", "a\xB1 b", {}},
+                    MarkCase{"unmapped pair becomes one byte", "\xA2\xA0x", {{1, 2}}}),
+    testing_support::CaseName());
+
+// Every GBK pair (every lead byte with every second byte), each followed by
+// a letter so that a wrong length shows, against iconv; one piece per lead
+// byte, as iconv is slow on the many pairs it rejects.
+TEST(CodePageTableTest, GbkAgreesWithIconvOnEveryPair) {
+  for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+    std::string piece;
+    for (unsigned trail = 0; trail <= 0xFF; ++trail) {
+      piece.push_back(static_cast<char>(lead));
+      piece.push_back(static_cast<char>(trail));
+      piece.push_back('x');
+    }
+    ASSERT_EQ(gbkToUtf8(piece), gbkToUtf8ByIconv(piece)) << "lead byte " << lead;
+  }
+}
+
+std::string utf8Of(std::uint32_t c) {
+  std::string out;
+  if (c < 0x80) return std::string(1, static_cast<char>(c));
+  if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+  }
+  out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  return out;
+}
+
+// Every code point of the plane (surrogates give their three bytes, which
+// are invalid UTF-8) and a sample above it, each followed by a letter.
+TEST(CodePageTableTest, Utf8AgreesWithIconvOnEveryCodePoint) {
+  for (std::uint32_t block = 0; block < 0x110000; block += block < 0x10000 ? 0x400 : 0x10000) {
+    std::string piece;
+    const std::uint32_t step = block < 0x10000 ? 1 : 0x101;
+    for (std::uint32_t c = block; c < block + 0x400 && c < 0x110000; c += step) {
+      piece += utf8Of(c);
+      piece.push_back('x');
+    }
+    ASSERT_EQ(utf8ToGbk(piece), utf8ToGbkByIconv(piece)) << "block " << block;
+  }
+}
+
+// Short mixes of pieces of characters, where cut and stray sequences meet.
+TEST(CodePageTableTest, AgreesWithIconvOnRandomBytes) {
+  std::mt19937 random(20130501);
+  const char pieces[][4] = {"a", "<", "\xE5", "\xAE", "\x9D", "\x80", "\xC3", "\xA9",
+                            "\xF0", "\x9F", "\xED", "\xFF", "\xB1", "\x7F", "\xA1"};
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes;
+    const int length = static_cast<int>(random() % 24);
+    for (int i = 0; i < length; ++i) bytes += pieces[random() % std::size(pieces)];
+    ASSERT_EQ(utf8ToGbk(bytes), utf8ToGbkByIconv(bytes)) << testing::PrintToString(bytes);
+    ASSERT_EQ(gbkToUtf8(bytes), gbkToUtf8ByIconv(bytes)) << testing::PrintToString(bytes);
+  }
+}
+
+// 40,000 characters GBK cannot hold in 190 KB: iconv restarts after each of
+// them (most of a second); the table takes them in one pass.
+TEST(CodePageTableTest, ManyUnconvertibleCharactersStayFast) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += "\xF0\x9F\x98\x80" "a";
+  while (text.size() < 190 * 1024) text += "abcdefgh";
+  utf8ToGbk("");  // the tables are built before the clock starts
+  gbkToUtf8("\x80");
+  const auto start = std::chrono::steady_clock::now();
+  const std::string gbk = utf8ToGbk(text);
+  const std::string back = gbkToUtf8(gbk);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(gbk.substr(0, 4), "?a?a");
+  EXPECT_EQ(back.size(), gbk.size());
+  EXPECT_LT(took, std::chrono::milliseconds(150));
+}
 
 }  // namespace
 }  // namespace tessaly
