@@ -232,9 +232,16 @@ MainWindow::MainWindow(StartupData startup, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+  // The address box loses the focus while the window is torn down; the
+  // intake must not hear of it once it is gone.
+  m_collect->blockSignals(true);
   // Workers and readers end before the controls and bridges they report to.
   m_copyRun.reset();
   m_intake.reset();
+  // The model detaches from m_list when it goes, so it must go before the
+  // members do, not later with the window's children.
+  m_collect->itemList->setModel(nullptr);
+  delete m_model;
 }
 
 QWidget* MainWindow::buildToolbar() {
