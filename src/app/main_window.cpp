@@ -376,7 +376,9 @@ void MainWindow::confirmExit() {
   ExitDialog dialog(this);
   if (dialog.exec() != QDialog::Accepted) return;
   m_copyRun->stop();
-  QApplication::quit();
+  // Not quit(): it asks every window to close first, and the close box of
+  // this one only hides it, so quit() would be refused.
+  QApplication::exit(0);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
