@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -402,7 +403,10 @@ void MainWindow::changeSavePath() {
   if (chosen.isEmpty()) return;
   if (!chosen.contains(QLatin1Char('.'))) chosen += QStringLiteral(".csv");
   m_collect->savePathBox->setText(chosen);
-  if (saveBaseName(toPath(chosen)).empty()) {
+  // The base name is the file name up to its first "."; a file name without
+  // one has none, even when a folder name holds a ".", and the package would
+  // otherwise be written over its own picture folder.
+  if (QFileInfo(chosen).fileName().indexOf(QLatin1Char('.')) <= 0) {
     showMessageBox(text("提示"), text("请检查文件名是否正确！"));
     m_collect->savePathBox->clear();
   }
