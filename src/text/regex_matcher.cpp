@@ -5,17 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <bit>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "text/code_page.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tessaly {
 namespace regex_detail {
@@ -32,28 +25,11 @@ struct Engine {
   ~Engine() { pcre2_code_free(code); }
 };
 
-// A point where UTF-8 and GBK offsets stop running in step: just after a
-// character whose two forms differ in length.
-struct Mark {
-  std::uint32_t utf8;
-  std::uint32_t gbk;
-};
-
-// One text in both forms. Match lists share it read-only; the per-thread
-// cache below rebuilds one in place only when nothing else holds it.
-struct Subject {
-  std::string gbk;
-  std::unique_ptr<char[]> utf8;
-  std::size_t utf8Capacity = 0;
-  std::size_t utf8Size = 0;
-  std::vector<Mark> marks;
-};
-
 // Matches of one run: GBK byte offsets into the subject, (groups + 1)
 // start/end pairs per match; kUnset for a group that took no part.
 struct MatchList {
   static constexpr std::uint32_t kUnset = 0xFFFFFFFF;
-  std::shared_ptr<const Subject> subject;
+  RegexSubject subject;
   std::uint32_t groups = 0;
   std::vector<std::uint32_t> offsets;
 
@@ -83,206 +59,20 @@ struct Scratch {
 namespace {
 
 using regex_detail::Engine;
-using regex_detail::Mark;
 using regex_detail::MatchList;
 using regex_detail::Scratch;
-using regex_detail::Subject;
-
-// ---------------------------------------------------------------------------
-// GBK -> UTF-8 for the subject, table driven: pages are converted on every
-// run and iconv's per-character cost would dominate the matching. The table
-// is filled once from gbkToUtf8, so both give the same characters.
-
-// A character's UTF-8 form packed for one four-byte store: up to three bytes
-// in memory order, the length in the top byte.
-using PackedUtf8 = std::uint32_t;
-static_assert(std::endian::native == std::endian::little,
-              "the packed form keeps its bytes first in memory");
-
-PackedUtf8 pack(std::string_view utf8) {
-  if (utf8.empty() || utf8.size() > 3) utf8 = "?";
-  std::array<char, 4> bytes{};
-  std::copy(utf8.begin(), utf8.end(), bytes.begin());
-  PackedUtf8 packed = 0;
-  std::memcpy(&packed, bytes.data(), 3);
-  return packed | static_cast<PackedUtf8>(utf8.size()) << 24;
-}
-
-unsigned lengthOf(PackedUtf8 packed) { return packed >> 24; }
-
-class GbkTable {
- public:
-  GbkTable() {
-    for (int byte = 0; byte <= 0xFF; ++byte)
-      m_trail[byte] = byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
-    for (int byte = 0x80; byte <= 0xFF; ++byte) {
-      m_single[byte - 0x80] = pack(gbkToUtf8(std::string(1, static_cast<char>(byte))));
-    }
-    for (int lead = 0x81; lead <= 0xFE; ++lead) fillLead(lead);
-  }
-
-  // The UTF-8 form of the non-ASCII GBK character at `p`; `gbkLength` gets
-  // how many bytes it takes. A lead byte without a valid trail byte is one
-  // character on its own, as the code-page conversion reads it.
-  PackedUtf8 at(const unsigned char* p, const unsigned char* end, unsigned& gbkLength) const {
-    const unsigned lead = p[0];
-    if (lead - 0x81u <= 0xFEu - 0x81u && end - p >= 2 && m_trail[p[1]]) {
-      gbkLength = 2;
-      return m_double[pairIndex(lead, p[1])];
-    }
-    gbkLength = 1;
-    return m_single[lead - 0x80];
-  }
-
- private:
-  static std::size_t pairIndex(unsigned lead, unsigned trail) {
-    return static_cast<std::size_t>(lead - 0x81) * 0xBF + (trail - 0x40);
-  }
-
-  static std::size_t utf8Length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead < 0xE0) return 2;
-    if (lead < 0xF0) return 3;
-    return 4;
-  }
-
-  // One conversion per lead byte; every well-formed pair gives exactly one
-  // character (unmapped pairs give "?"), checked before the batch is trusted.
-  void fillLead(int lead) {
-    std::string batch;
-    std::vector<unsigned> trails;
-    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-      if (!m_trail[trail]) continue;
-      batch.push_back(static_cast<char>(lead));
-      batch.push_back(static_cast<char>(trail));
-      trails.push_back(trail);
-    }
-    const std::string utf8 = gbkToUtf8(batch);
-    std::vector<std::string_view> chars;
-    for (std::size_t i = 0; i < utf8.size();) {
-      const std::size_t n =
-          std::min(utf8Length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
-      chars.emplace_back(utf8.data() + i, n);
-      i += n;
-    }
-    for (std::size_t k = 0; k < trails.size(); ++k) {
-      const std::size_t index = pairIndex(static_cast<unsigned>(lead), trails[k]);
-      if (chars.size() == trails.size()) {
-        m_double[index] = pack(chars[k]);
-      } else {
-        const std::string pair{static_cast<char>(lead), static_cast<char>(trails[k])};
-        m_double[index] = pack(gbkToUtf8(pair));
-      }
-    }
-  }
-
-  std::array<bool, 0x100> m_trail{};
-  std::array<PackedUtf8, 0x80> m_single{};
-  std::array<PackedUtf8, 0x7E * 0xBF> m_double{};
-};
-
-const GbkTable& gbkTable() {
-  static const GbkTable table;
-  return table;
-}
-
-// Index of the first byte of `p[0..16)` at or above 0x80, or 16.
-unsigned firstHighByte(const unsigned char* p) {
-#if defined(__SSE2__)
-  const auto mask = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-  return mask == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(mask));
-#else
-  unsigned i = 0;
-  while (i < 16 && p[i] < 0x80) ++i;
-  return i;
-#endif
-}
-
-// Converts `gbk` into the subject's UTF-8 form, noting every place where the
-// two offsets stop running in step. Every GBK byte gives at most three
-// UTF-8 bytes, so the buffer is sized once and never checked per byte; runs
-// of ASCII, most of a page, are copied sixteen bytes at a time.
-void convertInto(std::string_view gbk, Subject& subject) {
-  const GbkTable& table = gbkTable();
-  const std::size_t capacity = gbk.size() * 3 + 32;
-  if (subject.utf8Capacity < capacity) {
-    subject.utf8.reset(new char[capacity]);
-    subject.utf8Capacity = capacity;
-  }
-  subject.gbk.assign(gbk);
-  subject.marks.clear();
-  char* const utf8 = subject.utf8.get();
-  const auto* p = reinterpret_cast<const unsigned char*>(subject.gbk.data());
-  const auto* const begin = p;
-  const auto* const end = p + gbk.size();
-  std::size_t out = 0;
-  while (p < end) {
-    if (end - p >= 16) {
-      const unsigned ascii = firstHighByte(p);
-      std::memcpy(utf8 + out, p, 16);  // bytes past `ascii` are overwritten below
-      p += ascii;
-      out += ascii;
-      if (ascii == 16) continue;
-    } else if (*p < 0x80) {
-      utf8[out++] = static_cast<char>(*p++);
-      continue;
-    }
-    do {
-      unsigned gbkLength = 0;
-      const PackedUtf8 form = table.at(p, end, gbkLength);
-      std::memcpy(utf8 + out, &form, sizeof form);  // the length byte is overwritten next
-      p += gbkLength;
-      out += lengthOf(form);
-      if (lengthOf(form) != gbkLength) {
-        subject.marks.push_back(
-            {static_cast<std::uint32_t>(out), static_cast<std::uint32_t>(p - begin)});
-      }
-    } while (p < end && *p >= 0x80);
-  }
-  subject.utf8Size = out;
-}
-
-// The subject for `text`. Each thread keeps the last texts it converted: the
-// page reader runs several matchers one after another over the same page, and
-// that page is converted once. Up to two subjects are kept so that a new page
-// can be converted while match lists still hold the previous one; a subject
-// no match list holds any more is reused in place.
-std::shared_ptr<const Subject> subjectFor(std::string_view text) {
-  thread_local std::array<std::shared_ptr<Subject>, 2> recent;
-  thread_local std::size_t newest = 0;
-  for (const std::size_t slot : {newest, 1 - newest}) {
-    const auto& subject = recent[slot];
-    if (subject && subject->gbk.size() == text.size() &&
-        (text.empty() || std::memcmp(subject->gbk.data(), text.data(), text.size()) == 0)) {
-      return subject;
-    }
-  }
-  std::size_t slot = 1 - newest;
-  if (recent[slot].use_count() > 1 && recent[newest].use_count() <= 1) slot = newest;
-  if (!recent[slot] || recent[slot].use_count() > 1) {
-    recent[slot] = std::make_shared<Subject>();
-  } else {
-    // The last other holder may have let go on another thread (a copy of a
-    // matcher): see its reads finished before the subject is rewritten.
-    std::atomic_thread_fence(std::memory_order_acquire);
-  }
-  convertInto(text, *recent[slot]);
-  newest = slot;
-  return recent[slot];
-}
 
 // Maps UTF-8 offsets of one subject to GBK offsets. Successive offsets of a
 // run lie close together, so each search gallops out from the previous one
 // instead of bisecting the whole list of marks.
 class OffsetMap {
  public:
-  explicit OffsetMap(const std::vector<Mark>& marks) : m_marks(marks) {}
+  explicit OffsetMap(const std::vector<CodePageMark>& marks) : m_marks(marks) {}
 
   std::uint32_t gbk(std::uint32_t utf8) {
     m_cursor = utf8 >= before(m_cursor) ? forward(utf8) : backward(utf8);
     if (m_cursor == 0) return utf8;
-    const Mark& mark = m_marks[m_cursor - 1];
+    const CodePageMark& mark = m_marks[m_cursor - 1];
     return mark.gbk + (utf8 - mark.utf8);
   }
 
@@ -316,11 +106,11 @@ class OffsetMap {
     const auto at =
         std::upper_bound(m_marks.begin() + static_cast<std::ptrdiff_t>(low),
                          m_marks.begin() + static_cast<std::ptrdiff_t>(high), utf8,
-                         [](std::uint32_t value, const Mark& mark) { return value < mark.utf8; });
+                         [](std::uint32_t value, const CodePageMark& mark) { return value < mark.utf8; });
     return static_cast<std::size_t>(at - m_marks.begin());
   }
 
-  const std::vector<Mark>& m_marks;
+  const std::vector<CodePageMark>& m_marks;
   std::size_t m_cursor = 0;
 };
 
@@ -476,7 +266,7 @@ std::string RegexMatcher::getPattern() const {
   return m_engine ? m_engine->pattern : std::string();
 }
 
-std::shared_ptr<const Subject> RegexMatcher::runOver(std::string_view text) {
+void RegexMatcher::runOver(const RegexSubject& subject) {
   m_limitHit = false;
   if (!m_scratch) {
     m_scratch = std::make_unique<Scratch>();
@@ -488,10 +278,10 @@ std::shared_ptr<const Subject> RegexMatcher::runOver(std::string_view text) {
   }
   Scratch& s = *m_scratch;
   s.offsets.clear();
-  if (!m_engine) return nullptr;
-  if (text.size() >= MatchList::kUnset / 3) {  // offsets are kept in 32 bits
+  if (!m_engine) return;
+  if (subject.tooLarge()) {
     m_limitHit = true;
-    return nullptr;
+    return;
   }
   const Engine& engine = *m_engine;
 
@@ -503,11 +293,10 @@ std::shared_ptr<const Subject> RegexMatcher::runOver(std::string_view text) {
   }
   pcre2_set_match_limit(s.context, m_matchLimit);
 
-  std::shared_ptr<const Subject> subject = subjectFor(text);
-  const auto* utf8 = reinterpret_cast<PCRE2_SPTR>(subject->utf8.get());
-  const std::size_t length = subject->utf8Size;
+  const auto* utf8 = reinterpret_cast<PCRE2_SPTR>(subject.utf8().data());
+  const std::size_t length = subject.utf8().size();
   const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(s.data);
-  OffsetMap offsets(subject->marks);
+  OffsetMap offsets(subject.marks());
 
   std::size_t from = 0;
   while (from <= length) {
@@ -528,16 +317,17 @@ std::shared_ptr<const Subject> RegexMatcher::runOver(std::string_view text) {
     if (end > start) {
       from = end;
     } else if (end < length) {
-      from = end + utf8CharLength(subject->utf8.get(), length, end);
+      from = end + utf8CharLength(subject.utf8().data(), length, end);
     } else {
       break;
     }
   }
-  return subject;
 }
 
-int RegexMatcher::execute(std::string_view text) {
-  std::shared_ptr<const Subject> subject = runOver(text);
+int RegexMatcher::execute(std::string_view text) { return execute(RegexSubject(text)); }
+
+int RegexMatcher::execute(const RegexSubject& subject) {
+  runOver(subject);
   m_count = 0;
   if (!m_engine) {
     m_matches.reset();
@@ -546,7 +336,7 @@ int RegexMatcher::execute(std::string_view text) {
   auto list = std::make_shared<MatchList>();
   list->groups = m_engine->groups;
   if (!m_scratch->offsets.empty()) {
-    list->subject = std::move(subject);
+    list->subject = subject;
     list->offsets = m_scratch->offsets;
   }
   m_count = static_cast<int>(list->count());
@@ -573,7 +363,7 @@ std::string RegexMatcher::slice(int i, int j) const {
   const std::uint32_t start = m_matches->offsets[at];
   const std::uint32_t end = m_matches->offsets[at + 1];
   if (start == MatchList::kUnset || end == MatchList::kUnset || end < start) return {};
-  return m_matches->subject->gbk.substr(start, end - start);
+  return std::string(m_matches->subject.gbk().substr(start, end - start));
 }
 
 int RegexMatcher::subMatchCount() const {
@@ -581,7 +371,7 @@ int RegexMatcher::subMatchCount() const {
 }
 
 std::string RegexMatcher::replace(std::string_view text, std::string_view replacement) {
-  runOver(text);
+  runOver(RegexSubject(text));
   if (!m_engine) return std::string(text);
   const std::vector<std::uint32_t>& found = m_scratch->offsets;
   const std::uint32_t pairs = m_engine->groups + 1;

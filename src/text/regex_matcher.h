@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "text/regex_subject.h"
+
 namespace tessaly {
 
 namespace regex_detail {
 struct Engine;
-struct Subject;
 struct MatchList;
 struct Scratch;
 }  // namespace regex_detail
@@ -49,7 +50,10 @@ class RegexMatcher {
   std::string replace(std::string_view text, std::string_view replacement);
   // Runs the pattern over `text` and keeps the matches: every non-overlapping
   // match left to right when global, else the first. Returns matchCount().
+  // Converts the text first; to run several patterns over one text, build a
+  // RegexSubject once and use the overload below.
   int execute(std::string_view text);
+  int execute(const RegexSubject& subject);
   int matchCount() const;
   // Whole text of match i, or "".
   std::string matchValue(int i) const;
@@ -68,9 +72,9 @@ class RegexMatcher {
   std::string errorText() const;
 
  private:
-  // Runs the pattern over `text`; the matches go to the scratch space as GBK
-  // offsets into the returned subject (null when there is no pattern).
-  std::shared_ptr<const regex_detail::Subject> runOver(std::string_view text);
+  // Runs the pattern over `subject`; the matches go to the scratch space as
+  // GBK offsets into its text.
+  void runOver(const RegexSubject& subject);
   std::string slice(int i, int j) const;
 
   std::shared_ptr<const regex_detail::Engine> m_engine;

@@ -316,9 +316,9 @@ TEST(RegexMatcherTest, LowerLimitStopsEarlier) {
   EXPECT_TRUE(matcher.limitHit());
 }
 
-// Matchers on one thread share the converted form of the last texts; texts of
-// the same length, or one buffer changed in place, must never be mixed up,
-// and a match list must keep its text while later runs convert others.
+// Texts of the same length, or one buffer changed in place, must never be
+// mixed up, and a match list must keep its text while later runs take in
+// others.
 TEST(RegexMatcherTest, SuccessiveTextsAreNeverMixedUp) {
   RegexMatcher first;
   RegexMatcher second;
@@ -336,31 +336,65 @@ TEST(RegexMatcherTest, SuccessiveTextsAreNeverMixedUp) {
   EXPECT_EQ(gbkToUtf8(first.subMatch(1, 1)), "宝贝");
 }
 
+// Several patterns over one subject find what each finds over the text, and
+// their groups come back as GBK slices of it, also after the subject is gone.
+TEST(RegexMatcherTest, SeveralPatternsShareOneSubject) {
+  const std::string page = gbk("<b>宝贝</b>\r\n<i>12.5元</i>\x80<b>石</b>");
+  RegexMatcher names;
+  RegexMatcher prices;
+  ASSERT_TRUE(names.create(gbk("<b>(.*?)</b>")));
+  ASSERT_TRUE(prices.create(gbk("<i>([\\d.]+)元</i>")));
+  {
+    const RegexSubject subject(page);
+    EXPECT_EQ(subject.gbk(), page);
+    EXPECT_EQ(subject.utf8(), gbkToUtf8(page));
+    ASSERT_EQ(names.execute(subject), 2);
+    ASSERT_EQ(prices.execute(subject), 1);
+  }
+  EXPECT_EQ(gbkToUtf8(names.subMatch(1, 1)), "宝贝");
+  EXPECT_EQ(gbkToUtf8(names.subMatch(2, 1)), "石");
+  EXPECT_EQ(prices.subMatch(1, 1), "12.5");
+
+  RegexMatcher alone;
+  ASSERT_TRUE(alone.create(gbk("<b>(.*?)</b>")));
+  ASSERT_EQ(alone.execute(page), 2);
+  EXPECT_EQ(alone.subMatch(2, 1), names.subMatch(2, 1));
+
+  EXPECT_EQ(names.execute(RegexSubject()), 0);
+  EXPECT_EQ(names.subMatch(1, 1), "");
+}
+
+// Copies of one matcher on four threads, two threads on each text, every
+// other round over one subject that the two share.
 TEST(RegexMatcherTest, CopiesRunOnSeveralThreads) {
   RegexMatcher original;
   ASSERT_TRUE(original.create(gbk("<b>(.*?)</b>")));
   std::vector<std::string> texts;
-  for (int t = 0; t < 4; ++t) {
+  std::vector<RegexSubject> subjects;
+  for (int t = 0; t < 2; ++t) {
     std::string text;
     for (int i = 0; i < 50; ++i) text += "<b>" + std::to_string(t * 100 + i) + "宝</b>";
     texts.push_back(gbk(text));
+    subjects.emplace_back(texts.back());
   }
-  std::vector<int> wrong(texts.size(), 0);
+  std::vector<int> wrong(4, 0);
   std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < texts.size(); ++t) {
+  for (std::size_t t = 0; t < wrong.size(); ++t) {
     threads.emplace_back([&, t, copy = original]() mutable {
+      const std::size_t k = t % 2;
       for (int round = 0; round < 20; ++round) {
-        if (copy.execute(texts[t]) != 50) ++wrong[t];
+        const int count = round % 2 ? copy.execute(subjects[k]) : copy.execute(texts[k]);
+        if (count != 50) ++wrong[t];
         for (int i = 1; i <= 50; ++i) {
           if (gbkToUtf8(copy.subMatch(i, 1)) !=
-              std::to_string(t * 100 + static_cast<std::size_t>(i) - 1) + "宝")
+              std::to_string(k * 100 + static_cast<std::size_t>(i) - 1) + "宝")
             ++wrong[t];
         }
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(wrong, std::vector<int>(texts.size(), 0));
+  EXPECT_EQ(wrong, std::vector<int>(wrong.size(), 0));
 }
 
 // Groups read ahead of their match and the next match starts behind them: the
