@@ -318,4 +318,26 @@ std::vector<const CatalogueItem*> Catalogue::itemsOfShop(int shop) const {
 
 Catalogue buildDemoCatalogue() { return CatalogueBuilder().build(); }
 
+void addBulkShop(Catalogue& catalogue, int itemCount) {
+  const CatalogueShop* first = catalogue.findShop(1);
+  const std::vector<const CatalogueItem*> models = catalogue.itemsOfShop(1);
+  if (first == nullptr || models.empty() || itemCount <= 0) return;
+  CatalogueShop shop = *first;
+  shop.number = 6;
+  shop.name += "6";
+  for (std::size_t c = 0; c < shop.categories.size(); ++c)
+    shop.categories[c].id = 600 + static_cast<int>(c) + 1;
+  std::vector<CatalogueItem> items;
+  items.reserve(static_cast<std::size_t>(itemCount));
+  for (int k = 1; k <= itemCount; ++k) {
+    CatalogueItem item = *models[static_cast<std::size_t>(k - 1) % models.size()];
+    item.numIid = std::to_string(620000000000ULL + static_cast<std::uint64_t>(k));
+    item.shop = shop.number;
+    item.category = shop.categories[static_cast<std::size_t>(k - 1) % shop.categories.size()].id;
+    items.push_back(std::move(item));
+  }
+  catalogue.shops.push_back(std::move(shop));
+  catalogue.items.insert(catalogue.items.end(), items.begin(), items.end());
+}
+
 }  // namespace tessaly

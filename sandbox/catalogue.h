@@ -98,4 +98,8 @@ struct Catalogue {
 // with pictures on and off the marketplace's picture space.
 Catalogue buildDemoCatalogue();
 
+// Adds shop 6 in shop 1's layout with `itemCount` items: shop 1's items
+// repeated under ids 620000000001 upwards, spread over categories 601 to 603.
+void addBulkShop(Catalogue& catalogue, int itemCount);
+
 }  // namespace tessaly

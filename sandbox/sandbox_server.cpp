@@ -58,7 +58,9 @@ struct SandboxServer::State {
         latencyMs(options.latencyMs),
         catalogue(buildDemoCatalogue()),
         gateway(demoCredentials()),
-        log(kRecordedRequests) {}
+        log(kRecordedRequests) {
+    if (options.bulkShopItems > 0) addBulkShop(catalogue, options.bulkShopItems);
+  }
 
   SandboxOptions options;
   httplib::Server server;

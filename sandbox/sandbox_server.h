@@ -16,6 +16,9 @@ struct SandboxOptions {
   std::uint16_t port = 0;            // 0 picks a free port
   int latencyMs = 0;                 // added before every answer
   std::filesystem::path extraItems;  // folder of extra item answers, may be empty
+  // Items of an extra shop6.localhost in shop 1's layout (0 = no such shop),
+  // for timing the page readers over many pages.
+  int bulkShopItems = 0;
 };
 
 // One request as the sandbox received it. `target` is the raw request target
