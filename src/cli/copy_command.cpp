@@ -20,6 +20,7 @@
 #include "collect/list_file.h"
 #include "copy/copy_run.h"
 #include "copy/item_pipeline.h"
+#include "copy/options_from_settings.h"
 #include "net/com_http_fetch.h"
 #include "settings/host_config.h"
 #include "settings/settings_file.h"
@@ -45,29 +46,6 @@ std::string itemIdOf(const std::string& word) {
   if (at == std::string::npos) return {};
   const std::size_t start = at + 4;
   return word.substr(start, word.find('&', start) - start);
-}
-
-// The option values of a settings file, as the options page would hold them.
-void applySettingsFile(const std::filesystem::path& file, CopyOptionValues& values) {
-  SettingsControls controls;
-  SettingsNumbers numbers;
-  loadSettings(file, controls, numbers);
-  values.downloadDescPictures = controls.downloadDescPictures;
-  values.taobaoPicturesOnly = controls.taobaoPicturesOnly;
-  values.priceAdjust = controls.priceAdjust;
-  values.pricePercent = controls.pricePercent;
-  values.priceDecimals = controls.priceDecimals;
-  values.uniformStock = controls.uniformStock;
-  values.stockValue = controls.stockValue;
-  for (std::size_t i = 0; i < values.replacements.size(); ++i) {
-    values.replacements[i] = {controls.findTexts[i], controls.replaceTexts[i]};
-  }
-  if (numbers.pictureFailureMode >= 1 && numbers.pictureFailureMode <= 3) {
-    values.pictureFailureMode = static_cast<PictureFailureMode>(numbers.pictureFailureMode);
-  }
-  if (numbers.packageFormat == 4 || numbers.packageFormat == 5) {
-    values.packageFormat = numbers.packageFormat;
-  }
 }
 
 struct ParsedCopy {
@@ -136,7 +114,12 @@ ParsedCopy parseCopyArguments(const std::vector<std::string>& args,
   }
 
   job.home = home ? *home : tessalyHome(programFile);
-  if (settingsFile) applySettingsFile(*settingsFile, job.options);
+  if (settingsFile) {
+    SettingsControls controls;
+    SettingsNumbers numbers;
+    loadSettings(*settingsFile, controls, numbers);
+    applySettingsControls(controls, numbers, job.options);
+  }
   if (format) {
     if (*format != "4" && *format != "5") {
       err << "copy: --format must be 4 or 5\n";

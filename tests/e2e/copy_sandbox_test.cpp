@@ -26,10 +26,12 @@
 #include "sandbox/sandbox_server.h"
 #include "sandbox/sandbox_text.h"
 #include "settings/host_config.h"
+#include "settings/settings_file.h"
 #include "shared/item_list.h"
 #include "shared/operation_log.h"
 #include "support/case_name.h"
 #include "text/code_page.h"
+#include "text/number_text.h"
 
 namespace tessaly {
 namespace {
@@ -537,6 +539,27 @@ TEST_F(CopyCommandTest, ItemCommandShowsTheRecordOrSaysItWasNotRead) {
   m_out.str("");
   EXPECT_EQ(runItemCommand({"999999999", "--home", s_home.string()}, "/x", m_out, m_err), 2);
   EXPECT_NE(m_out.str().find("title: \n"), std::string::npos);
+}
+
+TEST_F(CopyCommandTest, SettingsFileChoosesFormatAndPrice) {
+  SettingsControls controls;
+  controls.format4Selected = true;
+  controls.failureItem = FailureListItem::keep;
+  controls.priceAdjust = true;
+  controls.pricePercent = "200";
+  controls.priceDecimals = "2";
+  SettingsNumbers numbers;
+  const std::filesystem::path settings = m_folder / "options" / "options.ini";
+  ASSERT_EQ(saveSettings(settings, controls, numbers), SaveResult::saved);
+  const CatalogueItem* item = s_server->catalogue().itemsOfShop(5).front();
+  const std::filesystem::path package = m_folder / "set.csv";
+  EXPECT_EQ(copy({item->numIid, "-o", package.string(), "--options", settings.string(), "--home",
+                  s_home.string()}),
+            kCopySucceeded)
+      << m_err.str();
+  const std::vector<std::string> lines = packageLines(readFile(package), 4);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(csvFields(lines[0])[7], numberText(readNumber(item->price) * 2));
 }
 
 TEST_F(CopyCommandTest, EmptyListFileIsRefused) {
