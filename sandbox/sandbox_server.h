@@ -47,7 +47,8 @@ struct SandboxCredential {
 
 // The local stand-in for every outside service, on one loopback port with
 // virtual hosts: gw. (REST gateway), maker. (credential file, news, help),
-// item. and detail. (item pages), shop1. to shop5. (result pages), img.
+// item. and detail. (item pages), shop1. to shop5. (result pages; shop6.
+// with bulkShopItems), img.
 // (pictures), all under .localhost. Fault and echo endpoints answer on every
 // host under /fault/ and /echo.
 class SandboxServer {
