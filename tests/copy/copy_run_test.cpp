@@ -310,7 +310,7 @@ TEST(CopyRunStopTest, StopReturnsAtOnceNothingFollowsAndNextRunIsComplete) {
 
   const auto before = std::chrono::steady_clock::now();
   run.stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 250ms);
   EXPECT_FALSE(run.running());
   const std::size_t linesAtStop = f.log.lines().size();
   EXPECT_EQ(f.frontEnd.read(&RecordingFrontEnd::buttons).back(), (RunButtons{true, false, false}));

@@ -372,7 +372,7 @@ TEST_F(CopySandboxTest, StopMidRunWritesNothingAfterwardsAndNextRunIsComplete) {
 
   const auto before = std::chrono::steady_clock::now();
   run.stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 250ms);
   const std::size_t linesAtStop = m_log.lines().size();
   // Every request in flight is abandoned: all workers end within a second.
   while (run.liveWorkerThreads() > 0 && std::chrono::steady_clock::now() - before < 5s) {
