@@ -10,6 +10,7 @@
 // Exit code 1 when a run gave wrong results, so a fast failure never passes
 // for a fast run.
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,14 +59,25 @@ double secondsSince(SteadyClock::time_point start) {
   return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
+// CPU time of this thread: the machine may be shared, and CPU time is what
+// the work itself costs.
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
 
-void printRatio(const char* what, double budget, double actual) {
-  std::printf("%-44s budget %9.3f ms  actual %9.3f ms  ratio %.2f\n", what, budget * 1000,
-              actual * 1000, budget / actual);
+// `cpu` below zero: not shown (work that mostly waits).
+void printRatio(const char* what, double budget, double actual, double cpu = -1) {
+  std::printf("%-52s budget %8.3f ms  wall %8.3f ms  ratio %6.2f", what, budget * 1000, actual * 1000,
+              budget / actual);
+  if (cpu >= 0) std::printf("  (cpu %8.3f ms, ratio %6.2f)", cpu * 1000, budget / cpu);
+  std::printf("\n");
 }
 
 class QuietFrontEnd : public CollectFrontEnd {
@@ -204,17 +216,20 @@ void benchParse(int rounds) {
       fail(std::string(c.label) + ": page of " + std::to_string(pages[0].size()) + " bytes");
     ResultPageParser parser("http://item.localhost/item.htm?id=");
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     for (int i = 0; i < parses; ++i) {
       std::string page = pages[static_cast<std::size_t>(i) % pages.size()];
+      const double cpuStart = threadCpuSeconds();
       const auto start = SteadyClock::now();
       const ResultPage result = parser.parse(page);
       times.push_back(secondsSince(start));
+      cpuTimes.push_back(threadCpuSeconds() - cpuStart);
       if (result.rows.size() != 12 || result.kind != c.kind)
         return fail(std::string(c.label) + ": " + std::to_string(result.rows.size()) + " rows");
     }
     char label[96];
     std::snprintf(label, sizeof label, "%s (%zu B)", c.label, pages[0].size());
-    printRatio(label, kParseBudgetSeconds, median(times));
+    printRatio(label, kParseBudgetSeconds, median(times), median(cpuTimes));
   }
 }
 
@@ -244,17 +259,23 @@ void benchListFile(int rounds) {
   const std::filesystem::path file = dir / "list.txt";
   std::vector<double> exports;
   std::vector<double> imports;
+  std::vector<double> exportCpu;
+  std::vector<double> importCpu;
   for (int round = 0; round < rounds; ++round) {
+    double cpuStart = threadCpuSeconds();
     auto start = SteadyClock::now();
     const ListFileResult written = exportListFile(file, rows);
     exports.push_back(secondsSince(start));
+    exportCpu.push_back(threadCpuSeconds() - cpuStart);
     if (!written.ok) {
       fail("export: " + gbkToUtf8(written.error));
       break;
     }
+    cpuStart = threadCpuSeconds();
     start = SteadyClock::now();
     const ListFileResult read = importListFile(file);
     imports.push_back(secondsSince(start));
+    importCpu.push_back(threadCpuSeconds() - cpuStart);
     if (!read.ok || read.rows != rows) {
       fail("import did not give back the exported rows");
       break;
@@ -264,8 +285,8 @@ void benchListFile(int rounds) {
               static_cast<std::uintmax_t>(std::filesystem::exists(file) ? std::filesystem::file_size(file) : 0));
   std::filesystem::remove_all(dir);
   if (exports.empty() || imports.empty()) return;
-  printRatio("list file export, 100,000 rows", kListBudgetSeconds, median(exports));
-  printRatio("list file import, 100,000 rows", kListBudgetSeconds, median(imports));
+  printRatio("list file export, 100,000 rows", kListBudgetSeconds, median(exports), median(exportCpu));
+  printRatio("list file import, 100,000 rows", kListBudgetSeconds, median(imports), median(importCpu));
 }
 
 }  // namespace
