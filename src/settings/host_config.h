@@ -12,7 +12,7 @@ struct HostConfig {
   std::string maker;                          // maker's server; no default
   std::string item = "item.taobao.com";       // marketplace item pages
   std::string mall = "detail.tmall.com";      // mall item-detail pages
-  std::string exampleShop;                    // no default
+  std::string exampleShop = "shop00000000.taobao.com";  // a placeholder shop
 };
 
 // HOME/options/hosts.ini

@@ -26,7 +26,7 @@ TEST_F(HostConfigTest, WithoutAFileTheRealHostsApply) {
   EXPECT_EQ(config.item, "item.taobao.com");
   EXPECT_EQ(config.mall, "detail.tmall.com");
   EXPECT_EQ(config.maker, "");
-  EXPECT_EQ(config.exampleShop, "");
+  EXPECT_EQ(config.exampleShop, "shop00000000.taobao.com");
 }
 
 TEST_F(HostConfigTest, FileOverridesSomeKeysAndBlankValuesKeepTheDefaults) {
