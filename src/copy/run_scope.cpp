@@ -38,15 +38,14 @@ bool RunScope::paused() const {
 
 void RunScope::stop() {
   {
-    std::unique_lock lock(m_liveMutex);
+    std::lock_guard lock(m_liveMutex);
     m_stopped = true;
   }
   m_stopSource.request_stop();
 }
 
 bool RunScope::stopped() const {
-  std::shared_lock lock(m_liveMutex);
-  return m_stopped;
+  return m_stopped.load();
 }
 
 }  // namespace tessaly

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
-#include <shared_mutex>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -41,10 +41,13 @@ class RunScope {
   void log(std::string_view text);
 
   // Runs `effect` unless the run was stopped; stop() waits for an effect
-  // that already started. Returns whether it ran.
+  // that already started. Returns whether it ran. Effects are short (a log
+  // line, a row, a rename) and never pass the gate again from inside. One
+  // plain mutex rather than a reader-writer lock: workers logging without
+  // pause must never keep Stop waiting.
   template <typename Effect>
   bool ifLive(Effect&& effect) {
-    std::shared_lock lock(m_liveMutex);
+    std::lock_guard lock(m_liveMutex);
     if (m_stopped) return false;
     effect();
     return true;
@@ -68,8 +71,8 @@ class RunScope {
 
  private:
   OperationLog& m_log;
-  mutable std::shared_mutex m_liveMutex;
-  bool m_stopped = false;
+  mutable std::mutex m_liveMutex;
+  std::atomic<bool> m_stopped{false};  // set under m_liveMutex
   std::stop_source m_stopSource;
   mutable std::mutex m_pauseMutex;
   std::condition_variable_any m_pauseChanged;
