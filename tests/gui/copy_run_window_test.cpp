@@ -1,0 +1,136 @@
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include "app/completion_window.h"
+#include "gui/window_fixture.h"
+#include "sandbox/catalogue.h"
+
+namespace tessaly::gui_test {
+namespace {
+
+// Collection and copying through the window against the sandbox shops.
+class CopyRunWindowTest : public WindowTest {
+ protected:
+  void TearDown() override {
+    sandbox().setLatencyMs(0);
+    WindowTest::TearDown();
+  }
+
+  QPushButton* button(const char* name) { return control<QPushButton>(name); }
+  QString count() { return control<QLabel>("透明标签4")->text(); }
+  int listRows() { return control<QTableView>("超级列表框1")->model()->rowCount(); }
+  QString log() { return control<QPlainTextEdit>("编辑框2")->toPlainText(); }
+
+  // Collects shop 1 in shop mode and returns how many items it has.
+  int collectShop() {
+    const int items = static_cast<int>(sandbox().catalogue().itemsOfShop(1).size());
+    clickToolbar(4);
+    control<QLineEdit>("编辑框1")->setText(
+        QString::fromStdString("http://" + sandbox().hostName("shop1") + "/index.htm"));
+    click("添加到列表");
+    EXPECT_TRUE(waitFor([&] { return count() == QString::number(items) && listRows() == items; }, 60000))
+        << "count " << count().toStdString() << ", rows " << listRows();
+    return items;
+  }
+
+  QString packagePath() const { return homeText("shop1.csv"); }
+};
+
+TEST_F(CopyRunWindowTest, ShopCollectionThenPackageAndCompletionWindow) {
+  const int items = collectShop();
+  ASSERT_GT(items, 0);
+  EXPECT_TRUE(log().contains(qs("共搜索到："))) << log().toStdString();
+  control<QLineEdit>("编辑框3")->setText(packagePath());
+
+  click("开始");
+
+  CompletionWindow* completion = nullptr;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        completion = window().findChild<CompletionWindow*>();
+        return completion && completion->isVisible();
+      },
+      120000));
+  QStringList texts;
+  for (const QLabel* label : completion->findChildren<QLabel*>()) texts << label->text();
+  ASSERT_GE(texts.size(), 4);
+  EXPECT_EQ(texts[0], qs("复制已经完成：\r\n"));
+  EXPECT_EQ(texts[1], qs("下载总数： ") + QString::number(items));
+  ASSERT_TRUE(texts[2].startsWith(qs("成功下载： ")));
+  ASSERT_TRUE(texts[3].startsWith(qs("下载失败： ")));
+  const int succeeded = texts[2].mid(6).toInt();
+  const int failed = texts[3].mid(6).toInt();
+  EXPECT_EQ(succeeded + failed, items);
+  EXPECT_GT(succeeded, 0);
+
+  const std::filesystem::path package = home() / "shop1.csv";
+  ASSERT_TRUE(std::filesystem::exists(package));
+  const std::string written = readFileUtf8(package);
+  int idsInPackage = 0;
+  for (const CatalogueItem* item : sandbox().catalogue().itemsOfShop(1)) {
+    idsInPackage += written.find(item->numIid) != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(idsInPackage, succeeded);
+  EXPECT_TRUE(texts.contains(packagePath())) << "the package path is named";
+
+  EXPECT_TRUE(waitFor([&] { return button("开始")->isEnabled(); }));
+  EXPECT_FALSE(button("暂停按钮")->isEnabled());
+  EXPECT_FALSE(button("停止按钮")->isEnabled());
+  EXPECT_TRUE(waitFor([&] { return log().contains(qs("文件写成功！")); }));
+
+  // The totals button shows the same totals again.
+  completion->close();
+  click("pms");
+  ASSERT_TRUE(waitFor([&] {
+    completion = window().findChild<CompletionWindow*>();
+    return completion && completion->isVisible();
+  }));
+  QStringList again;
+  for (const QLabel* label : completion->findChildren<QLabel*>()) again << label->text();
+  EXPECT_EQ(again, texts);
+}
+
+TEST_F(CopyRunWindowTest, PauseContinueAndStopFollowTheButtonRules) {
+  collectShop();
+  control<QLineEdit>("编辑框3")->setText(packagePath());
+  sandbox().setLatencyMs(300);  // keeps the run going while the buttons are pressed
+
+  click("开始");
+  ASSERT_TRUE(waitFor([&] { return button("暂停按钮")->isEnabled() && button("停止按钮")->isEnabled(); }));
+  EXPECT_FALSE(button("开始")->isEnabled());
+
+  click("暂停按钮");
+  EXPECT_TRUE(waitFor([&] { return button("暂停按钮")->text() == qs("继续"); }));
+  click("暂停按钮");
+  EXPECT_TRUE(waitFor([&] { return button("暂停按钮")->text() == qs("暂停"); }));
+  click("暂停按钮");
+  ASSERT_TRUE(waitFor([&] { return button("暂停按钮")->text() == qs("继续"); }));
+
+  click("停止按钮");
+  EXPECT_TRUE(waitFor([&] { return button("开始")->isEnabled(); }));
+  EXPECT_FALSE(button("暂停按钮")->isEnabled());
+  EXPECT_FALSE(button("停止按钮")->isEnabled());
+  EXPECT_EQ(button("暂停按钮")->text(), qs("继续"));
+  QTest::qWait(500);
+  EXPECT_EQ(window().findChild<CompletionWindow*>(), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(home() / "shop1.csv"));
+}
+
+TEST_F(CopyRunWindowTest, EmptySavePathIsRefusedWithAMessage) {
+  window().itemList().append({"a", "1", "http://x/1", "1"});
+  clickToolbar(2);
+  control<QLineEdit>("编辑框3")->clear();
+  click("开始");
+  ASSERT_TRUE(waitFor([&] { return m_answerer.sawText(qs("请检查保存的文件名是否正确！")); }));
+  EXPECT_EQ(m_answerer.boxes().back().title, qs("提示"));
+  EXPECT_TRUE(button("开始")->isEnabled());
+  EXPECT_FALSE(button("停止按钮")->isEnabled());
+}
+
+}  // namespace
+}  // namespace tessaly::gui_test

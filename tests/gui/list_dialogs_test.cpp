@@ -1,0 +1,90 @@
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+
+#include "gui/window_fixture.h"
+#include "text/code_page.h"
+
+namespace tessaly::gui_test {
+namespace {
+
+class ListCommandsTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    clickToolbar(2);
+  }
+  QTableView* list() { return control<QTableView>("超级列表框1"); }
+  QString count() { return control<QLabel>("透明标签4")->text(); }
+  void addRows(const std::vector<ItemListRow>& rows) {
+    for (const ItemListRow& row : rows) window().itemList().append(row);
+    ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == static_cast<int>(rows.size()); }));
+  }
+  // Column `column` of every row the view shows, as UTF-8.
+  std::vector<std::string> shown(int column) {
+    std::vector<std::string> texts;
+    const QAbstractItemModel* model = list()->model();
+    for (int r = 0; r < model->rowCount(); ++r) texts.push_back(model->index(r, column).data().toString().toStdString());
+    return texts;
+  }
+  bool waitForBox(const char* text) {
+    return waitFor([&] { return m_answerer.sawText(qs(text)); });
+  }
+};
+
+TEST_F(ListCommandsTest, ExportThenImportThroughTheDialogsGivesTheSameRows) {
+  addRows({{utf8ToGbk("红色连衣裙"), "128.00", "http://item.localhost/item.htm?id=11", "11"},
+           {utf8ToGbk("保温杯"), "", "http://item.localhost/item.htm?id=12", "12"}});
+  const std::filesystem::path file = home() / "list.txt";
+  m_answerer.answerFileDialog(QString::fromStdString(file.string()));
+  click("按钮8");
+  ASSERT_TRUE(waitForBox("宝贝列表已经成功导出！"));
+  EXPECT_EQ(m_answerer.boxes().back().title, QString());
+  EXPECT_EQ(readFileUtf8(file),
+            "红色连衣裙||11||128.00||http://item.localhost/item.htm?id=11\r\n"
+            "保温杯||12||||http://item.localhost/item.htm?id=12\r\n");
+
+  click("按钮7");
+  ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == 0 && count() == qs("0"); }));
+
+  m_answerer.answerFileDialog(QString::fromStdString(file.string()));
+  click("添加到列表1");
+  ASSERT_TRUE(waitForBox("已经成功导入宝贝列表！"));
+  EXPECT_EQ(m_answerer.boxes().back().title, qs("温馨提示："));
+  ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == 2 && count() == qs("2"); }));
+  EXPECT_EQ(shown(0), (std::vector<std::string>{"红色连衣裙", "保温杯"}));
+  EXPECT_EQ(shown(1), (std::vector<std::string>{"128.00", ""}));
+  EXPECT_EQ(shown(2), (std::vector<std::string>{"http://item.localhost/item.htm?id=11",
+                                                "http://item.localhost/item.htm?id=12"}));
+  EXPECT_EQ(shown(3), (std::vector<std::string>{"11", "12"}));
+  EXPECT_EQ(m_answerer.fileDialogsAnswered(), 2u);
+}
+
+TEST_F(ListCommandsTest, ExportOfAnEmptyListOpensNoDialog) {
+  click("按钮8");
+  QTest::qWait(100);
+  EXPECT_EQ(m_answerer.fileDialogsAnswered(), 0u);
+  EXPECT_TRUE(m_answerer.boxes().empty());
+}
+
+TEST_F(ListCommandsTest, CancelledImportKeepsTheList) {
+  addRows({{"a", "1", "http://x/1", "1"}});
+  m_answerer.answerFileDialog(std::nullopt);
+  click("添加到列表1");
+  QTest::qWait(100);
+  EXPECT_EQ(m_answerer.fileDialogsAnswered(), 1u);
+  EXPECT_EQ(list()->model()->rowCount(), 1);
+  EXPECT_TRUE(m_answerer.boxes().empty());
+}
+
+TEST_F(ListCommandsTest, DeleteRemovesTheTopmostRowOfTheSelectedName) {
+  addRows({{"A", "1", "http://x/1", "1"}, {"B", "2", "http://x/2", "2"}, {"a", "3", "http://x/3", "3"}});
+  list()->selectRow(2);
+  click("按钮6");
+  ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == 2 && count() == qs("2"); }));
+  EXPECT_EQ(shown(3), (std::vector<std::string>{"2", "3"}));
+}
+
+}  // namespace
+}  // namespace tessaly::gui_test
