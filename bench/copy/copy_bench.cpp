@@ -1,0 +1,327 @@
+// Copy engine benchmarks against the in-process sandbox, each printed as a
+// measured figure beside its bound and their ratio:
+//
+//   throughput  200 items of 1 API call, 5 main, 2 property and 3 description
+//               pictures at 20 ms per answer: items per second against what
+//               five sequential workers can reach with that many requests.
+//   memory      peak resident memory of a 5,000-item and a 1,000-item run
+//               (20 KB descriptions, no latency), each in a child process of
+//               its own so the two peaks are not shared.
+//   stop        Stop with requests in flight: time until every worker has
+//               ended, against one second.
+//
+// Usage: copy_bench [throughput|memory|stop]... (all three when none given).
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "copy/bench_items.h"
+#include "copy/bench_run.h"
+#include "sandbox/sandbox_server.h"
+
+namespace tessaly::bench {
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kWorkers = CopyRun::kWorkerCount;
+
+// The sandbox serving `itemCount` benchmark items, with every app key's call
+// quota lifted (the quotas would measure credential rotation, not the run),
+// and the home folder the copy run reads its hosts and credentials from.
+class BenchSandbox {
+ public:
+  BenchSandbox(const std::filesystem::path& folder, int itemCount, const BenchItemShape& shape)
+      : m_folder(folder), m_server(SandboxOptions{0, 0, folder / "items"}) {
+    if (!writeBenchItems(folder / "items", itemCount, shape)) {
+      m_error = "cannot write the items under " + folder.string();
+      return;
+    }
+    if (!m_server.start()) {
+      m_error = m_server.errorText();
+      return;
+    }
+    for (const SandboxCredential& set : m_server.credentials()) m_server.setQuota(set.appKey, 0);
+    if (!m_server.writeHome(home())) {
+      m_error = "cannot write the sandbox home";
+      return;
+    }
+    m_setup = loadCopySetup(home());
+    if (m_setup.credentials.empty()) m_error = "no credential sets from the sandbox";
+  }
+
+  bool ready() const { return m_error.empty(); }
+  const std::string& error() const { return m_error; }
+  SandboxServer& server() { return m_server; }
+  std::filesystem::path home() const { return m_folder / "home"; }
+  // Hosts and credential sets as a copy run in this process reads them.
+  const CopySetup& setup() const { return m_setup; }
+
+  std::size_t requestsTo(const std::string& hostName) const {
+    const std::string host = m_server.hostName(hostName);
+    std::size_t count = 0;
+    for (const RecordedRequest& request : m_server.requests()) count += request.host == host;
+    return count;
+  }
+
+ private:
+  std::filesystem::path m_folder;
+  SandboxServer m_server;
+  CopySetup m_setup;
+  std::string m_error;
+};
+
+bool fail(const std::string& what) {
+  std::fprintf(stderr, "copy_bench: %s\n", what.c_str());
+  return false;
+}
+
+// Runs the whole list and says whether every item was copied and the
+// package written.
+bool runToEnd(BenchCopy& copy, int itemCount) {
+  if (copy.run.start(copy.pipeline()) != StartResult::started) return fail("the run did not start");
+  if (!copy.run.waitUntilIdle(30min)) return fail("the run did not end within 30 minutes");
+  const CompletionTotals totals = copy.frontEnd.completion();
+  if (totals.successCount != itemCount || !totals.packageWritten) {
+    return fail("run incomplete: " + std::to_string(totals.successCount) + " of " +
+                std::to_string(itemCount) + " items, package " +
+                (totals.packageWritten ? "written" : "not written"));
+  }
+  return true;
+}
+
+bool throughput() {
+  constexpr int kItems = 200;
+  constexpr int kLatencyMs = 20;
+  constexpr int kRequestsPerItem = 1 + 5 + 2 + 3;
+  const std::filesystem::path folder = scratchFolder("throughput");
+  BenchSandbox sandbox(folder, kItems, BenchItemShape{});
+  if (!sandbox.ready()) return fail(sandbox.error());
+  const CopySetup& setup = sandbox.setup();
+
+  sandbox.server().setLatencyMs(kLatencyMs);
+  sandbox.server().clearRequests();
+  BenchCopy copy(setup, folder / "run", kItems);
+  const auto begin = SteadyClock::now();
+  const bool complete = runToEnd(copy, kItems);
+  const double seconds = secondsBetween(begin, SteadyClock::now());
+  std::filesystem::remove_all(folder);
+  if (!complete) return false;
+
+  const std::size_t requests = sandbox.server().requests().size();
+  const double perItem = static_cast<double>(requests) / kItems;
+  const double rate = kItems / seconds;
+  const double bound = kWorkers / (kRequestsPerItem * kLatencyMs / 1000.0);
+  const double boundMade = kWorkers / (perItem * kLatencyMs / 1000.0);
+  std::printf("throughput: %d items at %d ms per answer in %.2f s\n", kItems, kLatencyMs, seconds);
+  std::printf("  requests per item: %.2f made (%d named: 1 API call, 5 + 2 + 3 pictures)\n",
+              perItem, kRequestsPerItem);
+  std::printf("  items/s %.2f vs bound %.2f for %d requests: ratio %.3f (target >= 0.90)\n", rate,
+              bound, kRequestsPerItem, rate / bound);
+  std::printf("  items/s %.2f vs bound %.2f for the %.2f requests made: ratio %.3f\n", rate,
+              boundMade, perItem, rate / boundMade);
+  return true;
+}
+
+// ---- memory -------------------------------------------------------------
+
+long statusKilobytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t keyLength = std::strlen(key);
+  while (std::getline(status, line)) {
+    if (line.compare(0, keyLength, key) == 0 && line.size() > keyLength && line[keyLength] == ':') {
+      return std::atol(line.c_str() + keyLength + 1);
+    }
+  }
+  return -1;
+}
+
+// Heap bytes the log's lines hold: each line's buffer as malloc hands it
+// out (16-byte steps, 8 bytes of its own) plus the string in the vector.
+std::size_t logHeapEstimate(const std::vector<std::string>& lines) {
+  std::size_t bytes = 0;
+  for (const std::string& line : lines) {
+    bytes += sizeof(std::string);
+    if (line.capacity() > 15)
+      bytes += std::max<std::size_t>(32, (line.capacity() + 1 + 8 + 15) / 16 * 16);
+  }
+  return bytes;
+}
+
+// In the child: one run of `itemCount` items; prints its figures as
+// key=value pairs on one line. The peak is read before anything is copied
+// out of the run for the figures.
+int memoryChild(int itemCount, const std::filesystem::path& home,
+                const std::filesystem::path& folder) {
+  const CopySetup setup = loadCopySetup(home);
+  if (setup.credentials.empty()) return fail("no credential sets from the sandbox"), 1;
+  BenchCopy copy(setup, folder, itemCount);
+  const long before = statusKilobytes("VmHWM");
+  if (!runToEnd(copy, itemCount)) return 1;
+  const long peak = statusKilobytes("VmHWM");
+  const std::size_t heap = ::mallinfo2().uordblks;
+  const std::vector<std::string> lines = copy.log.lines();
+  std::printf("hwm_kb=%ld before_kb=%ld heap_kb=%zu log_lines=%zu log_kb=%zu\n", peak, before,
+              heap / 1024, lines.size(), logHeapEstimate(lines) / 1024);
+  return 0;
+}
+
+struct ChildFigures {
+  long hwmKb = -1, beforeKb = -1;
+  unsigned long heapKb = 0, logLines = 0, logKb = 0;
+  double seconds = 0;
+};
+
+std::string programPath() {
+  std::array<char, 4096> path{};
+  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+  return length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : std::string();
+}
+
+bool runMemoryChild(int itemCount, const std::filesystem::path& home,
+                    const std::filesystem::path& folder, ChildFigures& figures) {
+  const std::string command = "'" + programPath() + "' memory-child " + std::to_string(itemCount) +
+                              " '" + home.string() + "' '" + folder.string() + "'";
+  const auto begin = SteadyClock::now();
+  FILE* child = ::popen(command.c_str(), "r");
+  if (child == nullptr) return fail("cannot start " + command);
+  std::array<char, 512> line{};
+  const bool read = std::fgets(line.data(), static_cast<int>(line.size()), child) != nullptr;
+  const int status = ::pclose(child);
+  figures.seconds = secondsBetween(begin, SteadyClock::now());
+  if (!read || status != 0) return fail("the " + std::to_string(itemCount) + "-item run failed");
+  return std::sscanf(line.data(), "hwm_kb=%ld before_kb=%ld heap_kb=%lu log_lines=%lu log_kb=%lu",
+                     &figures.hwmKb, &figures.beforeKb, &figures.heapKb, &figures.logLines,
+                     &figures.logKb) == 5 ||
+         fail("unexpected child output: " + std::string(line.data()));
+}
+
+bool memory() {
+  constexpr int kSmall = 1000;
+  constexpr int kLarge = 5000;
+  constexpr double kTargetMb = 150;
+  const std::filesystem::path folder = scratchFolder("memory");
+  BenchItemShape shape;
+  shape.descBytes = 20 * 1024;
+  BenchSandbox sandbox(folder, kLarge, shape);
+  if (!sandbox.ready()) return fail(sandbox.error());
+
+  std::vector<std::pair<int, ChildFigures>> runs = {{kSmall, {}}, {kLarge, {}}};
+  for (auto& [items, figures] : runs) {
+    sandbox.server().clearRequests();
+    const bool ok =
+        runMemoryChild(items, sandbox.home(), folder / ("run-" + std::to_string(items)), figures);
+    std::filesystem::remove_all(folder / ("run-" + std::to_string(items)));
+    if (!ok) {
+      std::filesystem::remove_all(folder);
+      return false;
+    }
+  }
+  std::filesystem::remove_all(folder);
+
+  std::printf("memory: peak resident memory of one run (20 KB descriptions, 0 ms per answer)\n");
+  for (const auto& [items, f] : runs) {
+    std::printf(
+        "  %5d items: %6.1f MB peak (%.1f MB before the run), %.1f s; heap in use at "
+        "the end %.1f MB, of which the log's %lu lines about %.1f MB\n",
+        items, f.hwmKb / 1024.0, f.beforeKb / 1024.0, f.seconds, f.heapKb / 1024.0, f.logLines,
+        f.logKb / 1024.0);
+  }
+  const double small = runs[0].second.hwmKb / 1024.0;
+  const double large = runs[1].second.hwmKb / 1024.0;
+  std::printf(
+      "  peak %d/%d items: ratio %.3f (flat = 1.00); %.1f MB vs target %.0f MB: "
+      "ratio %.3f (target <= 1.00)\n",
+      kLarge, kSmall, large / small, large, kTargetMb, large / kTargetMb);
+  return true;
+}
+
+// ---- stop ---------------------------------------------------------------
+
+bool stopInFlight() {
+  constexpr int kItems = 20;
+  constexpr int kLatencyMs = 1500;
+  const std::filesystem::path folder = scratchFolder("stop");
+  BenchSandbox sandbox(folder, kItems, BenchItemShape{});
+  if (!sandbox.ready()) return fail(sandbox.error());
+  const CopySetup& setup = sandbox.setup();
+  sandbox.server().setLatencyMs(kLatencyMs);
+
+  struct Phase {
+    const char* name;
+    const char* host;  // Stop once this many requests to it are in flight
+  };
+  const Phase phases[] = {{"API calls", "gw"}, {"picture downloads", "img"}};
+  std::printf("stop: Stop with %d requests in flight (answers take %d ms)\n", kWorkers, kLatencyMs);
+  double worst = 0;
+  for (int round = 0; round < 4; ++round) {
+    const Phase& phase = phases[round % 2];
+    sandbox.server().clearRequests();
+    BenchCopy copy(setup, folder / ("run-" + std::to_string(round)), kItems);
+    if (copy.run.start(copy.pipeline()) != StartResult::started) return fail("no start");
+    const auto waitFrom = SteadyClock::now();
+    while (sandbox.requestsTo(phase.host) < static_cast<std::size_t>(kWorkers)) {
+      if (SteadyClock::now() - waitFrom > 30s) return fail("requests never went out");
+      std::this_thread::sleep_for(1ms);
+    }
+    const auto begin = SteadyClock::now();
+    copy.run.stop();
+    const double stopReturned = secondsBetween(begin, SteadyClock::now());
+    while (copy.run.liveWorkerThreads() > 0 && SteadyClock::now() - begin < 10s) {
+      std::this_thread::sleep_for(200us);
+    }
+    const double allEnded = secondsBetween(begin, SteadyClock::now());
+    const bool ended = copy.run.liveWorkerThreads() == 0;
+    worst = std::max(worst, allEnded);
+    std::printf(
+        "  during %-17s stop() returned in %6.1f ms; %s in %6.1f ms vs 1000 ms: "
+        "ratio %.3f (target <= 1.00)\n",
+        phase.name, stopReturned * 1000, ended ? "every worker ended" : "WORKERS LIVE",
+        allEnded * 1000, allEnded);
+    // Let the sandbox finish the abandoned answers before the next round.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLatencyMs + 300));
+    if (!ended) return fail("workers still live 10 s after Stop");
+  }
+  std::printf("  worst: %.1f ms vs 1000 ms: ratio %.3f\n", worst * 1000, worst);
+  std::filesystem::remove_all(folder);
+  return true;
+}
+
+}  // namespace
+}  // namespace tessaly::bench
+
+int main(int argc, char** argv) {
+  using namespace tessaly::bench;
+  if (argc == 5 && std::strcmp(argv[1], "memory-child") == 0) {
+    return memoryChild(std::atoi(argv[2]), argv[3], argv[4]);
+  }
+  std::vector<std::string> chosen(argv + 1, argv + argc);
+  if (chosen.empty()) chosen = {"throughput", "memory", "stop"};
+  bool ok = true;
+  for (const std::string& name : chosen) {
+    if (name == "throughput") {
+      ok = throughput() && ok;
+    } else if (name == "memory") {
+      ok = memory() && ok;
+    } else if (name == "stop") {
+      ok = stopInFlight() && ok;
+    } else {
+      std::fprintf(stderr, "usage: copy_bench [throughput|memory|stop]...\n");
+      return 2;
+    }
+    std::fflush(stdout);
+  }
+  return ok ? 0 : 1;
+}
