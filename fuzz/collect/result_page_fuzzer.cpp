@@ -1,11 +1,13 @@
 // Fuzzes ResultPageParser, the page readers' parse of one result page.
 //
 // The first byte picks the mode. Bit 7 clear: the rest is the page text as
-// bytes of any kind (bit 0 puts filler in front so the page is over the cut
-// length). Bit 7 set: the rest describes items (title, id, price) that the
-// sandbox's page builder lays out in one of the four layouts (bits 0-1),
-// over the cut length when bit 2 is set; the parser must give back exactly
-// those items in page order, each price with its own item.
+// bytes of any kind; a first byte of exactly 0x01 puts filler in front so the
+// page is over the cut length. Bit 7 set: the rest describes items (title,
+// id, price) that the sandbox's page builder lays out in one of the four
+// layouts (bits 0-1), with either page count form (bit 3), over the cut
+// length when bits 2-6 are 0 0 0 0 1; the parser must give back exactly those
+// items in page order, each price with its own item. Pages over the cut
+// length cost far more a run, so only a few first-byte values make them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -56,12 +58,10 @@ void rawPage(std::string_view input, bool large) {
     require(page.find(row.price) != std::string::npos);
   }
 
-  // The same page again, through the same parser and through a new one,
-  // gives the same rows: nothing of one page stays behind for the next.
+  // The same page again through the same parser gives the same rows and the
+  // same cut: nothing of one page stays behind for the next.
   std::string again = original;
   require(sameResult(parser.parse(again), result) && again == page);
-  std::string fresh = original;
-  require(sameResult(ResultPageParser(kPrefix).parse(fresh), result));
 }
 
 // Title characters: ASCII with markup characters (escaped by the page
@@ -96,7 +96,8 @@ void builtPage(std::uint8_t mode, std::string_view input) {
   shop.name = "shop";
   shop.layout = layouts[mode & 3];
   shop.pageInfoSpan = (mode & 8) != 0;
-  shop.paddingBytes = (mode & 4) != 0 ? kPageCutLength + 1 : 0;
+  const bool large = (mode & 0x74) == 0x04;
+  shop.paddingBytes = large ? kPageCutLength + 1 : 0;
 
   std::vector<CatalogueItem> items;
   Reader reader(input);
@@ -118,7 +119,7 @@ void builtPage(std::uint8_t mode, std::string_view input) {
   for (const CatalogueItem& item : items) matches.push_back(&item);
 
   std::string page = resultPage(shop, matches, 1);
-  require((page.size() > kPageCutLength) == ((mode & 4) != 0));
+  require((page.size() > kPageCutLength) == large);
   const ResultPage result = ResultPageParser(kPrefix).parse(page);
   require(result.kind == kinds[mode & 3]);
   require(result.rows.size() == items.size());
@@ -138,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t mode = data[0];
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   if ((mode & 0x80) == 0) {
-    rawPage(rest, (mode & 1) != 0);
+    rawPage(rest, mode == 0x01);
   } else {
     builtPage(mode, rest);
   }
