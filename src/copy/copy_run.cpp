@@ -59,7 +59,6 @@ struct CopyRun::Run {
   std::atomic<int> failureCount{0};
   PackageBody body;
   std::mutex bodyMutex;  // a row and its count are added in one step
-  std::mutex progressMutex;
 
   mutable std::mutex endMutex;
   mutable std::condition_variable endChanged;
@@ -232,10 +231,9 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
     }
     scope.log(" " + t.worker + workerText + t.row + rowText + t.itemDone);
     run->rowsDone.fetch_add(1);
-    // Counts are read under one lock when reported, so the reports of
-    // several workers reach the front end in increasing order.
+    // Counts are read inside the gate, which lets one effect through at a
+    // time, so the reports of several workers arrive in increasing order.
     scope.ifLive([&] {
-      std::lock_guard lock(run->progressMutex);
       const int done = run->rowsDone.load();
       m_frontEnd.showProgress({done, run->totalRows, done - run->successCount.load()});
     });
