@@ -74,8 +74,8 @@ double median(std::vector<double> values) {
 
 // `cpu` below zero: not shown (work that mostly waits).
 void printRatio(const char* what, double budget, double actual, double cpu = -1) {
-  std::printf("%-52s budget %8.3f ms  wall %8.3f ms  ratio %6.2f", what, budget * 1000, actual * 1000,
-              budget / actual);
+  std::printf("%-52s budget %8.3f ms  wall %8.3f ms  ratio %6.2f", what, budget * 1000,
+              actual * 1000, budget / actual);
   if (cpu >= 0) std::printf("  (cpu %8.3f ms, ratio %6.2f)", cpu * 1000, budget / cpu);
   std::printf("\n");
 }
@@ -95,14 +95,16 @@ class QuietFrontEnd : public CollectFrontEnd {
 void benchReaders(int rounds) {
   const int perPage = 12;
   const int itemCount = kShopPages * perPage;
-  SandboxServer sandbox({.port = 0, .latencyMs = kLatencyMs, .extraItems = {}, .bulkShopItems = itemCount});
+  SandboxServer sandbox(
+      {.port = 0, .latencyMs = kLatencyMs, .extraItems = {}, .bulkShopItems = itemCount});
   if (!sandbox.start()) return fail("sandbox: " + sandbox.errorText());
   const CatalogueShop* shop = sandbox.catalogue().findShop(6);
   if (shop == nullptr || pageCount(*shop, static_cast<std::size_t>(itemCount)) != kShopPages)
     return fail("the sandbox's bulk shop does not have 100 pages");
 
   std::set<std::string> expected;
-  for (const CatalogueItem* item : sandbox.catalogue().itemsOfShop(6)) expected.insert(item->numIid);
+  for (const CatalogueItem* item : sandbox.catalogue().itemsOfShop(6))
+    expected.insert(item->numIid);
 
   const double bound = kShopPages * (kLatencyMs / 1000.0) / PageReaders::kReaderCount;
   // One page fetched alone, several times: what a single request costs here
@@ -167,13 +169,15 @@ std::string decoration(std::size_t bytes) {
   out.reserve(bytes + 512);
   for (unsigned i = 0; out.size() < bytes; ++i) {
     const std::string id = std::to_string(610000090000ULL + i);
-    out += "<li class=\"rec\"><a class=\"rec-name\" href=\"http://item.localhost/item.htm?id=" + id +
-           "\" target=\"_blank\" title=\"" + hot + "\">" + hot + " " + std::to_string(i) +
-           "</a><span class=\"rec-price\">&yen;" + std::to_string(19 + i % 300) + ".00</span><em>" +
-           std::to_string(i % 97) + yuan + "</em></li>\n";
+    out +=
+        "<li class=\"rec\"><a class=\"rec-name\" href=\"http://item.localhost/item.htm?id=" + id +
+        "\" target=\"_blank\" title=\"" + hot + "\">" + hot + " " + std::to_string(i) +
+        "</a><span class=\"rec-price\">&yen;" + std::to_string(19 + i % 300) + ".00</span><em>" +
+        std::to_string(i % 97) + yuan + "</em></li>\n";
     if (i % 8 == 0)
       out += "<script type=\"text/javascript\">var g_rec = {\"id\": " + id +
-             ", \"spm\": \"a1z10.1-c." + std::to_string(i) + "\", \"name\": \"" + nav + "\"};</script>\n";
+             ", \"spm\": \"a1z10.1-c." + std::to_string(i) + "\", \"name\": \"" + nav +
+             "\"};</script>\n";
     if (i % 16 == 0) out += "<div class=\"nav\"><a href=\"#\">" + nav + "</a></div>\n";
   }
   return out;
@@ -182,8 +186,8 @@ std::string decoration(std::size_t bytes) {
 // Three different pages of `shop` (page 1 to 3) with decoration before the
 // list up to about the wanted size. Different pages make every parse convert
 // its own text, as a reader meets a new page each time.
-std::vector<std::string> pagesOf(const CatalogueShop& shop, const std::vector<const CatalogueItem*>& items,
-                                 bool cut) {
+std::vector<std::string> pagesOf(const CatalogueShop& shop,
+                                 const std::vector<const CatalogueItem*>& items, bool cut) {
   const std::size_t target = cut ? 512 * 1024 : kPageCutLength - 600;
   const std::size_t bare = resultPage(shop, items, 1).size();
   const std::string filler = decoration(target > bare ? target - bare : 0);
@@ -236,14 +240,15 @@ void benchParse(int rounds) {
 // --- list file ---------------------------------------------------------------
 
 std::vector<ItemListRow> listRows() {
-  static const std::string words[] = {utf8ToGbk("韩版"), utf8ToGbk("修身"), utf8ToGbk("连衣裙"),
+  static const std::string words[] = {utf8ToGbk("韩版"),     utf8ToGbk("修身"), utf8ToGbk("连衣裙"),
                                       utf8ToGbk("2013新款"), utf8ToGbk("包邮"), utf8ToGbk("纯棉")};
   std::vector<ItemListRow> rows;
   rows.reserve(kListRows);
   for (std::size_t i = 0; i < kListRows; ++i) {
     const std::string id = std::to_string(610000000000ULL + i);
     std::string name;
-    for (std::size_t w = 0; w < 4; ++w) name += words[(i + w * 7 + i / 13) % std::size(words)] + " ";
+    for (std::size_t w = 0; w < 4; ++w)
+      name += words[(i + w * 7 + i / 13) % std::size(words)] + " ";
     name += std::to_string(i);
     rows.push_back({name, std::to_string(19 + i % 500) + "." + std::to_string(10 + i % 90),
                     "http://item.taobao.com/item.htm?id=" + id, id});
@@ -253,8 +258,8 @@ std::vector<ItemListRow> listRows() {
 
 void benchListFile(int rounds) {
   const std::vector<ItemListRow> rows = listRows();
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("tessaly-collect-bench-" + std::to_string(getpid()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("tessaly-collect-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path file = dir / "list.txt";
   std::vector<double> exports;
@@ -282,11 +287,14 @@ void benchListFile(int rounds) {
     }
   }
   std::printf("  list file: %zu rows, %ju bytes\n", rows.size(),
-              static_cast<std::uintmax_t>(std::filesystem::exists(file) ? std::filesystem::file_size(file) : 0));
+              static_cast<std::uintmax_t>(
+                  std::filesystem::exists(file) ? std::filesystem::file_size(file) : 0));
   std::filesystem::remove_all(dir);
   if (exports.empty() || imports.empty()) return;
-  printRatio("list file export, 100,000 rows", kListBudgetSeconds, median(exports), median(exportCpu));
-  printRatio("list file import, 100,000 rows", kListBudgetSeconds, median(imports), median(importCpu));
+  printRatio("list file export, 100,000 rows", kListBudgetSeconds, median(exports),
+             median(exportCpu));
+  printRatio("list file import, 100,000 rows", kListBudgetSeconds, median(imports),
+             median(importCpu));
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-bool sameResult(const ResultPage& a, const ResultPage& b) { return a.kind == b.kind && a.rows == b.rows; }
+bool sameResult(const ResultPage& a, const ResultPage& b) {
+  return a.kind == b.kind && a.rows == b.rows;
+}
 
 // Any bytes: what holds for every page text.
 void rawPage(std::string_view input, bool large) {
@@ -109,7 +111,8 @@ void builtPage(std::uint8_t mode, std::string_view input) {
     for (int i = 0; i < 4; ++i) id = id * 256 + reader.next();
     item.numIid = "62" + std::to_string(1000000000ULL + id);  // twelve digits
     const std::uint8_t price = reader.next();
-    if (price != 0) item.price = std::to_string(price) + "." + std::to_string(10 + reader.next() % 90);
+    if (price != 0)
+      item.price = std::to_string(price) + "." + std::to_string(10 + reader.next() % 90);
     item.itemImages.push_back("http://img.localhost:{{PORT}}/p.jpg");
     items.push_back(std::move(item));
   }
