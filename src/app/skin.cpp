@@ -3,15 +3,20 @@
 #include <QApplication>
 #include <QColor>
 #include <QPalette>
+#include <QStyle>
 #include <QStyleFactory>
 #include <algorithm>
 
 namespace tessaly {
 namespace {
 
-// The unshifted skin: a warm orange accent on light panels.
-QPalette basePalette() {
-  QPalette palette;
+// The unshifted skin: a warm orange accent on light panels, over the
+// style's own palette. Not over a default QPalette: that is a copy of the
+// application's palette, already shifted, so every shift would add to the
+// ones before it in the roles set here.
+QPalette basePalette(const QStyle* style) {
+  QPalette palette = style ? style->standardPalette()
+                           : QPalette(QColor(0xEE, 0xD8, 0xC2), QColor(0xF6, 0xEE, 0xE6));
   palette.setColor(QPalette::Window, QColor(0xF6, 0xEE, 0xE6));
   palette.setColor(QPalette::WindowText, QColor(0x33, 0x24, 0x18));
   palette.setColor(QPalette::Base, QColor(0xFF, 0xFC, 0xF8));
@@ -40,8 +45,9 @@ QColor shifted(const QColor& color, SkinShift shift) {
 }  // namespace
 
 void applySkin(QApplication& app, SkinShift shift) {
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
-  QPalette palette = basePalette();
+  QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+  if (fusion) app.setStyle(fusion);
+  QPalette palette = basePalette(fusion);
   for (int group = 0; group < QPalette::NColorGroups; ++group) {
     for (int role = 0; role < QPalette::NColorRoles; ++role) {
       const auto g = static_cast<QPalette::ColorGroup>(group);
