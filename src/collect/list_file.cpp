@@ -1,11 +1,13 @@
 #include "collect/list_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
-#include "collect/whole_file.h"
+#include "shared/path_text.h"
+#include "shared/pending_file.h"
 #include "text/code_page.h"
 #include "text/trim.h"
 
@@ -56,9 +58,9 @@ std::vector<ItemListRow> parseListFile(std::string_view text) {
 ListFileResult exportListFile(const std::filesystem::path& path, const std::vector<ItemListRow>& rows) {
   static const std::string failed = utf8ToGbk("宝贝列表导出失败：");
   ListFileResult result;
-  const std::string error = writeWholeFile(path, listFileText(rows));
-  result.ok = error.empty();
-  if (!result.ok) result.error = failed + pathText(path) + " (" + error + ")";
+  std::string error;
+  result.ok = writeWholeFile(path, listFileText(rows), &error);
+  if (!result.ok) result.error = failed + gbkFromPath(path) + " (" + error + ")";
   return result;
 }
 
@@ -70,8 +72,8 @@ ListFileResult importListFile(const std::filesystem::path& path) {
   std::ostringstream text;
   if (in) text << in.rdbuf();
   if (!in || in.bad() || std::filesystem::is_directory(path)) {
-    const std::string reason = errno != 0 ? lastErrorText() : "not a readable file";
-    result.error = failed + pathText(path) + " (" + reason + ")";
+    const std::string reason = errno != 0 ? std::strerror(errno) : "not a readable file";
+    result.error = failed + gbkFromPath(path) + " (" + reason + ")";
     return result;
   }
   result.ok = true;

@@ -11,7 +11,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "collect/whole_file.h"
+#include "shared/path_text.h"
+#include "shared/pending_file.h"
 #include "text/code_page.h"
 
 namespace tessaly {
@@ -326,9 +327,9 @@ std::string spreadsheetBytes(const std::vector<ItemListRow>& rows) { return comp
 
 std::string writeSpreadsheetFile(const std::filesystem::path& path, const std::vector<ItemListRow>& rows) {
   static const std::string failed = utf8ToGbk("表格文件写入失败：");
-  const std::string error = writeWholeFile(path, spreadsheetBytes(rows));
-  if (error.empty()) return {};
-  return failed + pathText(path) + " (" + error + ")";
+  std::string error;
+  if (writeWholeFile(path, spreadsheetBytes(rows), &error)) return {};
+  return failed + gbkFromPath(path) + " (" + error + ")";
 }
 
 }  // namespace tessaly

@@ -6,7 +6,7 @@
 #include "api/md5_hex.h"
 #include "api/timestamp_text.h"
 #include "copy/package_paths.h"
-#include "copy/pending_file.h"
+#include "shared/pending_file.h"
 #include "net/download.h"
 #include "text/code_page.h"
 #include "text/gbk_replace.h"

@@ -1,16 +1,10 @@
 #include "copy/package_paths.h"
 
-#include "text/code_page.h"
 #include "text/gbk_replace.h"
 
 namespace tessaly {
 
 namespace {
-
-std::string utf8FromPath(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 bool reservedInFolderName(unsigned char c) {
 #ifdef _WIN32
@@ -27,15 +21,6 @@ bool reservedInFolderName(unsigned char c) {
 }
 
 }  // namespace
-
-std::filesystem::path pathFromGbk(std::string_view gbk) {
-  const std::string utf8 = gbkToUtf8(gbk);
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string gbkFromPath(const std::filesystem::path& path) {
-  return utf8ToGbk(utf8FromPath(path));
-}
 
 std::string localFileAddress(const std::filesystem::path& file) {
   std::error_code error;

@@ -4,13 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "shared/path_text.h"
+
 namespace tessaly {
-
-// A file system path from a GBK text (a title, a picture name).
-std::filesystem::path pathFromGbk(std::string_view gbk);
-
-// A path as GBK text, in the platform's own form (backslashes on Windows).
-std::string gbkFromPath(const std::filesystem::path& path);
 
 // The file address of a local file as a description refers to it:
 // "file:///D:\out\shop1\Red cup\0123456789abcdef.jpg" on Windows,

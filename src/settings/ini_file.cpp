@@ -1,12 +1,12 @@
 #include "settings/ini_file.h"
 
-#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
+
+#include "shared/pending_file.h"
 
 namespace tessaly {
 namespace {
@@ -155,32 +155,7 @@ std::string IniFile::text() const {
   return out;
 }
 
-bool IniFile::save(const std::filesystem::path& file) const {
-  std::filesystem::path temporary = file;
-  // Unique per process and per call, so two writers never share a temporary.
-  static std::atomic<unsigned> counter{0};
-  temporary += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    const std::string content = text();
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, file, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return false;
-  }
-  return true;
-}
+bool IniFile::save(const std::filesystem::path& file) const { return writeWholeFile(file, text()); }
 
 std::string readProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                               std::string_view defaultValue) {

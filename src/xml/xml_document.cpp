@@ -1,9 +1,9 @@
 #include "xml/xml_document.h"
 
 #include <algorithm>
-#include <fstream>
-#include <system_error>
 #include <utility>
+
+#include "shared/pending_file.h"
 
 namespace tessaly {
 namespace {
@@ -42,27 +42,7 @@ bool XmlDocument::loadBytes(std::string_view bytes, int forceUtf8, int quoteAwar
 }
 
 bool XmlDocument::saveFile(const std::filesystem::path& fileName) const {
-  const std::string bytes = toXmlBytes();
-  std::filesystem::path temporary = fileName;
-  temporary += ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, fileName, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return false;
-  }
-  return true;
+  return writeWholeFile(fileName, toXmlBytes());
 }
 
 void XmlDocument::clear() { m_tree.clear(); }

@@ -1,4 +1,4 @@
-#include "copy/pending_file.h"
+#include "shared/pending_file.h"
 
 #include <atomic>
 #include <cerrno>
