@@ -1,4 +1,8 @@
 #include <QAbstractItemModel>
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
@@ -84,6 +88,24 @@ TEST_F(ListCommandsTest, DeleteRemovesTheTopmostRowOfTheSelectedName) {
   click("按钮6");
   ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == 2 && count() == qs("2"); }));
   EXPECT_EQ(shown(3), (std::vector<std::string>{"2", "3"}));
+}
+
+TEST_F(ListCommandsTest, MenuCopiesAddressAndNameOfTheCurrentRow) {
+  addRows({{"A", "1", "http://x/1", "1"}, {"B", "2", "http://x/2", "2"}});
+  auto* menu = control<QMenu>("列表菜单");
+  ASSERT_NE(menu, nullptr);
+  const auto trigger = [&](const char* entry) {
+    for (QAction* action : menu->actions()) {
+      if (action->text() == qs(entry)) action->trigger();
+    }
+    return QGuiApplication::clipboard()->text();
+  };
+  QGuiApplication::clipboard()->setText(qs("before"));
+  EXPECT_EQ(trigger("复制宝贝地址"), QString()) << "no current row";
+
+  list()->setCurrentIndex(list()->model()->index(1, 0));
+  EXPECT_EQ(trigger("复制宝贝地址"), qs("http://x/2"));
+  EXPECT_EQ(trigger("复制宝贝名称"), qs("B"));
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSlider>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
 #include "app/completion_window.h"
+#include "app/skin.h"
 #include "gui/window_fixture.h"
 #include "support/case_name.h"
 
@@ -107,6 +109,38 @@ TEST_F(CompletionWindowTest, TotalsButtonShowsZerosAtTheLowerRight) {
   // Pressing it again replaces the window rather than stacking a second one.
   click("pms");
   ASSERT_TRUE(waitFor([&] { return window().findChildren<CompletionWindow*>().size() == 1; }));
+}
+
+using SkinSliderTest = WindowTest;
+
+QPalette paletteOf(SkinShift shift) {
+  applySkin(*qApp, shift);
+  return QApplication::palette();
+}
+
+// Releasing a slider takes only that slider's value anew; the start-up shift
+// is not among the sliders' values.
+TEST_F(SkinSliderTest, ReleasedSliderSetsTheColoursFromTheSliderValues) {
+  struct Step {
+    const char* slider;
+    int position;
+    SkinShift expected;
+  };
+  const Step steps[] = {
+      {"滑块条2", 101, {0, 0, 0}},
+      {"滑块条1", 191, {10, 0, 0}},
+      {"滑块条3", 91, {10, 0, -10}},
+  };
+  for (const Step& step : steps) {
+    auto* slider = control<QSlider>(step.slider);
+    ASSERT_NE(slider, nullptr) << step.slider;
+    slider->setValue(step.position);
+    Q_EMIT slider->sliderReleased();
+    const QPalette shown = QApplication::palette();
+    EXPECT_EQ(shown, paletteOf(step.expected)) << step.slider;
+    EXPECT_NE(shown, paletteOf(kStartupSkin)) << step.slider;
+  }
+  applySkin(*qApp, kStartupSkin);
 }
 
 }  // namespace
