@@ -70,14 +70,17 @@ ResultPageParser::ResultPageParser(std::string itemAddressPrefix)
 ResultPage ResultPageParser::parse(std::string& pageText) {
   ResultPage page;
   cutLargePage(pageText);
+  // Item patterns run over the page until one finds items, then its price
+  // pattern: the page is converted for all of them once.
+  const RegexSubject subject(pageText);
   int itemCount = 0;
   for (const PatternPair& pair : patternPairs()) {
     page.kind = pair.kind;
     m_items.create(pair.items);
-    itemCount = m_items.execute(pageText);
+    itemCount = m_items.execute(subject);
     if (itemCount > 0) {
       m_prices.create(pair.prices);
-      m_prices.execute(pageText);
+      m_prices.execute(subject);
       break;
     }
   }

@@ -223,16 +223,14 @@ unsigned firstHighByte(const unsigned char* p) {
 #endif
 }
 
-// GBK to UTF-8, noting marks when `marks` is given. Every GBK byte gives at
-// most three UTF-8 bytes, so the output is sized once and never checked per
-// byte; runs of ASCII are copied sixteen bytes at a time.
-std::string fromGbk(std::string_view gbk, std::vector<CodePageMark>* marks) {
+// GBK to UTF-8 into `o` (gbkToUtf8Capacity bytes), noting marks when
+// `marks` is given. Every GBK byte gives at most three UTF-8 bytes, so the
+// output is never checked per byte; runs of ASCII are copied sixteen bytes
+// at a time.
+std::size_t fromGbk(std::string_view gbk, char* const o, std::vector<CodePageMark>* marks) {
   if (marks) marks->clear();
-  std::string utf8;
-  if (gbk.empty()) return utf8;
+  if (gbk.empty()) return 0;
   const Tables& t = tables();
-  utf8.resize(gbk.size() * 3 + 16);
-  char* const o = utf8.data();
   const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
   const auto* const begin = p;
   const auto* const end = p + gbk.size();
@@ -265,8 +263,7 @@ std::string fromGbk(std::string_view gbk, std::vector<CodePageMark>* marks) {
       }
     } while (p < end && *p >= 0x80);
   }
-  utf8.resize(out);
-  return utf8;
+  return out;
 }
 
 // Decodes one well-formed sequence of two or three bytes (the plane above
@@ -339,10 +336,16 @@ std::size_t gbkCharLength(std::string_view text, std::size_t pos) {
   return 1;
 }
 
-std::string gbkToUtf8(std::string_view gbk) { return fromGbk(gbk, nullptr); }
+std::size_t gbkToUtf8Capacity(std::size_t gbkSize) { return gbkSize * 3 + 16; }
 
-std::string gbkToUtf8(std::string_view gbk, std::vector<CodePageMark>& marks) {
-  return fromGbk(gbk, &marks);
+std::string gbkToUtf8(std::string_view gbk) {
+  std::string utf8(gbkToUtf8Capacity(gbk.size()), '\0');
+  utf8.resize(fromGbk(gbk, utf8.data(), nullptr));
+  return utf8;
+}
+
+std::size_t gbkToUtf8Into(std::string_view gbk, char* out, std::vector<CodePageMark>& marks) {
+  return fromGbk(gbk, out, &marks);
 }
 
 std::string utf8ToGbk(std::string_view utf8) { return fromUtf8(utf8); }

@@ -29,10 +29,14 @@ struct CodePageMark {
   std::uint32_t gbk;
 };
 
-// gbkToUtf8 that also lists the marks of the text in `marks` (cleared
-// first), so that an offset into the UTF-8 form can be taken back to the
-// GBK text. Offsets are 32 bits: `gbk` must be shorter than 1 GB.
-std::string gbkToUtf8(std::string_view gbk, std::vector<CodePageMark>& marks);
+// gbkToUtf8 into `out`, which must hold gbkToUtf8Capacity(gbk.size())
+// bytes (the conversion writes whole blocks and may touch bytes past the
+// end of its result), listing the marks of the text in `marks` (cleared
+// first) so that an offset into the UTF-8 form can be taken back to the GBK
+// text. Returns the size of the UTF-8 form. Offsets are 32 bits: `gbk` must
+// be shorter than 1.4 GB, so that its UTF-8 form stays below 4 GB.
+std::size_t gbkToUtf8Into(std::string_view gbk, char* out, std::vector<CodePageMark>& marks);
+std::size_t gbkToUtf8Capacity(std::size_t gbkSize);
 
 // The same conversions straight through iconv, which the tables are built
 // from: the reference that tests compare the tables with. Slow on texts with

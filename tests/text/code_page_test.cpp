@@ -82,7 +82,9 @@ class GbkMarkTest : public testing::TestWithParam<MarkCase> {};
 
 TEST_P(GbkMarkTest, ListsWhereOffsetsDiverge) {
   std::vector<CodePageMark> marks{{99, 99}};  // left over from an earlier text
-  EXPECT_EQ(gbkToUtf8(GetParam().gbk, marks), gbkToUtf8(GetParam().gbk));
+  std::vector<char> out(gbkToUtf8Capacity(GetParam().gbk.size()));
+  const std::size_t size = gbkToUtf8Into(GetParam().gbk, out.data(), marks);
+  EXPECT_EQ(std::string(out.data(), size), gbkToUtf8(GetParam().gbk));
   std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
   for (const CodePageMark& mark : marks) found.emplace_back(mark.utf8, mark.gbk);
   EXPECT_EQ(found, GetParam().marks);
