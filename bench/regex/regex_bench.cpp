@@ -1,6 +1,8 @@
 // The page reader's four item/price pattern pairs over a ~512 KB GBK result
-// page: RegexMatcher (GBK in, GBK groups out, conversion included) against
-// JIT-compiled pcre2_match over the page's UTF-8 form. Prints ours/raw at the
+// page: RegexMatcher (GBK in, GBK groups out; the page converted once into a
+// RegexSubject for all its patterns, as the page reader does, and that
+// conversion included) against JIT-compiled pcre2_match over the page's
+// UTF-8 form. Prints ours/raw at the
 // end of the run.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <benchmark/benchmark.h>
@@ -8,12 +10,12 @@
 
 #include <array>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "result_page.h"
+#include "support/ratio_report.h"
 #include "text/code_page.h"
 #include "text/regex_matcher.h"
 
@@ -41,9 +43,7 @@ constexpr std::array<PatternPair, 4> kPairs = {{
 }};
 constexpr int kAllPairs = static_cast<int>(kPairs.size());
 
-// Different pages taken in turn, as a reader meets a new page each time. The
-// matcher keeps the last two pages it converted per thread, so three pages
-// make every run convert its page once, as a real reader does.
+// Different pages taken in turn, as a reader meets a new page each time.
 constexpr std::size_t kPages = 3;
 
 const std::array<std::string, kPages>& pagesGbk() {
@@ -75,7 +75,7 @@ std::vector<OurPair> ourPairs() {
   return pairs;
 }
 
-void collect(RegexMatcher& matcher, const std::string& page, int groups,
+void collect(RegexMatcher& matcher, const RegexSubject& page, int groups,
              std::vector<std::string>& out) {
   const int count = matcher.execute(page);
   for (int i = 1; i <= count; ++i) {
@@ -85,10 +85,11 @@ void collect(RegexMatcher& matcher, const std::string& page, int groups,
 
 void runOurs(std::vector<OurPair>& pairs, int which, const std::string& page,
              std::vector<std::string>& out) {
+  const RegexSubject subject(page);
   for (int k = 0; k < kAllPairs; ++k) {
     if (which != kAllPairs && which != k) continue;
-    collect(pairs[k].item, page, 2, out);
-    collect(pairs[k].price, page, 1, out);
+    collect(pairs[k].item, subject, 2, out);
+    collect(pairs[k].price, subject, 1, out);
   }
 }
 
@@ -193,12 +194,13 @@ void benchConversion(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(matcher.execute(pagesGbk()[turn++ % kPages]));
 }
 
-// The same page again: what a later matcher pays to find the page already
-// converted.
-void benchRepeatedIntake(benchmark::State& state) {
+// The same pattern over a subject built beforehand: what each further
+// pattern over an already converted page pays besides its own matching.
+void benchBuiltSubject(benchmark::State& state) {
   RegexMatcher matcher;
   matcher.create("\\x00");
-  for (auto _ : state) benchmark::DoNotOptimize(matcher.execute(pagesGbk()[0]));
+  const RegexSubject subject(pagesGbk()[0]);
+  for (auto _ : state) benchmark::DoNotOptimize(matcher.execute(subject));
 }
 
 std::string pairName(int which) {
@@ -226,43 +228,6 @@ bool sameResults() {
   return same;
 }
 
-// Keeps each benchmark's median times per iteration by name (or the single
-// run's when there are no repetitions), to print the ratios at the end. CPU
-// time is printed beside wall time because the machine may be shared: CPU
-// time is what the matching itself costs.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (!median && (run.run_type != Run::RT_Iteration || run.repetitions > 1)) continue;
-      m_times[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-    }
-  }
-
-  void printRatios() const {
-    std::printf("\nours / raw (target at most 1.3)   wall    cpu\n");
-    for (int which = 0; which <= kAllPairs; ++which) {
-      const auto ours = m_times.find("ours/" + pairName(which));
-      const auto raw = m_times.find("raw/" + pairName(which));
-      if (ours == m_times.end() || raw == m_times.end() || raw->second.wall <= 0 ||
-          raw->second.cpu <= 0)
-        continue;
-      std::printf("  %-32s %5.2f  %5.2f\n", pairName(which).c_str(),
-                  ours->second.wall / raw->second.wall, ours->second.cpu / raw->second.cpu);
-    }
-  }
-
- private:
-  struct Times {
-    double wall;
-    double cpu;
-  };
-  std::map<std::string, Times> m_times;
-};
-
 }  // namespace
 }  // namespace tessaly::bench
 
@@ -285,12 +250,16 @@ int main(int argc, char** argv) {
   }
   benchmark::RegisterBenchmark("ours/page intake only", benchConversion)
       ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("ours/same page again", benchRepeatedIntake)
+  benchmark::RegisterBenchmark("ours/built subject", benchBuiltSubject)
       ->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
+  std::vector<RatioReporter::Ratio> ratios;
+  for (int which = 0; which <= kAllPairs; ++which) {
+    ratios.push_back({pairName(which), "ours/" + pairName(which), "raw/" + pairName(which)});
+  }
+  reporter.printRatios("ours / raw (target at most 1.3)", ratios);
   benchmark::Shutdown();
   return 0;
 }

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/ratio_report.h"
 #include "text/code_page.h"
 #include "xml/xml_document.h"
 
@@ -173,38 +173,6 @@ bool sameResults() {
   return same && filled > 0;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        m_times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-      }
-    }
-  }
-
-  void printRatios() const {
-    const auto ours = m_times.find("ours");
-    std::printf("\nours / pugixml (target at most 3), by real time and by CPU time:\n");
-    for (const char* name : {"pugixml", "pugixml_decoding_entities"}) {
-      const auto theirs = m_times.find(name);
-      if (ours == m_times.end() || theirs == m_times.end() || theirs->second.real <= 0 || theirs->second.cpu <= 0) {
-        continue;
-      }
-      std::printf("  against %-26s %.2f real, %.2f CPU\n", name, ours->second.real / theirs->second.real,
-                  ours->second.cpu / theirs->second.cpu);
-    }
-  }
-
- private:
-  struct Times {
-    double real;
-    double cpu;
-  };
-  std::map<std::string, Times> m_times;
-};
-
 }  // namespace
 }  // namespace tessaly::bench
 
@@ -222,7 +190,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
+  reporter.printRatios("ours / pugixml (target at most 3)",
+                       {{"against pugixml", "ours", "pugixml"},
+                        {"against pugixml decoding entities", "ours", "pugixml_decoding_entities"}});
   benchmark::Shutdown();
   return 0;
 }
