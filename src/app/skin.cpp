@@ -29,6 +29,10 @@ QPalette basePalette(const QStyle* style) {
   palette.setColor(QPalette::Light, QColor(0xFF, 0xF6, 0xEE));
   palette.setColor(QPalette::Mid, QColor(0xC8, 0xA8, 0x8A));
   palette.setColor(QPalette::Dark, QColor(0x8A, 0x66, 0x48));
+  // Disabled controls keep faded text, so a disabled button looks disabled.
+  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(QPalette::Disabled, role, QColor(0xA8, 0x98, 0x8A));
+  }
   return palette;
 }
 
