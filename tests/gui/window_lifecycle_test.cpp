@@ -143,5 +143,12 @@ TEST_F(SkinSliderTest, ReleasedSliderSetsTheColoursFromTheSliderValues) {
   applySkin(*qApp, kStartupSkin);
 }
 
+TEST_F(SkinSliderTest, DisabledTextStaysDistinctUnderTheStartupSkin) {
+  const QPalette palette = paletteOf(kStartupSkin);
+  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    EXPECT_NE(palette.color(QPalette::Disabled, role), palette.color(QPalette::Active, role)) << role;
+  }
+}
+
 }  // namespace
 }  // namespace tessaly::gui_test

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/main_window.h"
+#include "app/skin.h"
 #include "sandbox/catalogue.h"
 #include "sandbox/sandbox_server.h"
 #include "settings/host_config.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  tessaly::applySkin(app, tessaly::kStartupSkin);  // as start-up does
 
   tessaly::SandboxServer sandbox;
   if (!sandbox.start()) {
