@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 
 #include "app/artwork.h"
 #include "gui/window_fixture.h"
@@ -111,6 +112,29 @@ TEST_F(AddressBoxTest, ExampleButtonPutsTheExampleShop) {
   ASSERT_FALSE(host.empty());
   EXPECT_EQ(control<QLineEdit>("编辑框1")->text(),
             QString::fromStdString("http://" + host + "/?spm=2013.1.1000126.21.RMDUSH"));
+}
+
+using MakerPagesTest = WindowTest;
+
+TEST_F(MakerPagesTest, NewsAndHelpComeFromTheMakersHost) {
+  auto* news = control<QTextBrowser>("超文本浏览框1");
+  auto* help = control<QTextBrowser>("超文本浏览框2");
+  ASSERT_NE(news, nullptr);
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(waitFor([&] { return news->toPlainText().contains(qs("最新动态")); }))
+      << news->toPlainText().toStdString();
+  EXPECT_TRUE(waitFor([&] { return help->toPlainText().contains(qs("1、单个采集：输入宝贝地址")); }))
+      << help->toPlainText().toStdString();
+}
+
+TEST_F(MakerPagesTest, UnreachableMakerSaysSoInsteadOfAnEmptyPage) {
+  HostConfig hosts = loadHostConfig(home());
+  hosts.maker = "127.0.0.1:1";  // nothing listens there
+  ASSERT_TRUE(saveHostConfig(home(), hosts));
+  openWindow();
+  auto* news = control<QTextBrowser>("超文本浏览框1");
+  EXPECT_TRUE(waitFor([&] { return news->toPlainText() == qs("页面无法加载：服务器没有应答。"); }))
+      << news->toPlainText().toStdString();
 }
 
 }  // namespace
