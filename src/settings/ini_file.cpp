@@ -68,6 +68,9 @@ KeyLine keyOf(std::string_view line) {
 }  // namespace
 
 IniFile IniFile::load(const std::filesystem::path& file) {
+  // A folder in the file's place reads as an empty file, like a missing one.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return {};
   std::ifstream in(file, std::ios::binary);
   if (!in) return {};
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -121,9 +121,11 @@ TEST_F(IniFileOnDiskTest, SaveIntoAMissingFolderFailsAndCreatesNothing) {
   EXPECT_FALSE(std::filesystem::exists(m_folder / "options"));
 }
 
-TEST_F(IniFileOnDiskTest, FailedSaveLeavesNoTemporaryBehind) {
-  // A folder stands where the file should go, so the rename fails.
+TEST_F(IniFileOnDiskTest, FolderInTheFilesPlaceReadsEmptyAndCannotBeWritten) {
+  // A folder stands where the file should go: reading gives the default,
+  // and the rename of a save fails without leaving a temporary behind.
   std::filesystem::create_directories(m_folder / "taken.ini" / "inside");
+  EXPECT_EQ(readProfileString(m_folder / "taken.ini", "s", "k", "d"), "d");
   EXPECT_FALSE(IniFile::fromText("[s]\r\nk=v\r\n").save(m_folder / "taken.ini"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), std::filesystem::directory_iterator()), 1);
 }
