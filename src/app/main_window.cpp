@@ -39,6 +39,7 @@
 #include "collect/item_list_commands.h"
 #include "copy/copy_run.h"
 #include "copy/item_pipeline.h"
+#include "copy/options_from_settings.h"
 #include "text/clock.h"
 
 namespace tessaly {
@@ -413,22 +414,9 @@ void MainWindow::changeSavePath() {
 }
 
 void MainWindow::updateCopyOptions() {
-  const SettingsControls c = m_settings->controls();
   CopyOptionValues values = m_options.values();
-  values.downloadDescPictures = c.downloadDescPictures;
-  values.taobaoPicturesOnly = c.taobaoPicturesOnly;
-  values.priceAdjust = c.priceAdjust;
-  values.pricePercent = c.pricePercent;
-  values.priceDecimals = c.priceDecimals;
-  values.uniformStock = c.uniformStock;
-  values.stockValue = c.stockValue;
-  for (std::size_t i = 0; i < 3; ++i) values.replacements[i] = {c.findTexts[i], c.replaceTexts[i]};
+  applySettingsControls(m_settings->controls(), m_settingsNumbers, values);
   values.savePath = toPath(m_collect->savePathBox->text());
-  // The two numbers change only through loading and saving.
-  if (m_settingsNumbers.pictureFailureMode >= 1 && m_settingsNumbers.pictureFailureMode <= 3) {
-    values.pictureFailureMode = static_cast<PictureFailureMode>(m_settingsNumbers.pictureFailureMode);
-  }
-  values.packageFormat = m_settingsNumbers.packageFormat;
   m_options.set(values);
 }
 
