@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -119,14 +120,27 @@ bool throughput() {
   std::filesystem::remove_all(folder);
   if (!complete) return false;
 
-  const std::size_t requests = sandbox.server().requests().size();
-  const double perItem = static_cast<double>(requests) / kItems;
+  // Requests per item by kind: API calls, then main, property and
+  // description pictures (/extra/m*, /extra/p*, /extra/d*).
+  const std::vector<RecordedRequest> made = sandbox.server().requests();
+  const std::string gateway = sandbox.server().hostName("gw");
+  std::array<double, 4> kinds{};
+  for (const RecordedRequest& request : made) {
+    const std::string_view path = request.path;
+    if (request.host == gateway) kinds[0] += 1.0 / kItems;
+    if (path.starts_with("/extra/m")) kinds[1] += 1.0 / kItems;
+    if (path.starts_with("/extra/p")) kinds[2] += 1.0 / kItems;
+    if (path.starts_with("/extra/d")) kinds[3] += 1.0 / kItems;
+  }
+  const double perItem = static_cast<double>(made.size()) / kItems;
   const double rate = kItems / seconds;
   const double bound = kWorkers / (kRequestsPerItem * kLatencyMs / 1000.0);
   const double boundMade = kWorkers / (perItem * kLatencyMs / 1000.0);
   std::printf("throughput: %d items at %d ms per answer in %.2f s\n", kItems, kLatencyMs, seconds);
-  std::printf("  requests per item: %.2f made (%d named: 1 API call, 5 + 2 + 3 pictures)\n",
-              perItem, kRequestsPerItem);
+  std::printf(
+      "  requests per item: %.2f made (%.2f API, %.2f main, %.2f property, %.2f description"
+      " picture requests); %d named (1 API call, 5 + 2 + 3 pictures)\n",
+      perItem, kinds[0], kinds[1], kinds[2], kinds[3], kRequestsPerItem);
   std::printf("  items/s %.2f vs bound %.2f for %d requests: ratio %.3f (target >= 0.90)\n", rate,
               bound, kRequestsPerItem, rate / bound);
   std::printf("  items/s %.2f vs bound %.2f for the %.2f requests made: ratio %.3f\n", rate,
