@@ -312,7 +312,7 @@ TEST(CopyRunStopTest, StopReturnsAtOnceNothingFollowsAndNextRunIsComplete) {
   run.stop();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 250ms);
   EXPECT_FALSE(run.running());
-  const std::size_t linesAtStop = f.log.lines().size();
+  const std::size_t linesAtStop = f.log.lineCount();
   EXPECT_EQ(f.frontEnd.read(&RecordingFrontEnd::buttons).back(), (RunButtons{true, false, false}));
 
   // The stopped workers wake up and return rows; none of it may show.
@@ -322,7 +322,7 @@ TEST(CopyRunStopTest, StopReturnsAtOnceNothingFollowsAndNextRunIsComplete) {
     std::this_thread::sleep_for(5ms);
   }
   EXPECT_EQ(blocking->ended.load(), CopyRun::kWorkerCount);
-  EXPECT_EQ(f.log.lines().size(), linesAtStop);
+  EXPECT_EQ(f.log.lineCount(), linesAtStop);
   EXPECT_FALSE(std::filesystem::exists(f.values.savePath));
   EXPECT_TRUE(f.frontEnd.read(&RecordingFrontEnd::completions).empty());
 
@@ -427,7 +427,7 @@ TEST(CopyRunStressTest, RandomPauseStopAndStartNeverMixRuns) {
     EXPECT_EQ(std::filesystem::exists(f.values.savePath), finished) << round;
   }
   std::filesystem::remove(f.values.savePath);
-  const std::size_t linesBefore = f.log.lines().size();
+  const std::size_t linesBefore = f.log.lineCount();
   ASSERT_EQ(run.start(std::make_shared<ScriptedStep>(slowItems(std::chrono::milliseconds(0), started))),
             StartResult::started);
   ASSERT_TRUE(run.waitUntilIdle(30s));
@@ -435,7 +435,7 @@ TEST(CopyRunStressTest, RandomPauseStopAndStartNeverMixRuns) {
   EXPECT_EQ(packageRows(readFile(f.values.savePath), 5).size(), 120u);
   // Exactly the last run's lines follow: two per row, the item step's own,
   // the summary and the file line.
-  EXPECT_EQ(f.log.lines().size() - linesBefore, 3u * 120u + 2u);
+  EXPECT_EQ(f.log.lineCount() - linesBefore, 3u * 120u + 2u);
 }
 
 }  // namespace

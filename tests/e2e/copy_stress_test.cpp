@@ -104,13 +104,13 @@ TEST(CopyStressTest, RealPipelineSurvivesRandomPauseStopAndStart) {
       }
       run.stop();
       const bool finished = frontEnd.completions > completions;
-      const std::size_t linesAtStop = log.lines().size();
+      const std::size_t linesAtStop = log.lineCount();
       const auto stoppedAt = std::chrono::steady_clock::now();
       while (run.liveWorkerThreads() > 0 && std::chrono::steady_clock::now() - stoppedAt < 20s) {
         std::this_thread::sleep_for(2ms);
       }
       ASSERT_EQ(run.liveWorkerThreads(), 0) << round;
-      EXPECT_EQ(log.lines().size(), linesAtStop) << round;
+      EXPECT_EQ(log.lineCount(), linesAtStop) << round;
       EXPECT_EQ(std::filesystem::exists(values.savePath), finished) << round;
     }
 

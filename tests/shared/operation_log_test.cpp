@@ -29,6 +29,20 @@ TEST(OperationLogTest, SubscriberGetsReplayThenNewLinesInOrder) {
   EXPECT_EQ(seen, log.lines());
 }
 
+TEST(OperationLogTest, KeepsOnlyTheLatestLinesButCountsAll) {
+  ManualClock clock({2013, 5, 1, 0, 0, 0});
+  OperationLog log(clock);
+  const std::size_t total = OperationLog::kKeptLines + 5;
+  for (std::size_t i = 0; i < total; ++i) log.append(std::to_string(i));
+  EXPECT_EQ(log.lineCount(), total);
+  const auto kept = log.lines();
+  ASSERT_EQ(kept.size(), OperationLog::kKeptLines);
+  EXPECT_NE(kept.front().find("\xC8\xD5" "5\r\n"), std::string::npos);  // 日5: line 5 is the oldest
+  std::size_t replayed = 0;
+  log.subscribe([&](const std::string&) { ++replayed; });
+  EXPECT_EQ(replayed, OperationLog::kKeptLines);
+}
+
 TEST(OperationLogTest, LinesOfManyThreadsStayWhole) {
   ManualClock clock;
   OperationLog log(clock);
