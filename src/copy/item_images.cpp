@@ -181,7 +181,7 @@ std::string ItemImages::fetchPicture(const std::string& address) {
   return m_download(address, m_scope.stopToken());
 }
 
-std::string ItemImages::contentDownload(std::string_view address) {
+std::string ItemImages::contentAddress(std::string_view address) {
   // "amp;" is the remains of the entity "&amp;" in the description: the
   // real address has a plain "&" there.
   std::string plain = replaceGbk(address, "amp;", "");
@@ -191,7 +191,7 @@ std::string ItemImages::contentDownload(std::string_view address) {
     const std::string character = m_chineseMatcher.subMatch(j, 1);
     plain = replaceGbk(plain, character, percentEncodeAll(character));
   }
-  return fetchPicture("http://" + plain);
+  return "http://" + plain;
 }
 
 void ItemImages::writePicture(const std::filesystem::path& path, std::string_view bytes) {
@@ -248,8 +248,8 @@ bool ItemImages::descriptionPass(std::string_view pattern, std::string& desc,
       const std::string typeBytes = fetchPicture(plainRemote);
       const std::string name = md5Hex(a, true) + "." + pictureFileExtension(typeBytes);
       desc = replaceIgnoringCase(desc, remote, localFileAddress(folder / pathFromGbk(name)));
-      const std::string bytes = fetchPicture(plainRemote);
-      writePicture(folder / pathFromGbk(name), bytes);
+      // The same address again: the bytes of the type check are the picture.
+      writePicture(folder / pathFromGbk(name), typeBytes);
       continue;
     }
 
@@ -257,13 +257,16 @@ bool ItemImages::descriptionPass(std::string_view pattern, std::string& desc,
     const std::string typeBytes = fetchPicture(plainRemote);
     const std::string name = md5Hex(a, true) + "." + pictureFileExtension(typeBytes);
     const std::filesystem::path file = folder / pathFromGbk(name);
-    std::string bytes = contentDownload(a);
+    // Without Chinese characters the content address is the one the type
+    // check just fetched, so its bytes are taken instead of a second request.
+    const std::string content = contentAddress(a);
+    std::string bytes = content == plainRemote ? typeBytes : fetchPicture(content);
     if (bytes.empty() && failureMode == PictureFailureMode::remove) {
       desc = replaceIgnoringCase(desc, remote, "");
       m_scope.log(workerText + t.rowAt + rowText + t.emptyRemoved + ofN);
     } else if (bytes.empty() && failureMode == PictureFailureMode::retryThenRemove) {
       m_scope.log(workerText + t.rowAt + rowText + t.emptyRetry + ofN);
-      bytes = contentDownload(a);
+      bytes = fetchPicture(content);
       if (bytes.empty()) {
         desc = replaceIgnoringCase(desc, remote, "");
         m_scope.log(workerText + t.rowAt + rowText + t.emptyAgain + ofN);

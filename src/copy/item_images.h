@@ -92,7 +92,7 @@ class ItemImages {
                     const XmlDocument& answer, int packageFormat,
                     const std::filesystem::path& packageFolder, const PictureStep& step);
   std::string fetchPicture(const std::string& address);
-  std::string contentDownload(std::string_view address);
+  std::string contentAddress(std::string_view address);
   void writePicture(const std::filesystem::path& path, std::string_view bytes);
 
   RunScope& m_scope;

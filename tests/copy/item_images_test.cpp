@@ -228,12 +228,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {d1(1, 1), d4(1, 1), d5(1, 1)},
                  {}},
         DescCase{"retry_mode_second_try_succeeds",
-                 "<IMG src=\"\"http://img.localhost/a.jpg\"\">",
+                 // A Chinese address: the type check and the content use
+                 // different addresses, so the content can fail on its own.
+                 "<IMG src=\"\"http://img.localhost/红杯.jpg\"\">",
                  false,
                  PictureFailureMode::retryThenRemove,
-                 {{"http://" + kA, {kJpg, "", kJpg}}},
-                 "<IMG src=\"\"{img.localhost/a.jpg}\"\">",
+                 {{"http://img.localhost/红杯.jpg", {kJpg}},
+                  {"http://img.localhost/%BA%EC%B1%AD.jpg", {"", kJpg}}},
+                 "<IMG src=\"\"{img.localhost/红杯.jpg}\"\">",
                  {d1(1, 1), d4(1, 1)},
+                 {{"img.localhost/红杯.jpg", kJpg}}},
+        DescCase{"same_address_fetched_once_for_type_and_content",
+                 "<IMG src=\"\"http://img.localhost/a.jpg\"\">",
+                 false,
+                 PictureFailureMode::keep,
+                 // A second request would get the empty answer.
+                 {{"http://" + kA, {kJpg, ""}}},
+                 "<IMG src=\"\"{img.localhost/a.jpg}\"\">",
+                 {d1(1, 1)},
                  {{kA, kJpg}}}),
     testing_support::CaseName());
 
