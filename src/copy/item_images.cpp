@@ -1,5 +1,6 @@
 #include "copy/item_images.h"
 
+#include <charconv>
 #include <utility>
 #include <vector>
 
@@ -171,7 +172,9 @@ std::string ItemImages::pictureName(const PictureItem& item) {
     hashed.append(item.numId);
     if (attempt > 0 && stamp == previousStamp) hashed += "#" + number(attempt);
     std::string name = md5Hex(hashed);
-    if (m_scope.pictureNames().claim(name)) return name;
+    long long stampValue = 0;
+    std::from_chars(stamp.data(), stamp.data() + stamp.size(), stampValue);
+    if (m_scope.pictureNames().claim(stampValue, name)) return name;
     previousStamp = stamp;
   }
 }

@@ -2,9 +2,13 @@
 
 namespace tessaly {
 
-bool PictureNames::claim(const std::string& name) {
+bool PictureNames::claim(long long stamp, const std::string& name) {
   std::lock_guard lock(m_mutex);
-  return m_names.insert(name).second;
+  if (!m_namesByStamp.empty()) {
+    const long long oldest = m_namesByStamp.rbegin()->first - kWindowMs;
+    while (m_namesByStamp.begin()->first < oldest) m_namesByStamp.erase(m_namesByStamp.begin());
+  }
+  return m_namesByStamp[stamp].insert(name).second;
 }
 
 void RunScope::log(std::string_view text) {

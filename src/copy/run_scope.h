@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stop_token>
@@ -14,16 +15,21 @@ namespace tessaly {
 
 // Picture names handed out during one run. A name is derived from the
 // millisecond clock, the title and the item id, so two pictures fetched in
-// the same millisecond would otherwise share a file.
+// the same millisecond would otherwise share a file. Names of different
+// milliseconds cannot meet, so only the names of the last few seconds are
+// kept and a run of any length keeps memory flat.
 class PictureNames {
  public:
-  // True when `name` was not handed out before in this run; it is then
-  // handed out.
-  bool claim(const std::string& name);
+  // How far behind the newest stamp a name is still remembered.
+  static constexpr long long kWindowMs = 10000;
+
+  // True when `name`, derived from the millisecond stamp `stamp`, was not
+  // handed out before in this run; it is then handed out.
+  bool claim(long long stamp, const std::string& name);
 
  private:
   std::mutex m_mutex;
-  std::set<std::string> m_names;
+  std::map<long long, std::set<std::string>> m_namesByStamp;
 };
 
 // What the workers of one run share with the thread that controls it: the
