@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "sandbox/sandbox_text.h"
+
 namespace tessaly::bench {
 namespace {
 
@@ -27,30 +29,6 @@ std::string pictureName(char kind, int number) {
   return std::string(1, kind) + std::to_string(number) + ".jpg";
 }
 
-std::string escaped(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string description(const BenchItemShape& shape, int index) {
   std::string desc = "<p>Bench item " + std::to_string(index) + "</p>\r\n";
   for (int i = 1; i <= shape.descPictures; ++i) {
@@ -68,7 +46,7 @@ std::string answer(const BenchItemShape& shape, int index) {
   const std::string id = benchItemId(index);
   std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\" ?><item_get_response><item>";
   x += "<approve_status>onsale</approve_status><cid>50000671</cid>";
-  x += "<desc>" + escaped(description(shape, index)) + "</desc>";
+  x += "<desc>" + escapeMarkup(description(shape, index)) + "</desc>";
   x += "<freight_payer>seller</freight_payer><has_warranty>true</has_warranty>";
   x += "<item_imgs list=\"true\">";
   for (int i = 1; i <= shape.mainPictures; ++i) {
