@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: unit, end-to-end against the
 # sandbox, GUI (offscreen) and the fuzz harnesses over their seed corpora,
-# all built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# all built with AddressSanitizer and UndefinedBehaviorSanitizer; then the
+# copy and collection tests once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -17,3 +18,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+
+cmake --preset tsan
+cmake --build --preset tsan
+ctest --preset tsan
