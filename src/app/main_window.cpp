@@ -224,10 +224,10 @@ MainWindow::MainWindow(StartupData startup, QWidget* parent)
   connectListCommands();
   connectCopyCommands();
 
-  m_trimTimer = new QTimer(this);
-  m_trimTimer->setObjectName(text("内存_优化"));
-  connect(m_trimTimer, &QTimer::timeout, this, [] { trimWorkingSet(); });
-  m_trimTimer->start(3000);
+  auto* trimTimer = new QTimer(this);
+  trimTimer->setObjectName(text("内存_优化"));
+  connect(trimTimer, &QTimer::timeout, this, [] { trimWorkingSet(); });
+  trimTimer->start(3000);
 
   m_news->load(makerPage(m_startup.hosts, "/news.html"));
   m_help->load(makerPage(m_startup.hosts, "/vantorhelp.html"));
@@ -339,7 +339,6 @@ void MainWindow::buildSkinSliders() {
       m_skinValues[static_cast<std::size_t>(i)] = slider->value() - offsets[i];
       applySkin(*qApp, {m_skinValues[0], m_skinValues[1], m_skinValues[2]});
     });
-    m_sliders[static_cast<std::size_t>(i)] = slider;
   }
 }
 

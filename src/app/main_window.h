@@ -17,10 +17,8 @@
 
 class QLabel;
 class QMenu;
-class QSlider;
 class QSystemTrayIcon;
 class QTabWidget;
-class QTimer;
 
 namespace tessaly {
 
@@ -58,7 +56,6 @@ class MainWindow : public QMainWindow {
   void confirmExit();
 
   ItemList& itemList() { return m_list; }
-  OperationLog& operationLog() { return m_log; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -115,9 +112,7 @@ class MainWindow : public QMainWindow {
   ItemListModel* m_model = nullptr;
   QMenu* m_listMenu = nullptr;
   QSystemTrayIcon* m_tray = nullptr;
-  std::array<QSlider*, 3> m_sliders{};
   std::array<int, 3> m_skinValues{};  // hue, saturation, brightness of the sliders
-  QTimer* m_trimTimer = nullptr;
   QPointer<CompletionWindow> m_completion;
 
   std::unique_ptr<CopyBridge> m_copyBridge;
