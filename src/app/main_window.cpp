@@ -30,6 +30,7 @@
 #include "app/completion_window.h"
 #include "app/exit_dialog.h"
 #include "app/item_list_model.h"
+#include "app/log_feed.h"
 #include "app/platform.h"
 #include "app/qt_text.h"
 #include "app/remote_page.h"
@@ -206,10 +207,8 @@ MainWindow::MainWindow(StartupData startup, QWidget* parent)
   for (const auto& [column, width] : {std::pair{0, 500}, {1, 100}, {2, 50}, {3, 100}}) {
     m_collect->itemList->setColumnWidth(column, width);
   }
-  m_log.subscribe([this](const std::string& line) {
-    const QString shown = fromGbk(line).trimmed();
-    onWindowThread([this, shown] { appendLogLine(shown); });
-  });
+  auto* logFeed = new LogFeed(*m_collect->log);
+  m_log.subscribe([logFeed](const std::string& line) { logFeed->push(fromGbk(line).trimmed()); });
 
   m_listCommands = std::make_unique<ItemListCommands>(m_list, *m_collectBridge, m_startup.hosts,
                                                       m_startup.home);
@@ -551,7 +550,5 @@ void MainWindow::showMessageBox(const QString& title, const QString& message) {
   QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok, this);
   box.exec();
 }
-
-void MainWindow::appendLogLine(const QString& line) { m_collect->log->appendPlainText(line); }
 
 }  // namespace tessaly

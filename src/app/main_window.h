@@ -85,7 +85,6 @@ class MainWindow : public QMainWindow {
   void showCompletion(const CompletionTotals& totals);
   void showMessageBox(const QString& title, const QString& text);
   void startCopy();
-  void appendLogLine(const QString& line);
 
   // Runs `task` on the window's thread, unless the window is gone by then.
   template <typename Task>

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "collect/result_page.h"
+#include "shared/background_priority.h"
 #include "text/code_page.h"
 #include "text/marker_search.h"
 
@@ -62,7 +63,10 @@ void PageReaders::start(int pageCount) {
   m_ended.clear();
   for (int reader = 1; reader <= kReaderCount; ++reader) {
     ++m_running;
-    m_threads.emplace_back([this, reader](std::stop_token stop) { read(stop, reader); });
+    m_threads.emplace_back([this, reader](std::stop_token stop) {
+      runAtBackgroundPriority();
+      read(stop, reader);
+    });
   }
 }
 

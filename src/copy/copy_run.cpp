@@ -8,6 +8,7 @@
 
 #include "copy/package_file.h"
 #include "copy/package_paths.h"
+#include "shared/background_priority.h"
 #include "text/code_page.h"
 
 namespace tessaly {
@@ -119,6 +120,7 @@ StartResult CopyRun::start(std::shared_ptr<ItemStep> step) {
   for (int n = 1; n <= kWorkerCount; ++n) {
     auto done = std::make_shared<std::atomic<bool>>(false);
     m_threads.push_back({std::jthread([this, run, n, done] {
+                           runAtBackgroundPriority();
                            workerBody(run, n);
                            done->store(true);
                          }),
