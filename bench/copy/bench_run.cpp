@@ -20,7 +20,7 @@ CopyOptionValues benchValues(const std::filesystem::path& folder) {
 
 }  // namespace
 
-void QuietFrontEnd::showMessage(const std::string& text, const std::string&) {
+void QuietFrontEnd::showMessage(const std::string&, const std::string& text) {
   std::fprintf(stderr, "message: %s\n", gbkToUtf8(text).c_str());
 }
 

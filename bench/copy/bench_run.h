@@ -20,7 +20,7 @@ namespace tessaly::bench {
 // A front end that only keeps the completion totals.
 class QuietFrontEnd : public CopyFrontEnd {
  public:
-  void showMessage(const std::string& text, const std::string& title) override;
+  void showMessage(const std::string& title, const std::string& text) override;
   void showCompletion(const CompletionTotals& totals) override;
   void setButtons(const RunButtons&) override {}
   void setPauseCaption(const std::string&) override {}

@@ -108,9 +108,8 @@ class MainWindow::CopyBridge : public CopyFrontEnd {
  public:
   explicit CopyBridge(MainWindow& window) : m_window(window) {}
 
-  void showMessage(const std::string& message, const std::string& title) override {
-    m_window.onWindowThread(
-        [w = &m_window, message, title] { w->showMessageBox(fromGbk(title), fromGbk(message)); });
+  void showMessage(const std::string& title, const std::string& message) override {
+    m_window.postMessageBox(title, message);
   }
   void showCompletion(const CompletionTotals& totals) override {
     m_window.onWindowThread([w = &m_window, totals] { w->showCompletion(totals); });
@@ -164,8 +163,7 @@ class MainWindow::CollectBridge : public CollectFrontEnd {
     });
   }
   void showMessage(const std::string& title, const std::string& message) override {
-    m_window.onWindowThread(
-        [w = &m_window, title, message] { w->showMessageBox(fromGbk(title), fromGbk(message)); });
+    m_window.postMessageBox(title, message);
   }
 
  private:
@@ -549,6 +547,10 @@ void MainWindow::showCompletion(const CompletionTotals& totals) {
 void MainWindow::showMessageBox(const QString& title, const QString& message) {
   QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok, this);
   box.exec();
+}
+
+void MainWindow::postMessageBox(const std::string& title, const std::string& message) {
+  onWindowThread([this, title, message] { showMessageBox(fromGbk(title), fromGbk(message)); });
 }
 
 }  // namespace tessaly

@@ -84,6 +84,8 @@ class MainWindow : public QMainWindow {
   void importList();
   void showCompletion(const CompletionTotals& totals);
   void showMessageBox(const QString& title, const QString& text);
+  // showMessageBox for GBK texts from any thread.
+  void postMessageBox(const std::string& title, const std::string& text);
   void startCopy();
 
   // Runs `task` on the window's thread, unless the window is gone by then.

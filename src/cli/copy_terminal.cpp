@@ -51,7 +51,7 @@ void CopyTerminal::logLine(const std::string& gbkLine) {
   if (redraw) drawBar();
 }
 
-void CopyTerminal::showMessage(const std::string& text, const std::string& title) {
+void CopyTerminal::showMessage(const std::string& title, const std::string& text) {
   std::lock_guard lock(m_mutex);
   clearBar();
   m_err << gbkToUtf8(title) << ": " << gbkToUtf8(text) << '\n' << std::flush;

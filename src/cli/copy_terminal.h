@@ -19,7 +19,7 @@ class CopyTerminal : public CopyFrontEnd {
 
   void logLine(const std::string& gbkLine);
 
-  void showMessage(const std::string& text, const std::string& title) override;
+  void showMessage(const std::string& title, const std::string& text) override;
   void showCompletion(const CompletionTotals& totals) override;
   void setButtons(const RunButtons&) override {}
   void setPauseCaption(const std::string&) override {}

@@ -49,7 +49,7 @@ class CopyFrontEnd {
 
   // A message box with a single OK button; `title` is "提示" for every
   // message of the copy run.
-  virtual void showMessage(const std::string& text, const std::string& title) = 0;
+  virtual void showMessage(const std::string& title, const std::string& text) = 0;
   // The completion window "复制完成！" with the totals of the run that just
   // ended; also asked for after a failed package write.
   virtual void showCompletion(const CompletionTotals& totals) = 0;

@@ -102,7 +102,7 @@ StartResult CopyRun::start(std::shared_ptr<ItemStep> step) {
   if (rows == 0) return StartResult::emptyList;
   const std::filesystem::path savePath = m_options.savePath();
   if (savePath.empty()) {
-    m_frontEnd.showMessage(texts().checkSavePath, texts().hint);
+    m_frontEnd.showMessage(texts().hint, texts().checkSavePath);
     return StartResult::noSavePath;
   }
   reapEndedThreads();
@@ -293,7 +293,7 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
       totals.writeError = error->reason;
       const std::string where = gbkFromPath(error->path) + " " + error->reason;
       m_log.append(t.writeFailed + where);
-      m_frontEnd.showMessage(t.writeFailedMessage + where, t.hint);
+      m_frontEnd.showMessage(t.hint, t.writeFailedMessage + where);
     } else {
       m_log.append(t.written);
     }

@@ -23,7 +23,7 @@ using copy_testing::TempFolder;
 // Records every request of the run, as a window would receive them.
 class RecordingFrontEnd : public CopyFrontEnd {
  public:
-  void showMessage(const std::string& text, const std::string& title) override {
+  void showMessage(const std::string& title, const std::string& text) override {
     std::lock_guard lock(m_mutex);
     messages.emplace_back(gbkToUtf8(text), gbkToUtf8(title));
   }

@@ -90,7 +90,7 @@ std::vector<std::string> packageLines(const std::string& file, int format) {
 
 class NullFrontEnd : public CopyFrontEnd {
  public:
-  void showMessage(const std::string& text, const std::string&) override {
+  void showMessage(const std::string&, const std::string& text) override {
     std::lock_guard lock(m_mutex);
     messages.push_back(gbkToUtf8(text));
   }
