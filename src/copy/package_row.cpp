@@ -48,14 +48,16 @@ class RowBuilder {
   // A field between markers. Raw quotes in the value are doubled unless the
   // value carries them doubled already, and a marker inside the value
   // becomes a doubled quote, so it ends up as one quote character inside
-  // the field instead of closing it.
+  // the field instead of closing it. A value ending in "|*" would join the
+  // closing marker's first "|" into a marker of its own, so that field is
+  // closed by the quote the marker stands for.
   RowBuilder& quoted(std::string_view value, bool quotesDoubled = false) {
     separate();
     std::string text = quotesDoubled ? std::string(value) : replaceGbk(value, "\"", "\"\"");
     text = replaceGbk(text, kMarkerQuote, "\"\"");
     m_row += kMarkerQuote;
     m_row += text;
-    m_row += kMarkerQuote;
+    m_row += text.ends_with("|*") ? std::string_view("\"") : kMarkerQuote;
     return *this;
   }
 

@@ -20,6 +20,7 @@ std::string packageHeader(int packageFormat);
 // quoted field a raw quote reaches the file doubled (the description's
 // quotes are doubled by its clean-up already) and a "|*|" in a value
 // reaches it as one quote character, so a value never shifts the columns.
+// A quoted value ending in "|*" is closed by a quote instead of a marker.
 std::string packageRow(const ItemRecord& record, int packageFormat, std::string_view mallHost);
 
 }  // namespace tessaly

@@ -251,6 +251,8 @@ INSTANTIATE_TEST_SUITE_P(Values, RowValueTest,
                                            ValueCase{"only_marker", "|*|", "\"", "\""},
                                            ValueCase{"comma", "a,b", "a,b", "a，b"},
                                            ValueCase{"bar_at_end", "a|", "a|", "a|"},
+                                           ValueCase{"bar_star_at_end", "a|*", "a|*", "a|*"},
+                                           ValueCase{"star_bar_star", "*|*", "*|*", "*|*"},
                                            ValueCase{"trail_bar_before_marker", "東", "東", "東"},
                                            ValueCase{"trail_bar_then_star", "東*", "東*", "東*"}),
                          testing_support::CaseName());
