@@ -11,17 +11,18 @@ namespace tessaly::bench {
 namespace {
 
 // In the child: serves until `keepAlive` reads end of file, after writing
-// one byte to `readyOut` ('1' serving, '0' failed).
-[[noreturn]] void serve(const std::filesystem::path& folder, int latencyMs, int readyOut,
-                        int keepAlive) {
-  SandboxServer server(SandboxOptions{0, latencyMs, folder / "items"});
+// its port to `readyOut` (0 when it failed).
+[[noreturn]] void serve(const std::filesystem::path& folder, const SandboxProcessOptions& options,
+                        int readyOut, int keepAlive) {
+  SandboxServer server(
+      SandboxOptions{0, options.latencyMs, folder / "items", options.bulkShopItems});
   bool serving = server.start();
   if (serving) {
     for (const SandboxCredential& set : server.credentials()) server.setQuota(set.appKey, 0);
     serving = server.writeHome(folder / "home");
   }
-  const char answer = serving ? '1' : '0';
-  (void)!::write(readyOut, &answer, 1);
+  const std::uint16_t port = serving ? server.port() : 0;
+  (void)!::write(readyOut, &port, sizeof port);
   ::close(readyOut);
   char ignored;
   while (serving && ::read(keepAlive, &ignored, 1) > 0) {
@@ -32,9 +33,10 @@ namespace {
 
 }  // namespace
 
-SandboxProcess::SandboxProcess(const std::filesystem::path& folder, int itemCount, int latencyMs)
+SandboxProcess::SandboxProcess(const std::filesystem::path& folder,
+                               const SandboxProcessOptions& options)
     : m_folder(folder) {
-  if (!writeBenchItems(folder / "items", itemCount, BenchItemShape{})) {
+  if (!writeBenchItems(folder / "items", options.itemCount, BenchItemShape{})) {
     m_error = "cannot write the items under " + folder.string();
     return;
   }
@@ -48,16 +50,19 @@ SandboxProcess::SandboxProcess(const std::filesystem::path& folder, int itemCoun
   if (m_child == 0) {
     ::close(ready[0]);
     ::close(keepAlive[1]);
-    serve(folder, latencyMs, ready[1], keepAlive[0]);
+    serve(folder, options, ready[1], keepAlive[0]);
   }
   ::close(ready[1]);
   ::close(keepAlive[0]);
   m_keepAlive = keepAlive[1];
-  char answer = '0';
-  if (m_child < 0 || ::read(ready[0], &answer, 1) != 1 || answer != '1') {
+  if (m_child < 0 || ::read(ready[0], &m_port, sizeof m_port) != sizeof m_port || m_port == 0) {
     m_error = "the sandbox did not start";
   }
   ::close(ready[0]);
+}
+
+std::string SandboxProcess::hostName(const std::string& name) const {
+  return name + ".localhost:" + std::to_string(m_port);
 }
 
 SandboxProcess::~SandboxProcess() {

@@ -9,10 +9,12 @@
 //            process bound to the first processor as the program binds it:
 //            the longest gap between ticks of a 5 ms timer on the window's
 //            thread while the run lasts, against 100 ms.
+//   collect  the same gaps while "添加到列表" lists a shop of 5,000 items.
 //
-// Usage: window_bench [startup|stall]... [--items N] [--latency MS]
-// (both when none is named; --latency delays every sandbox answer). The
-// offscreen platform is used unless QT_QPA_PLATFORM names another.
+// Usage: window_bench [startup|stall|collect]... [--items N] [--shop-items N]
+// [--latency MS] (all three when none is named; --latency delays every
+// sandbox answer). The offscreen platform is used unless QT_QPA_PLATFORM
+// names another.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -35,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -135,37 +138,89 @@ bool startup(const std::filesystem::path& home) {
   return true;
 }
 
-// ---- stall --------------------------------------------------------------
+// ---- event-loop gaps ----------------------------------------------------
 
-// Ticks every 5 ms on the window's thread and keeps the gaps between ticks;
-// a gap well over 5 ms is time the event loop could not run.
-class TickGaps {
+// The gaps between ticks of a 5 ms timer on the window's thread while some
+// work goes on; a gap well over 5 ms is time the event loop could not run.
+struct TickGaps {
+  std::vector<double> sortedMs;  // shortest first
+  double seconds = 0;            // from begin to end of the work
+  bool ended = false;            // false when it took over ten minutes
+};
+
+// Runs the event loop from `begin()` until `ended()` holds, looking every
+// 20 ticks (the look may walk the widget tree).
+TickGaps measureGaps(const std::function<void()>& begin, const std::function<bool()>& ended) {
+  TickGaps result;
+  QEventLoop loop;
+  QElapsedTimer sinceTick;
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  ticker.setInterval(kTickMs);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    result.sortedMs.push_back(static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+    sinceTick.restart();
+    if (result.sortedMs.size() % 20 == 0 && ended()) {
+      result.ended = true;
+      loop.quit();
+    }
+  });
+  QTimer::singleShot(std::chrono::minutes(10), &loop, &QEventLoop::quit);
+  sinceTick.start();
+  ticker.start();
+  const auto start = SteadyClock::now();
+  begin();
+  loop.exec();
+  result.seconds = secondsBetween(start, SteadyClock::now());
+  std::sort(result.sortedMs.begin(), result.sortedMs.end());
+  return result;
+}
+
+void printGaps(const TickGaps& gaps) {
+  const std::vector<double>& sorted = gaps.sortedMs;
+  const double longest = sorted.back();
+  const auto over =
+      std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > kStallBoundMs; });
+  std::printf("  %zu ticks of %d ms; gaps: median %.1f ms, 99th percentile %.1f ms, longest %.1f ms,"
+              " over %.0f ms: %td\n",
+              sorted.size(), kTickMs, sorted[sorted.size() / 2], sorted[sorted.size() * 99 / 100],
+              longest, kStallBoundMs, over);
+  std::printf("  bound %.0f ms / longest gap: ratio %.2f (target >= 1)\n", kStallBoundMs,
+              kStallBoundMs / longest);
+}
+
+// The main window on the sandbox's home, exposed, with the process held to
+// the first processor as the program holds it after start-up.
+class BenchWindow {
  public:
-  explicit TickGaps(std::function<void()> onTick) : m_onTick(std::move(onTick)) {
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(kTickMs);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      m_gapsMs.push_back(static_cast<double>(m_clock.nsecsElapsed()) / 1e6);
-      m_clock.restart();
-      m_onTick();
-    });
-    m_clock.start();
-    m_timer.start();
+  explicit BenchWindow(const std::filesystem::path& home) {
+    const CopySetup setup = loadCopySetup(home);
+    if (setup.credentials.empty()) {
+      m_error = "no credential sets from the sandbox";
+      return;
+    }
+    m_window = std::make_unique<MainWindow>(StartupData{home, setup.hosts, setup.credentials});
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get())) m_error = "the main window was not exposed";
+    bindToFirstProcessor();
   }
 
-  // Gaps in milliseconds, shortest first.
-  std::vector<double> sortedGaps() const {
-    std::vector<double> gaps = m_gapsMs;
-    std::sort(gaps.begin(), gaps.end());
-    return gaps;
+  const std::string& error() const { return m_error; }
+  MainWindow& window() { return *m_window; }
+
+  template <typename Widget>
+  Widget* control(const char* utf8Name) {
+    auto* found = m_window->findChild<Widget*>(QString::fromUtf8(utf8Name));
+    if (!found) m_error = std::string("no control ") + utf8Name;
+    return found;
   }
 
  private:
-  std::function<void()> m_onTick;
-  QTimer m_timer;
-  QElapsedTimer m_clock;
-  std::vector<double> m_gapsMs;
+  std::unique_ptr<MainWindow> m_window;
+  std::string m_error;
 };
+
+// ---- stall --------------------------------------------------------------
 
 // The completion window's "成功下载： N" count, -1 without one.
 int succeededCount(const MainWindow& window) {
@@ -178,59 +233,65 @@ int succeededCount(const MainWindow& window) {
   return -1;
 }
 
-bool stall(int argc, char** argv, const std::filesystem::path& home, int itemCount) {
-  QApplication app(argc, argv);
-  const CopySetup setup = loadCopySetup(home);
-  if (setup.credentials.empty()) return fail("no credential sets from the sandbox");
-  MainWindow window(StartupData{home, setup.hosts, setup.credentials});
-  window.show();
-  if (!QTest::qWaitForWindowExposed(&window)) return fail("the main window was not exposed");
-  bindToFirstProcessor();
+bool stall(const std::filesystem::path& home, int itemCount) {
+  BenchWindow bench(home);
+  if (!bench.error().empty()) return fail(bench.error());
   for (int index = 1; index <= itemCount; ++index) {
     const std::string id = benchItemId(index);
-    window.itemList().append({"Bench item " + id, "", "", id});
+    bench.window().itemList().append({"Bench item " + id, "", "", id});
   }
-  window.showPage(2);
-  auto* savePath = window.findChild<QLineEdit*>(QString::fromUtf8("编辑框3"));
-  auto* start = window.findChild<QPushButton*>(QString::fromUtf8("开始"));
-  if (!savePath || !start) return fail("the copy page's controls are missing");
+  bench.window().showPage(2);
+  auto* savePath = bench.control<QLineEdit>("编辑框3");
+  auto* start = bench.control<QPushButton>("开始");
+  if (!savePath || !start) return fail(bench.error());
   savePath->setText(QString::fromStdString((home / "bench.csv").string()));
 
-  QEventLoop loop;
   int succeeded = -1;
-  int ticks = 0;
-  TickGaps gaps([&] {
-    if (++ticks % 20 != 0) return;  // looking for the completion window costs a widget walk
-    succeeded = succeededCount(window);
-    if (succeeded >= 0) loop.quit();
+  const TickGaps gaps = measureGaps([&] { start->click(); }, [&] {
+    succeeded = succeededCount(bench.window());
+    return succeeded >= 0;
   });
-  QTimer::singleShot(std::chrono::minutes(10), &loop, &QEventLoop::quit);
-  const auto begin = SteadyClock::now();
-  start->click();
-  loop.exec();
-  const double seconds = secondsBetween(begin, SteadyClock::now());
-  if (succeeded < 0) return fail("the run did not end within 10 minutes");
+  if (!gaps.ended) return fail("the run did not end within 10 minutes");
   if (succeeded != itemCount) {
     return fail(std::to_string(succeeded) + " of " + std::to_string(itemCount) + " items copied");
   }
+  std::printf("stall: %d items copied through the window in %.2f s\n", itemCount, gaps.seconds);
+  printGaps(gaps);
+  return true;
+}
 
-  const std::vector<double> sorted = gaps.sortedGaps();
-  const double longest = sorted.back();
-  const auto over = std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > kStallBoundMs; });
-  std::printf("stall: %d items copied through the window in %.2f s, %zu ticks of %d ms\n",
-              itemCount, seconds, sorted.size(), kTickMs);
-  std::printf("  gaps: median %.1f ms, 99th percentile %.1f ms, longest %.1f ms, over %.0f ms: %td\n",
-              sorted[sorted.size() / 2], sorted[sorted.size() * 99 / 100], longest, kStallBoundMs,
-              over);
-  std::printf("  bound %.0f ms / longest gap: ratio %.2f (target >= 1)\n", kStallBoundMs,
-              kStallBoundMs / longest);
+// ---- collect ------------------------------------------------------------
+
+bool collect(const std::filesystem::path& home, const std::string& shopHost, int shopItems) {
+  BenchWindow bench(home);
+  if (!bench.error().empty()) return fail(bench.error());
+  bench.window().showPage(4);
+  auto* address = bench.control<QLineEdit>("编辑框1");
+  auto* add = bench.control<QPushButton>("添加到列表");
+  auto* count = bench.control<QLabel>("透明标签4");
+  if (!address || !add || !count) return fail(bench.error());
+  address->setText(QString::fromStdString("http://" + shopHost + "/index.htm"));
+
+  const QString wanted = QString::number(shopItems);
+  const TickGaps gaps = measureGaps([&] { add->click(); }, [&] {
+    return count->text() == wanted && add->isEnabled() &&
+           bench.window().itemList().size() == static_cast<std::size_t>(shopItems);
+  });
+  if (!gaps.ended) {
+    return fail("collection did not end within 10 minutes (count " + count->text().toStdString() + ")");
+  }
+  std::printf("collect: a shop of %d items listed through the window in %.2f s\n", shopItems,
+              gaps.seconds);
+  printGaps(gaps);
   return true;
 }
 
 struct Arguments {
   bool startup = false;
   bool stall = false;
+  bool collect = false;
   int items = 500;
+  int shopItems = 5000;
   int latencyMs = 0;
 };
 
@@ -242,14 +303,22 @@ std::optional<Arguments> parse(int argc, char** argv) {
       parsed.startup = true;
     } else if (word == "stall") {
       parsed.stall = true;
-    } else if ((word == "--items" || word == "--latency") && k + 1 < argc) {
-      (word == "--items" ? parsed.items : parsed.latencyMs) = std::atoi(argv[++k]);
+    } else if (word == "collect") {
+      parsed.collect = true;
+    } else if (word == "--items" && k + 1 < argc) {
+      parsed.items = std::atoi(argv[++k]);
+    } else if (word == "--shop-items" && k + 1 < argc) {
+      parsed.shopItems = std::atoi(argv[++k]);
+    } else if (word == "--latency" && k + 1 < argc) {
+      parsed.latencyMs = std::atoi(argv[++k]);
     } else {
       return std::nullopt;
     }
   }
-  if (!parsed.startup && !parsed.stall) parsed.startup = parsed.stall = true;
-  if (parsed.items < 1 || parsed.latencyMs < 0) return std::nullopt;
+  if (!parsed.startup && !parsed.stall && !parsed.collect) {
+    parsed.startup = parsed.stall = parsed.collect = true;
+  }
+  if (parsed.items < 1 || parsed.shopItems < 1 || parsed.latencyMs < 0) return std::nullopt;
   return parsed;
 }
 
@@ -257,16 +326,23 @@ int run(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], kStartupChild) == 0) return startupChild(argc, argv, argv[2]);
   const std::optional<Arguments> arguments = parse(argc, argv);
   if (!arguments) {
-    std::fprintf(stderr, "usage: window_bench [startup|stall]... [--items N] [--latency MS]\n");
+    std::fprintf(stderr, "usage: window_bench [startup|stall|collect]... [--items N] "
+                         "[--shop-items N] [--latency MS]\n");
     return 1;
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // Forked before this process starts any thread.
-  SandboxProcess sandbox(scratchFolder("window"), arguments->items, arguments->latencyMs);
+  SandboxProcess sandbox(scratchFolder("window"),
+                         {arguments->items, arguments->latencyMs, arguments->shopItems});
   if (!sandbox.ready()) return fail(sandbox.error()), 1;
   bool ok = true;
+  // Start-up runs in processes of their own, spawned before this one starts
+  // Qt and binds itself to one processor.
   if (arguments->startup) ok = startup(sandbox.home()) && ok;
-  if (arguments->stall) ok = stall(argc, argv, sandbox.home(), arguments->items) && ok;
+  if (!arguments->stall && !arguments->collect) return ok ? 0 : 1;
+  QApplication app(argc, argv);
+  if (arguments->stall) ok = stall(sandbox.home(), arguments->items) && ok;
+  if (arguments->collect) ok = collect(sandbox.home(), sandbox.hostName("shop6"), arguments->shopItems) && ok;
   return ok ? 0 : 1;
 }
 

@@ -1,7 +1,6 @@
 #include "app/item_list_model.h"
 
-#include <QMetaObject>
-#include <QPointer>
+#include <algorithm>
 #include <array>
 
 #include "app/qt_text.h"
@@ -14,41 +13,60 @@ const std::array<const char*, 4> kColumns = {"名称", "价格", "宝贝地址",
 }  // namespace
 
 ItemListModel::ItemListModel(ItemList& list, QObject* parent)
-    : QAbstractTableModel(parent), m_list(list), m_rows(list.rows()) {
-  QPointer<ItemListModel> self(this);
-  m_list.setListener([self](const ItemListChange& change) {
-    QMetaObject::invokeMethod(
-        self, [self, change] { if (self) self->apply(change); }, Qt::QueuedConnection);
-  });
+    : QAbstractTableModel(parent),
+      m_list(list),
+      m_rows(list.rows()),
+      m_changes(new ThreadBatch<ItemListChange>(
+          this, [this](Changes changes) { apply(std::move(changes)); })) {
+  m_list.setListener([changes = m_changes](const ItemListChange& change) { changes->push(change); });
 }
 
+// Clearing the listener waits for a change in progress, so none reaches the
+// batch after this.
 ItemListModel::~ItemListModel() { m_list.setListener({}); }
 
-void ItemListModel::apply(const ItemListChange& change) {
+void ItemListModel::apply(Changes changes) {
   using Kind = ItemListChange::Kind;
-  switch (change.kind) {
-    case Kind::Appended: {
-      const int at = static_cast<int>(m_rows.size());
-      beginInsertRows({}, at, at);
-      m_rows.push_back(change.rows.front());
-      endInsertRows();
-      break;
-    }
-    case Kind::Removed:
-      if (change.index < m_rows.size()) {
-        const int at = static_cast<int>(change.index);
-        beginRemoveRows({}, at, at);
-        m_rows.erase(m_rows.begin() + at);
-        endRemoveRows();
+  for (auto change = changes.begin(); change != changes.end();) {
+    switch (change->kind) {
+      case Kind::Appended: {
+        const auto end = std::find_if(change, changes.end(),
+                                      [](const ItemListChange& c) { return c.kind != Kind::Appended; });
+        appendRows(change, end);
+        change = end;
+        continue;
       }
-      break;
-    case Kind::Cleared:
-    case Kind::Replaced:
-      beginResetModel();
-      m_rows = change.rows;
-      endResetModel();
-      break;
+      case Kind::Removed:
+        removeRow(change->index);
+        break;
+      case Kind::Cleared:
+      case Kind::Replaced:
+        resetRows(std::move(change->rows));
+        break;
+    }
+    ++change;
   }
+}
+
+void ItemListModel::appendRows(Changes::iterator from, Changes::iterator to) {
+  const int first = static_cast<int>(m_rows.size());
+  beginInsertRows({}, first, first + static_cast<int>(to - from) - 1);
+  for (auto change = from; change != to; ++change) m_rows.push_back(std::move(change->rows.front()));
+  endInsertRows();
+}
+
+void ItemListModel::removeRow(std::size_t index) {
+  if (index >= m_rows.size()) return;
+  const int at = static_cast<int>(index);
+  beginRemoveRows({}, at, at);
+  m_rows.erase(m_rows.begin() + at);
+  endRemoveRows();
+}
+
+void ItemListModel::resetRows(std::vector<ItemListRow> rows) {
+  beginResetModel();
+  m_rows = std::move(rows);
+  endResetModel();
 }
 
 int ItemListModel::rowCount(const QModelIndex& parent) const {

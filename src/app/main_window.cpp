@@ -30,12 +30,12 @@
 #include "app/completion_window.h"
 #include "app/exit_dialog.h"
 #include "app/item_list_model.h"
-#include "app/log_feed.h"
 #include "app/platform.h"
 #include "app/qt_text.h"
 #include "app/remote_page.h"
 #include "app/settings_page.h"
 #include "app/skin.h"
+#include "app/thread_batch.h"
 #include "collect/address_intake.h"
 #include "collect/item_list_commands.h"
 #include "copy/copy_run.h"
@@ -106,7 +106,16 @@ void MainWindow::onWindowThread(Task task) {
 // The copy run's requests, forwarded to the window's thread.
 class MainWindow::CopyBridge : public CopyFrontEnd {
  public:
-  explicit CopyBridge(MainWindow& window) : m_window(window) {}
+  // Workers report progress per item; only the latest is shown.
+  explicit CopyBridge(MainWindow& window)
+      : m_window(window),
+        m_progress(latestValueBatch<CopyProgress>(&window, [&window](const CopyProgress& progress) {
+          QProgressBar* bar = window.m_collect->copyProgress;
+          bar->setRange(0, std::max(progress.total, 1));
+          bar->setValue(progress.done);
+          window.m_collect->progressText->setText(
+              progress.failures > 0 ? text("失败 %1").arg(progress.failures) : QString());
+        })) {}
 
   void showMessage(const std::string& title, const std::string& message) override {
     m_window.postMessageBox(title, message);
@@ -124,25 +133,29 @@ class MainWindow::CopyBridge : public CopyFrontEnd {
   void setPauseCaption(const std::string& caption) override {
     m_window.onWindowThread([w = &m_window, caption] { w->m_collect->pause->setText(fromGbk(caption)); });
   }
-  void showProgress(const CopyProgress& progress) override {
-    m_window.onWindowThread([w = &m_window, progress] {
-      QProgressBar* bar = w->m_collect->copyProgress;
-      bar->setRange(0, std::max(progress.total, 1));
-      bar->setValue(progress.done);
-      w->m_collect->progressText->setText(
-          progress.failures > 0 ? text("失败 %1").arg(progress.failures) : QString());
-    });
-  }
+  void showProgress(const CopyProgress& progress) override { m_progress->push(progress); }
 
  private:
   MainWindow& m_window;
+  ThreadBatch<CopyProgress>* m_progress;  // owned by the window
 };
 
 // Collection's requests. The address box is read and written on the
 // window's thread by the intake itself; the rest may come from readers.
 class MainWindow::CollectBridge : public CollectFrontEnd {
  public:
-  explicit CollectBridge(MainWindow& window) : m_window(window) {}
+  // Readers report the count per row and progress per page; only the
+  // latest of each is shown.
+  explicit CollectBridge(MainWindow& window)
+      : m_window(window),
+        m_count(latestValueBatch<std::size_t>(&window, [&window](std::size_t count) {
+          window.m_collect->itemCount->setText(QString::number(count));
+        })),
+        m_progress(latestValueBatch<CollectProgress>(&window, [&window](const CollectProgress& progress) {
+          QProgressBar* bar = window.m_collect->collectProgress;
+          bar->setRange(0, std::max(progress.pageTotal, 1));
+          bar->setValue(progress.pagesRead);
+        })) {}
 
   std::string addressText() const override { return toGbk(m_window.m_collect->addressBox->text()); }
   void setAddressText(const std::string& address) override {
@@ -151,23 +164,16 @@ class MainWindow::CollectBridge : public CollectFrontEnd {
   void setAddButtonEnabled(bool enabled) override {
     m_window.onWindowThread([w = &m_window, enabled] { w->m_collect->addButton->setEnabled(enabled); });
   }
-  void setItemCount(std::size_t count) override {
-    m_window.onWindowThread(
-        [w = &m_window, count] { w->m_collect->itemCount->setText(QString::number(count)); });
-  }
-  void showProgress(const CollectProgress& progress) override {
-    m_window.onWindowThread([w = &m_window, progress] {
-      QProgressBar* bar = w->m_collect->collectProgress;
-      bar->setRange(0, std::max(progress.pageTotal, 1));
-      bar->setValue(progress.pagesRead);
-    });
-  }
+  void setItemCount(std::size_t count) override { m_count->push(count); }
+  void showProgress(const CollectProgress& progress) override { m_progress->push(progress); }
   void showMessage(const std::string& title, const std::string& message) override {
     m_window.postMessageBox(title, message);
   }
 
  private:
   MainWindow& m_window;
+  ThreadBatch<std::size_t>* m_count;  // owned by the window, as is the next
+  ThreadBatch<CollectProgress>* m_progress;
 };
 
 MainWindow::MainWindow(StartupData startup, QWidget* parent)
@@ -205,8 +211,10 @@ MainWindow::MainWindow(StartupData startup, QWidget* parent)
   for (const auto& [column, width] : {std::pair{0, 500}, {1, 100}, {2, 50}, {3, 100}}) {
     m_collect->itemList->setColumnWidth(column, width);
   }
-  auto* logFeed = new LogFeed(*m_collect->log);
-  m_log.subscribe([logFeed](const std::string& line) { logFeed->push(fromGbk(line).trimmed()); });
+  auto* logLines = new ThreadBatch<QString>(m_collect->log, [box = m_collect->log](std::vector<QString> lines) {
+    box->appendPlainText(QStringList(lines.begin(), lines.end()).join(QLatin1Char('\n')));
+  });
+  m_log.subscribe([logLines](const std::string& line) { logLines->push(fromGbk(line).trimmed()); });
 
   m_listCommands = std::make_unique<ItemListCommands>(m_list, *m_collectBridge, m_startup.hosts,
                                                       m_startup.home);
