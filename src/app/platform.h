@@ -5,7 +5,8 @@ namespace tessaly {
 // Gives unused memory back to the system (the 3-second trim timer).
 void trimWorkingSet();
 
-// Keeps every thread of the process on the first processor.
+// Keeps every thread of the process, those it has and those it starts
+// later, on the first processor it may use.
 void bindToFirstProcessor();
 
 }  // namespace tessaly
