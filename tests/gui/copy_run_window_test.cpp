@@ -1,10 +1,12 @@
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include "app/completion_window.h"
 #include "gui/window_fixture.h"
@@ -117,6 +119,44 @@ TEST_F(CopyRunWindowTest, PauseContinueAndStopFollowTheButtonRules) {
   EXPECT_FALSE(button("停止按钮")->isEnabled());
   EXPECT_EQ(button("暂停按钮")->text(), qs("继续"));
   QTest::qWait(500);
+  EXPECT_EQ(window().findChild<CompletionWindow*>(), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(home() / "shop1.csv"));
+}
+
+// The close box only puts the window away: the run goes on to its end and
+// the log keeps filling.
+TEST_F(CopyRunWindowTest, CloseBoxDuringARunLetsItFinish) {
+  collectShop();
+  control<QLineEdit>("编辑框3")->setText(packagePath());
+  sandbox().setLatencyMs(20);
+  click("开始");
+  ASSERT_TRUE(waitFor([&] { return button("停止按钮")->isEnabled(); }));
+  EXPECT_FALSE(window().close());
+  const int linesAtClose = control<QPlainTextEdit>("编辑框2")->blockCount();
+
+  ASSERT_TRUE(waitFor([&] { return window().findChild<CompletionWindow*>() != nullptr; }, 120000));
+  EXPECT_GT(control<QPlainTextEdit>("编辑框2")->blockCount(), linesAtClose);
+  EXPECT_TRUE(std::filesystem::exists(home() / "shop1.csv"));
+}
+
+// "确 定" in the exit confirmation stops a run before the program ends:
+// no package and no completion window follow.
+TEST_F(CopyRunWindowTest, ConfirmedExitStopsTheRunFirst) {
+  collectShop();
+  control<QLineEdit>("编辑框3")->setText(packagePath());
+  sandbox().setLatencyMs(300);
+  click("开始");
+  ASSERT_TRUE(waitFor([&] { return button("停止按钮")->isEnabled(); }));
+  m_answerer.onOtherDialog = [](QWidget* dialog) {
+    if (auto* ok = dialog->findChild<QPushButton*>(qs("exitOk"))) QTest::mouseClick(ok, Qt::LeftButton);
+  };
+  QTimer::singleShot(0, &window(), [this] { window().confirmExit(); });
+  QObject guard;  // ends the loop should the confirmation not
+  QTimer::singleShot(5000, &guard, [] { QApplication::exit(99); });
+
+  ASSERT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(waitFor([&] { return button("开始")->isEnabled() && !button("停止按钮")->isEnabled(); }));
+  QTest::qWait(1000);
   EXPECT_EQ(window().findChild<CompletionWindow*>(), nullptr);
   EXPECT_FALSE(std::filesystem::exists(home() / "shop1.csv"));
 }
