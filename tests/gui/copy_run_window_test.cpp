@@ -41,6 +41,15 @@ class CopyRunWindowTest : public WindowTest {
   }
 
   QString packagePath() const { return homeText("shop1.csv"); }
+
+  // Collects shop 1 and starts copying it with every answer `latencyMs` late.
+  void startShopRun(int latencyMs) {
+    collectShop();
+    control<QLineEdit>("编辑框3")->setText(packagePath());
+    sandbox().setLatencyMs(latencyMs);
+    click("开始");
+    ASSERT_TRUE(waitFor([&] { return button("停止按钮")->isEnabled(); }));
+  }
 };
 
 TEST_F(CopyRunWindowTest, ShopCollectionThenPackageAndCompletionWindow) {
@@ -98,12 +107,8 @@ TEST_F(CopyRunWindowTest, ShopCollectionThenPackageAndCompletionWindow) {
 }
 
 TEST_F(CopyRunWindowTest, PauseContinueAndStopFollowTheButtonRules) {
-  collectShop();
-  control<QLineEdit>("编辑框3")->setText(packagePath());
-  sandbox().setLatencyMs(300);  // keeps the run going while the buttons are pressed
-
-  click("开始");
-  ASSERT_TRUE(waitFor([&] { return button("暂停按钮")->isEnabled() && button("停止按钮")->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(startShopRun(300));  // slow answers keep the run going while the buttons are pressed
+  EXPECT_TRUE(button("暂停按钮")->isEnabled());
   EXPECT_FALSE(button("开始")->isEnabled());
 
   click("暂停按钮");
@@ -126,11 +131,7 @@ TEST_F(CopyRunWindowTest, PauseContinueAndStopFollowTheButtonRules) {
 // The close box only puts the window away: the run goes on to its end and
 // the log keeps filling.
 TEST_F(CopyRunWindowTest, CloseBoxDuringARunLetsItFinish) {
-  collectShop();
-  control<QLineEdit>("编辑框3")->setText(packagePath());
-  sandbox().setLatencyMs(20);
-  click("开始");
-  ASSERT_TRUE(waitFor([&] { return button("停止按钮")->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(startShopRun(20));
   EXPECT_FALSE(window().close());
   const int linesAtClose = control<QPlainTextEdit>("编辑框2")->blockCount();
 
@@ -142,11 +143,7 @@ TEST_F(CopyRunWindowTest, CloseBoxDuringARunLetsItFinish) {
 // "确 定" in the exit confirmation stops a run before the program ends:
 // no package and no completion window follow.
 TEST_F(CopyRunWindowTest, ConfirmedExitStopsTheRunFirst) {
-  collectShop();
-  control<QLineEdit>("编辑框3")->setText(packagePath());
-  sandbox().setLatencyMs(300);
-  click("开始");
-  ASSERT_TRUE(waitFor([&] { return button("停止按钮")->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(startShopRun(300));
   m_answerer.onOtherDialog = [](QWidget* dialog) {
     if (auto* ok = dialog->findChild<QPushButton*>(qs("exitOk"))) QTest::mouseClick(ok, Qt::LeftButton);
   };
