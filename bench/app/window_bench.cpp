@@ -126,15 +126,17 @@ bool startup(const std::filesystem::path& home) {
   std::vector<double> runs;
   for (int run = 0; run < kStartupRuns; ++run) {
     const std::optional<double> seconds = timeStartup(home);
-    if (!seconds) return fail("start-up run " + std::to_string(run + 1) + " did not show its window");
+    if (!seconds)
+      return fail("start-up run " + std::to_string(run + 1) + " did not show its window");
     runs.push_back(*seconds);
   }
   std::printf("startup: %d runs, spawn until the main window is exposed:", kStartupRuns);
   for (const double seconds : runs) std::printf(" %.3f", seconds);
   std::sort(runs.begin(), runs.end());
   const double slowest = runs.back();
-  std::printf(" s\n  median %.3f s, slowest %.3f s; bound %.1f s / slowest: ratio %.2f (target >= 1)\n",
-              runs[runs.size() / 2], slowest, kStartupBoundSeconds, kStartupBoundSeconds / slowest);
+  std::printf(
+      " s\n  median %.3f s, slowest %.3f s; bound %.1f s / slowest: ratio %.2f (target >= 1)\n",
+      runs[runs.size() / 2], slowest, kStartupBoundSeconds, kStartupBoundSeconds / slowest);
   return true;
 }
 
@@ -181,10 +183,11 @@ void printGaps(const TickGaps& gaps) {
   const double longest = sorted.back();
   const auto over =
       std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > kStallBoundMs; });
-  std::printf("  %zu ticks of %d ms; gaps: median %.1f ms, 99th percentile %.1f ms, longest %.1f ms,"
-              " over %.0f ms: %td\n",
-              sorted.size(), kTickMs, sorted[sorted.size() / 2], sorted[sorted.size() * 99 / 100],
-              longest, kStallBoundMs, over);
+  std::printf(
+      "  %zu ticks of %d ms; gaps: median %.1f ms, 99th percentile %.1f ms, longest %.1f ms,"
+      " over %.0f ms: %td\n",
+      sorted.size(), kTickMs, sorted[sorted.size() / 2], sorted[sorted.size() * 99 / 100], longest,
+      kStallBoundMs, over);
   std::printf("  bound %.0f ms / longest gap: ratio %.2f (target >= 1)\n", kStallBoundMs,
               kStallBoundMs / longest);
 }
@@ -247,10 +250,11 @@ bool stall(const std::filesystem::path& home, int itemCount) {
   savePath->setText(QString::fromStdString((home / "bench.csv").string()));
 
   int succeeded = -1;
-  const TickGaps gaps = measureGaps([&] { start->click(); }, [&] {
-    succeeded = succeededCount(bench.window());
-    return succeeded >= 0;
-  });
+  const TickGaps gaps = measureGaps([&] { start->click(); },
+                                    [&] {
+                                      succeeded = succeededCount(bench.window());
+                                      return succeeded >= 0;
+                                    });
   if (!gaps.ended) return fail("the run did not end within 10 minutes");
   if (succeeded != itemCount) {
     return fail(std::to_string(succeeded) + " of " + std::to_string(itemCount) + " items copied");
@@ -273,12 +277,15 @@ bool collect(const std::filesystem::path& home, const std::string& shopHost, int
   address->setText(QString::fromStdString("http://" + shopHost + "/index.htm"));
 
   const QString wanted = QString::number(shopItems);
-  const TickGaps gaps = measureGaps([&] { add->click(); }, [&] {
-    return count->text() == wanted && add->isEnabled() &&
-           bench.window().itemList().size() == static_cast<std::size_t>(shopItems);
-  });
+  const TickGaps gaps =
+      measureGaps([&] { add->click(); },
+                  [&] {
+                    return count->text() == wanted && add->isEnabled() &&
+                           bench.window().itemList().size() == static_cast<std::size_t>(shopItems);
+                  });
   if (!gaps.ended) {
-    return fail("collection did not end within 10 minutes (count " + count->text().toStdString() + ")");
+    return fail("collection did not end within 10 minutes (count " + count->text().toStdString() +
+                ")");
   }
   std::printf("collect: a shop of %d items listed through the window in %.2f s\n", shopItems,
               gaps.seconds);
@@ -323,11 +330,13 @@ std::optional<Arguments> parse(int argc, char** argv) {
 }
 
 int run(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], kStartupChild) == 0) return startupChild(argc, argv, argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], kStartupChild) == 0)
+    return startupChild(argc, argv, argv[2]);
   const std::optional<Arguments> arguments = parse(argc, argv);
   if (!arguments) {
-    std::fprintf(stderr, "usage: window_bench [startup|stall|collect]... [--items N] "
-                         "[--shop-items N] [--latency MS]\n");
+    std::fprintf(stderr,
+                 "usage: window_bench [startup|stall|collect]... [--items N] "
+                 "[--shop-items N] [--latency MS]\n");
     return 1;
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -342,7 +351,8 @@ int run(int argc, char** argv) {
   if (!arguments->stall && !arguments->collect) return ok ? 0 : 1;
   QApplication app(argc, argv);
   if (arguments->stall) ok = stall(sandbox.home(), arguments->items) && ok;
-  if (arguments->collect) ok = collect(sandbox.home(), sandbox.hostName("shop6"), arguments->shopItems) && ok;
+  if (arguments->collect)
+    ok = collect(sandbox.home(), sandbox.hostName("shop6"), arguments->shopItems) && ok;
   return ok ? 0 : 1;
 }
 

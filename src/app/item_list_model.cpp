@@ -18,7 +18,8 @@ ItemListModel::ItemListModel(ItemList& list, QObject* parent)
       m_rows(list.rows()),
       m_changes(new ThreadBatch<ItemListChange>(
           this, [this](Changes changes) { apply(std::move(changes)); })) {
-  m_list.setListener([changes = m_changes](const ItemListChange& change) { changes->push(change); });
+  m_list.setListener(
+      [changes = m_changes](const ItemListChange& change) { changes->push(change); });
 }
 
 // Clearing the listener waits for a change in progress, so none reaches the
@@ -30,8 +31,9 @@ void ItemListModel::apply(Changes changes) {
   for (auto change = changes.begin(); change != changes.end();) {
     switch (change->kind) {
       case Kind::Appended: {
-        const auto end = std::find_if(change, changes.end(),
-                                      [](const ItemListChange& c) { return c.kind != Kind::Appended; });
+        const auto end = std::find_if(change, changes.end(), [](const ItemListChange& c) {
+          return c.kind != Kind::Appended;
+        });
         appendRows(change, end);
         change = end;
         continue;
@@ -51,7 +53,8 @@ void ItemListModel::apply(Changes changes) {
 void ItemListModel::appendRows(Changes::iterator from, Changes::iterator to) {
   const int first = static_cast<int>(m_rows.size());
   beginInsertRows({}, first, first + static_cast<int>(to - from) - 1);
-  for (auto change = from; change != to; ++change) m_rows.push_back(std::move(change->rows.front()));
+  for (auto change = from; change != to; ++change)
+    m_rows.push_back(std::move(change->rows.front()));
   endInsertRows();
 }
 
@@ -81,10 +84,14 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::DisplayRole) return {};
   const ItemListRow& row = m_rows.at(static_cast<std::size_t>(index.row()));
   switch (index.column()) {
-    case 0: return fromGbk(row.name);
-    case 1: return fromGbk(row.price);
-    case 2: return fromGbk(row.address);
-    default: return fromGbk(row.id);
+    case 0:
+      return fromGbk(row.name);
+    case 1:
+      return fromGbk(row.price);
+    case 2:
+      return fromGbk(row.address);
+    default:
+      return fromGbk(row.id);
   }
 }
 

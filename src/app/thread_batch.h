@@ -30,7 +30,8 @@ class ThreadBatch : public QObject {
     m_pending.push_back(std::move(value));
     if (m_posted) return;
     m_posted = true;
-    QMetaObject::invokeMethod(this, [this] { applyPending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { applyPending(); }, Qt::QueuedConnection);
   }
 
  private:

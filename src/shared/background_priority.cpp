@@ -4,9 +4,9 @@
 #include <windows.h>
 #else
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <unistd.h>
 #endif
 
 namespace tessaly {

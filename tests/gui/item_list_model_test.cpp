@@ -1,7 +1,8 @@
+#include "app/item_list_model.h"
+
 #include <functional>
 #include <thread>
 
-#include "app/item_list_model.h"
 #include "gui/window_fixture.h"
 #include "support/case_name.h"
 
@@ -10,7 +11,8 @@ namespace {
 
 std::vector<std::string> shownIds(const ItemListModel& model) {
   std::vector<std::string> ids;
-  for (int r = 0; r < model.rowCount(); ++r) ids.push_back(model.index(r, 3).data().toString().toStdString());
+  for (int r = 0; r < model.rowCount(); ++r)
+    ids.push_back(model.index(r, 3).data().toString().toStdString());
   return ids;
 }
 
@@ -20,7 +22,9 @@ std::vector<std::string> listIds(const ItemList& list) {
   return ids;
 }
 
-ItemListRow row(int id) { return {"n" + std::to_string(id), "1", "http://x/" + std::to_string(id), std::to_string(id)}; }
+ItemListRow row(int id) {
+  return {"n" + std::to_string(id), "1", "http://x/" + std::to_string(id), std::to_string(id)};
+}
 
 struct ChangeCase {
   const char* label;
@@ -66,7 +70,8 @@ const ChangeCase kChanges[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Changes, ItemListModelTest, ::testing::ValuesIn(kChanges), testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Changes, ItemListModelTest, ::testing::ValuesIn(kChanges),
+                         testing_support::CaseName());
 
 }  // namespace
 }  // namespace tessaly::gui_test

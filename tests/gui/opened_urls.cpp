@@ -10,11 +10,13 @@ const char* const kSchemes[] = {"http", "https", "file"};
 }  // namespace
 
 OpenedUrls::OpenedUrls() {
-  for (const char* scheme : kSchemes) QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+  for (const char* scheme : kSchemes)
+    QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
 }
 
 OpenedUrls::~OpenedUrls() {
-  for (const char* scheme : kSchemes) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+  for (const char* scheme : kSchemes)
+    QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 }  // namespace tessaly::gui_test

@@ -1,9 +1,9 @@
+#include "app/platform.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
 #include <thread>
-
-#include "app/platform.h"
 
 #ifdef __linux__
 #include <sched.h>

@@ -58,8 +58,9 @@ TEST_F(SystemOpenTest, GuideOpensTheMakersHelpPage) {
   clickToolbar(1);
   click("按钮2");
   ASSERT_EQ(m_opened.urls().size(), 1u);
-  EXPECT_EQ(m_opened.urls()[0],
-            QUrl(QString::fromStdString("http://" + sandbox().hostName("maker") + "/vantorhelp.html")));
+  EXPECT_EQ(
+      m_opened.urls()[0],
+      QUrl(QString::fromStdString("http://" + sandbox().hostName("maker") + "/vantorhelp.html")));
 }
 
 }  // namespace

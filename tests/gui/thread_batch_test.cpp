@@ -1,8 +1,9 @@
+#include "app/thread_batch.h"
+
 #include <QTest>
 #include <thread>
 #include <vector>
 
-#include "app/thread_batch.h"
 #include "gui/window_fixture.h"
 
 namespace tessaly::gui_test {
@@ -15,8 +16,8 @@ TEST(ThreadBatch, EveryValueArrivesOnceInItsThreadsOrder) {
   constexpr int kValuesEach = 2000;
   QObject owner;
   std::vector<std::pair<int, int>> arrived;  // thread, value
-  auto* batch = new ThreadBatch<std::pair<int, int>>(
-      &owner, [&](std::vector<std::pair<int, int>> values) {
+  auto* batch =
+      new ThreadBatch<std::pair<int, int>>(&owner, [&](std::vector<std::pair<int, int>> values) {
         arrived.insert(arrived.end(), values.begin(), values.end());
       });
 
@@ -32,7 +33,8 @@ TEST(ThreadBatch, EveryValueArrivesOnceInItsThreadsOrder) {
 
   ASSERT_EQ(arrived.size(), static_cast<std::size_t>(kThreads * kValuesEach));
   std::vector<int> next(kThreads, 0);
-  for (const auto& [t, n] : arrived) ASSERT_EQ(n, next[static_cast<std::size_t>(t)]++) << "thread " << t;
+  for (const auto& [t, n] : arrived)
+    ASSERT_EQ(n, next[static_cast<std::size_t>(t)]++) << "thread " << t;
 }
 
 }  // namespace

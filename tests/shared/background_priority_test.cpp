@@ -1,8 +1,8 @@
+#include "shared/background_priority.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
-
-#include "shared/background_priority.h"
 
 #ifdef __linux__
 #include <sys/resource.h>
