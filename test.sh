@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: unit, end-to-end against the
-# sandbox, GUI (offscreen) and the fuzz harnesses over their seed corpora,
-# all built with AddressSanitizer and UndefinedBehaviorSanitizer; then the
-# copy and collection tests once more under ThreadSanitizer.
+# sandbox, GUI (offscreen, and the tray tests under Xvfb with a tray host)
+# and the fuzz harnesses over their seed corpora, all built with
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the copy and
+# collection tests once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -18,6 +19,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+# The tray tests need a real system tray: a virtual display with a tray host.
+./scripts/tray-tests.sh "$build"
 
 cmake --preset tsan
 cmake --build --preset tsan

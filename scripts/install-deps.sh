@@ -12,7 +12,7 @@ packages=(
   libcpp-httplib-dev libgsf-1-dev
   libpugixml-dev curl
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  xvfb xauth fonts-noto-cjk
+  xvfb xauth trayer fonts-noto-cjk
   python3-xlrd
 )
 
