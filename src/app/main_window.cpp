@@ -107,15 +107,15 @@ void MainWindow::onWindowThread(Task task) {
 class MainWindow::CopyBridge : public CopyFrontEnd {
  public:
   // Workers report progress per item; only the latest is shown.
-  explicit CopyBridge(MainWindow& window)
-      : m_window(window),
-        m_progress(latestValueBatch<CopyProgress>(&window, [&window](const CopyProgress& progress) {
-          QProgressBar* bar = window.m_collect->copyProgress;
-          bar->setRange(0, std::max(progress.total, 1));
-          bar->setValue(progress.done);
-          window.m_collect->progressText->setText(
-              progress.failures > 0 ? text("失败 %1").arg(progress.failures) : QString());
-        })) {}
+  explicit CopyBridge(MainWindow& window) : m_window(window) {
+    m_progress = latestValueBatch<CopyProgress>(&window, [&window](const CopyProgress& progress) {
+      QProgressBar* bar = window.m_collect->copyProgress;
+      bar->setRange(0, std::max(progress.total, 1));
+      bar->setValue(progress.done);
+      window.m_collect->progressText->setText(
+          progress.failures > 0 ? text("失败 %1").arg(progress.failures) : QString());
+    });
+  }
 
   void showMessage(const std::string& title, const std::string& message) override {
     m_window.postMessageBox(title, message);
@@ -131,13 +131,14 @@ class MainWindow::CopyBridge : public CopyFrontEnd {
     });
   }
   void setPauseCaption(const std::string& caption) override {
-    m_window.onWindowThread([w = &m_window, caption] { w->m_collect->pause->setText(fromGbk(caption)); });
+    m_window.onWindowThread(
+        [w = &m_window, caption] { w->m_collect->pause->setText(fromGbk(caption)); });
   }
   void showProgress(const CopyProgress& progress) override { m_progress->push(progress); }
 
  private:
   MainWindow& m_window;
-  ThreadBatch<CopyProgress>* m_progress;  // owned by the window
+  ThreadBatch<CopyProgress>* m_progress = nullptr;  // owned by the window
 };
 
 // Collection's requests. The address box is read and written on the
@@ -146,23 +147,25 @@ class MainWindow::CollectBridge : public CollectFrontEnd {
  public:
   // Readers report the count per row and progress per page; only the
   // latest of each is shown.
-  explicit CollectBridge(MainWindow& window)
-      : m_window(window),
-        m_count(latestValueBatch<std::size_t>(&window, [&window](std::size_t count) {
-          window.m_collect->itemCount->setText(QString::number(count));
-        })),
-        m_progress(latestValueBatch<CollectProgress>(&window, [&window](const CollectProgress& progress) {
+  explicit CollectBridge(MainWindow& window) : m_window(window) {
+    m_count = latestValueBatch<std::size_t>(&window, [&window](std::size_t count) {
+      window.m_collect->itemCount->setText(QString::number(count));
+    });
+    m_progress =
+        latestValueBatch<CollectProgress>(&window, [&window](const CollectProgress& progress) {
           QProgressBar* bar = window.m_collect->collectProgress;
           bar->setRange(0, std::max(progress.pageTotal, 1));
           bar->setValue(progress.pagesRead);
-        })) {}
+        });
+  }
 
   std::string addressText() const override { return toGbk(m_window.m_collect->addressBox->text()); }
   void setAddressText(const std::string& address) override {
     m_window.m_collect->addressBox->setText(fromGbk(address));
   }
   void setAddButtonEnabled(bool enabled) override {
-    m_window.onWindowThread([w = &m_window, enabled] { w->m_collect->addButton->setEnabled(enabled); });
+    m_window.onWindowThread(
+        [w = &m_window, enabled] { w->m_collect->addButton->setEnabled(enabled); });
   }
   void setItemCount(std::size_t count) override { m_count->push(count); }
   void showProgress(const CollectProgress& progress) override { m_progress->push(progress); }
@@ -172,8 +175,8 @@ class MainWindow::CollectBridge : public CollectFrontEnd {
 
  private:
   MainWindow& m_window;
-  ThreadBatch<std::size_t>* m_count;  // owned by the window, as is the next
-  ThreadBatch<CollectProgress>* m_progress;
+  ThreadBatch<std::size_t>* m_count = nullptr;  // owned by the window, as is the next
+  ThreadBatch<CollectProgress>* m_progress = nullptr;
 };
 
 MainWindow::MainWindow(StartupData startup, QWidget* parent)
@@ -211,13 +214,14 @@ MainWindow::MainWindow(StartupData startup, QWidget* parent)
   for (const auto& [column, width] : {std::pair{0, 500}, {1, 100}, {2, 50}, {3, 100}}) {
     m_collect->itemList->setColumnWidth(column, width);
   }
-  auto* logLines = new ThreadBatch<QString>(m_collect->log, [box = m_collect->log](std::vector<QString> lines) {
-    box->appendPlainText(QStringList(lines.begin(), lines.end()).join(QLatin1Char('\n')));
-  });
+  auto* logLines =
+      new ThreadBatch<QString>(m_collect->log, [box = m_collect->log](std::vector<QString> lines) {
+        box->appendPlainText(QStringList(lines.begin(), lines.end()).join(QLatin1Char('\n')));
+      });
   m_log.subscribe([logLines](const std::string& line) { logLines->push(fromGbk(line).trimmed()); });
 
-  m_listCommands = std::make_unique<ItemListCommands>(m_list, *m_collectBridge, m_startup.hosts,
-                                                      m_startup.home);
+  m_listCommands =
+      std::make_unique<ItemListCommands>(m_list, *m_collectBridge, m_startup.hosts, m_startup.home);
   m_intake = std::make_unique<AddressIntake>(m_list, m_log, *m_collectBridge, m_startup.hosts,
                                              webPageFetch());
   m_copyRun = std::make_unique<CopyRun>(m_list, m_log, m_options, *m_copyBridge);
