@@ -145,12 +145,8 @@ class MainWindow::CopyBridge : public CopyFrontEnd {
 // window's thread by the intake itself; the rest may come from readers.
 class MainWindow::CollectBridge : public CollectFrontEnd {
  public:
-  // Readers report the count per row and progress per page; only the
-  // latest of each is shown.
+  // Readers report progress per page; only the latest is shown.
   explicit CollectBridge(MainWindow& window) : m_window(window) {
-    m_count = latestValueBatch<std::size_t>(&window, [&window](std::size_t count) {
-      window.m_collect->itemCount->setText(QString::number(count));
-    });
     m_progress =
         latestValueBatch<CollectProgress>(&window, [&window](const CollectProgress& progress) {
           QProgressBar* bar = window.m_collect->collectProgress;
@@ -167,7 +163,10 @@ class MainWindow::CollectBridge : public CollectFrontEnd {
     m_window.onWindowThread(
         [w = &m_window, enabled] { w->m_collect->addButton->setEnabled(enabled); });
   }
-  void setItemCount(std::size_t count) override { m_count->push(count); }
+  // The count label follows the rows of the list view instead: readers
+  // report the count they saw, and one that saw fewer rows may report after
+  // one that saw more.
+  void setItemCount(std::size_t) override {}
   void showProgress(const CollectProgress& progress) override { m_progress->push(progress); }
   void showMessage(const std::string& title, const std::string& message) override {
     m_window.postMessageBox(title, message);
@@ -175,8 +174,7 @@ class MainWindow::CollectBridge : public CollectFrontEnd {
 
  private:
   MainWindow& m_window;
-  ThreadBatch<std::size_t>* m_count = nullptr;  // owned by the window, as is the next
-  ThreadBatch<CollectProgress>* m_progress = nullptr;
+  ThreadBatch<CollectProgress>* m_progress = nullptr;  // owned by the window
 };
 
 MainWindow::MainWindow(StartupData startup, QWidget* parent)
@@ -211,6 +209,13 @@ MainWindow::MainWindow(StartupData startup, QWidget* parent)
 
   m_model = new ItemListModel(m_list, this);
   m_collect->itemList->setModel(m_model);
+  const auto showCount = [this] {
+    m_collect->itemCount->setText(QString::number(m_model->rowCount()));
+  };
+  connect(m_model, &QAbstractItemModel::rowsInserted, this, showCount);
+  connect(m_model, &QAbstractItemModel::rowsRemoved, this, showCount);
+  connect(m_model, &QAbstractItemModel::modelReset, this, showCount);
+  showCount();
   for (const auto& [column, width] : {std::pair{0, 500}, {1, 100}, {2, 50}, {3, 100}}) {
     m_collect->itemList->setColumnWidth(column, width);
   }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
+#include <thread>
 
 #include "gui/window_fixture.h"
 #include "text/code_page.h"
@@ -82,8 +83,22 @@ TEST_F(ListCommandsTest, CancelledImportKeepsTheList) {
   EXPECT_TRUE(m_answerer.boxes().empty());
 }
 
+// The count label shows the rows the list holds, whatever count a reader
+// reported last (readers report out of order).
+TEST_F(ListCommandsTest, CountLabelFollowsTheRowsEvenWithoutAReport) {
+  std::thread([&] {
+    for (int id = 1; id <= 30; ++id)
+      window().itemList().append({"n", "1", "http://x/", std::to_string(id)});
+  }).join();
+  EXPECT_TRUE(waitFor([&] { return count() == qs("30"); })) << count().toStdString();
+  click("按钮7");
+  EXPECT_TRUE(waitFor([&] { return count() == qs("0"); })) << count().toStdString();
+}
+
 TEST_F(ListCommandsTest, DeleteRemovesTheTopmostRowOfTheSelectedName) {
-  addRows({{"A", "1", "http://x/1", "1"}, {"B", "2", "http://x/2", "2"}, {"a", "3", "http://x/3", "3"}});
+  addRows({{"A", "1", "http://x/1", "1"},
+           {"B", "2", "http://x/2", "2"},
+           {"a", "3", "http://x/3", "3"}});
   list()->selectRow(2);
   click("按钮6");
   ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == 2 && count() == qs("2"); }));
