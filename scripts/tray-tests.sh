@@ -6,6 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tests=${1:-build/test}/tests/gui/gui_tests
+# The X keyboard library hands strndup a buffer without a terminating NUL,
+# which strndup allows; AddressSanitizer's strict string checks would report
+# it as an overflow.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
 
 TESSALY_REQUIRE_TRAY=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
   bash -c 'trayer --edge bottom --align right --SetDockType true --expand false --width 10 &
