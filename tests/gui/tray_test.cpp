@@ -23,7 +23,7 @@ class TrayTest : public WindowTest {
       if (!available()) GTEST_SKIP() << "no system tray on this display";
     } else {
       // The tray host may still be starting.
-      ASSERT_TRUE(available() || waitFor(available, 5000)) << "no system tray on this display";
+      ASSERT_TRUE(available() || waitFor(available, 15000)) << "no system tray on this display";
     }
     WindowTest::SetUp();
   }
