@@ -3,10 +3,12 @@
 # sandbox, GUI (offscreen, and the tray tests under Xvfb with a tray host)
 # and the fuzz harnesses over their seed corpora, all built with
 # AddressSanitizer and UndefinedBehaviorSanitizer; then the copy and
-# collection tests once more under ThreadSanitizer.
+# collection tests once more under ThreadSanitizer. Fails first when a file
+# drifts from .clang-format.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
+./scripts/format.sh --check
 
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

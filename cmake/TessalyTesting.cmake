@@ -5,7 +5,7 @@ include(GoogleTest)
 function(tessaly_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;AREAS;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE tessaly_settings GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
+  target_link_libraries(${name} PRIVATE tessaly_build_flags GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   tessaly_link_areas(${name} ${T_AREAS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60

@@ -7,10 +7,6 @@
 // also the sandbox's throughput. Usage: net_fetch_bench [requests-per-thread]
 // (default 2000).
 
-#include "net/web_client.h"
-
-#include "sandbox/sandbox_server.h"
-
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +17,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "net/web_client.h"
+#include "sandbox/sandbox_server.h"
 
 namespace {
 
@@ -68,9 +67,13 @@ int main(int argc, char** argv) {
   const std::string config = "/tmp/tessaly-net-bench-" + std::to_string(::getpid()) + ".cfg";
   {
     std::ofstream out(config);
-    for (int i = 0; i < total; ++i) out << "url = \"" << addressOf(host, i) << "\"\noutput = \"/dev/null\"\n";
+    for (int i = 0; i < total; ++i)
+      out << "url = \"" << addressOf(host, i) << "\"\noutput = \"/dev/null\"\n";
   }
-  const std::string command = "curl --silent --no-progress-meter --show-error --parallel --parallel-max 5 --noproxy '*' -K " + config;
+  const std::string command =
+      "curl --silent --no-progress-meter --show-error --parallel --parallel-max 5 --noproxy '*' "
+      "-K " +
+      config;
   const auto curlStart = Clock::now();
   const int curlStatus = std::system(command.c_str());
   const double curlSeconds = seconds(Clock::now() - curlStart);
@@ -81,9 +84,12 @@ int main(int argc, char** argv) {
   const double ours = total / ourSeconds;
   const double theirs = total / curlSeconds;
   std::printf("sandbox ready in %.3f s (target under 1 s)\n", startupSeconds);
-  std::printf("requests: %d (%d threads x %d), body %zu bytes\n", total, kThreads, perThread, bodySize);
-  std::printf("fetch():   %9.0f requests/s  (%.2f s, %d failures)\n", ours, ourSeconds, failures.load());
-  std::printf("curl tool: %9.0f requests/s  (%.2f s, exit status %d)\n", theirs, curlSeconds, curlStatus);
+  std::printf("requests: %d (%d threads x %d), body %zu bytes\n", total, kThreads, perThread,
+              bodySize);
+  std::printf("fetch():   %9.0f requests/s  (%.2f s, %d failures)\n", ours, ourSeconds,
+              failures.load());
+  std::printf("curl tool: %9.0f requests/s  (%.2f s, exit status %d)\n", theirs, curlSeconds,
+              curlStatus);
   std::printf("ratio fetch()/curl tool: %.2fx (target at least 0.80x)\n", ours / theirs);
   std::printf("sandbox served %.0f requests/s to fetch() (target at least 5000)\n", ours);
   return failures.load() == 0 && bodySize > 0 && curlStatus == 0 ? 0 : 1;

@@ -18,7 +18,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   struct Ratio {
     std::string label;
-    std::string ours;    // benchmark names
+    std::string ours;  // benchmark names
     std::string theirs;
   };
 

@@ -37,9 +37,10 @@ struct Query {
 std::vector<Query> itemQueries() {
   std::vector<Query> queries{{"@1/msg", false}};
   const std::string item = "item_get_response/item/";
-  for (const char* field : {"title", "cid", "seller_cids", "location/state", "location/city", "price", "num",
-                            "valid_thru", "freight_payer", "ems_fee", "express_fee", "post_fee", "list_time", "props",
-                            "modified", "approve_status", "has_warranty"}) {
+  for (const char* field :
+       {"title", "cid", "seller_cids", "location/state", "location/city", "price", "num",
+        "valid_thru", "freight_payer", "ems_fee", "express_fee", "post_fee", "list_time", "props",
+        "modified", "approve_status", "has_warranty"}) {
     queries.push_back({item + field, false});
   }
   queries.push_back({item + "skus", true});
@@ -52,7 +53,8 @@ std::vector<Query> itemQueries() {
     queries.push_back({item + field, false});
   }
   queries.push_back({item + "item_imgs", true});
-  for (int k = 1; k <= 5; ++k) queries.push_back({item + "item_imgs/@" + std::to_string(k) + "/url", false});
+  for (int k = 1; k <= 5; ++k)
+    queries.push_back({item + "item_imgs/@" + std::to_string(k) + "/url", false});
   queries.push_back({item + "prop_imgs", true});
   for (int k = 1; k <= 2; ++k) {
     queries.push_back({item + "prop_imgs/@" + std::to_string(k) + "/properties", false});
@@ -71,7 +73,8 @@ const std::vector<Query>& queries() {
 void runOurs(XmlDocument& document, std::vector<std::string>& out) {
   document.loadBytes(answer());
   for (const Query& query : queries()) {
-    out.push_back(query.count ? std::to_string(document.childCount(query.path)) : document.text(query.path));
+    out.push_back(query.count ? std::to_string(document.childCount(query.path))
+                              : document.text(query.path));
   }
 }
 
@@ -85,20 +88,23 @@ pugi::xml_node findPugi(const pugi::xml_document& document, std::string_view pat
   std::size_t start = 0;
   while (start < path.size()) {
     const std::size_t slash = path.find('/', start);
-    const std::string step(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    const std::string step(path.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
     if (step.size() > 1 && step[0] == '@') {
       const int k = std::stoi(step.substr(1));
       if (first) {
         current = k == 1 ? document.document_element() : pugi::xml_node();
       } else {
         pugi::xml_node child = current.first_child();
-        for (int i = 1; child && (i < k || child.type() != pugi::node_element); child = child.next_sibling()) {
+        for (int i = 1; child && (i < k || child.type() != pugi::node_element);
+             child = child.next_sibling()) {
           if (child.type() == pugi::node_element) ++i;
         }
         current = child;
       }
     } else {
-      current = first ? (document.document_element().name() == step ? document.document_element() : pugi::xml_node())
+      current = first ? (document.document_element().name() == step ? document.document_element()
+                                                                    : pugi::xml_node())
                       : current.child(step.c_str());
     }
     if (!current) return {};
@@ -119,7 +125,8 @@ void runPugi(pugi::xml_document& document, unsigned flags, std::vector<std::stri
   document.load_buffer(answer().data(), answer().size(), flags);
   for (const Query& query : queries()) {
     const pugi::xml_node node = findPugi(document, query.path);
-    out.push_back(query.count ? std::to_string(elementChildren(node)) : std::string(node.child_value()));
+    out.push_back(query.count ? std::to_string(elementChildren(node))
+                              : std::string(node.child_value()));
   }
 }
 
@@ -190,9 +197,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios("ours / pugixml (target at most 3)",
-                       {{"against pugixml", "ours", "pugixml"},
-                        {"against pugixml decoding entities", "ours", "pugixml_decoding_entities"}});
+  reporter.printRatios(
+      "ours / pugixml (target at most 3)",
+      {{"against pugixml", "ours", "pugixml"},
+       {"against pugixml decoding entities", "ours", "pugixml_decoding_entities"}});
   benchmark::Shutdown();
   return 0;
 }

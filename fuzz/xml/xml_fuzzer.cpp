@@ -22,11 +22,13 @@ void require(bool condition) {
 }
 
 std::vector<std::string_view> splitPaths(std::string_view text) {
-  std::vector<std::string_view> paths{"@1", "@1/msg", "item_get_response/item/skus/@2/price", "@#0", "@#1/@1", "@1/@"};
+  std::vector<std::string_view> paths{"@1",  "@1/msg", "item_get_response/item/skus/@2/price",
+                                      "@#0", "@#1/@1", "@1/@"};
   std::size_t start = 0;
   for (;;) {
     const std::size_t bar = text.find('|', start);
-    paths.push_back(text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    paths.push_back(
+        text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
     if (bar == std::string_view::npos) break;
     start = bar + 1;
   }
@@ -51,7 +53,8 @@ void checkTree(const tessaly::XmlTree& tree) {
 
 void checkEmpty(const tessaly::XmlDocument& document) {
   require(document.tree().root() == 0 && document.tree().nodeCount() == 0);
-  require(document.text("@1").empty() && document.childCount("@1") == 0 && document.toXmlBytes().empty());
+  require(document.text("@1").empty() && document.childCount("@1") == 0 &&
+          document.toXmlBytes().empty());
 }
 
 }  // namespace

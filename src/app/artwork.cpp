@@ -84,8 +84,8 @@ QPixmap toolbarPicture(int button, QSize size) {
 }
 
 QPixmap bannerPicture(Banner banner, QSize size) {
-  static const std::array<const char*, 6> titles = {
-      "Tessaly", "单个采集", "列表采集", "店铺采集", "下载配置", "使用帮助"};
+  static const std::array<const char*, 6> titles = {"Tessaly",  "单个采集", "列表采集",
+                                                    "店铺采集", "下载配置", "使用帮助"};
   QPixmap pixmap = blank(size);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);

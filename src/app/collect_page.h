@@ -21,27 +21,27 @@ class CollectPage : public QWidget {
  public:
   explicit CollectPage(QWidget* parent = nullptr);
 
-  QLabel* addressLabel;      // 透明标签1
-  QLineEdit* addressBox;     // 编辑框1
-  QPushButton* addButton;    // 添加到列表
-  QLineEdit* savePathBox;    // 编辑框3
-  QPushButton* changePath;   // 添加到列表2 "更改"
-  QTableView* itemList;      // 超级列表框1
-  QLabel* itemCount;         // 透明标签4
-  QPushButton* deleteRows;   // 按钮6
-  QPushButton* clearList;    // 按钮7
-  QPushButton* importList;   // 添加到列表1
-  QPushButton* exportList;   // 按钮8
-  QPushButton* example;      // 按钮9
-  QPushButton* totals;       // pms
-  QPushButton* start;        // 开始 "生成数据包"
-  QPushButton* pause;        // 暂停按钮
-  QPushButton* stop;         // 停止按钮
+  QLabel* addressLabel;     // 透明标签1
+  QLineEdit* addressBox;    // 编辑框1
+  QPushButton* addButton;   // 添加到列表
+  QLineEdit* savePathBox;   // 编辑框3
+  QPushButton* changePath;  // 添加到列表2 "更改"
+  QTableView* itemList;     // 超级列表框1
+  QLabel* itemCount;        // 透明标签4
+  QPushButton* deleteRows;  // 按钮6
+  QPushButton* clearList;   // 按钮7
+  QPushButton* importList;  // 添加到列表1
+  QPushButton* exportList;  // 按钮8
+  QPushButton* example;     // 按钮9
+  QPushButton* totals;      // pms
+  QPushButton* start;       // 开始 "生成数据包"
+  QPushButton* pause;       // 暂停按钮
+  QPushButton* stop;        // 停止按钮
   QProgressBar* copyProgress;
   QProgressBar* collectProgress;
   QLabel* progressText;
-  QTabWidget* logTabs;       // 选择夹1
-  QPlainTextEdit* log;       // 编辑框2
+  QTabWidget* logTabs;  // 选择夹1
+  QPlainTextEdit* log;  // 编辑框2
 
  Q_SIGNALS:
   // The address box lost the keyboard focus.

@@ -100,7 +100,11 @@ template <typename Task>
 void MainWindow::onWindowThread(Task task) {
   QPointer<MainWindow> self(this);
   QMetaObject::invokeMethod(
-      this, [self, task = std::move(task)]() mutable { if (self) task(); }, Qt::QueuedConnection);
+      this,
+      [self, task = std::move(task)]() mutable {
+        if (self) task();
+      },
+      Qt::QueuedConnection);
 }
 
 // The copy run's requests, forwarded to the window's thread.
@@ -522,15 +526,16 @@ void MainWindow::showListMenu(const QPoint& position) {
 
 void MainWindow::exportList() {
   if (!m_listCommands->hasRows()) return;
-  const QString file = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                    text("宝贝列表文件(*.txt)"));
+  const QString file =
+      QFileDialog::getSaveFileName(this, QString(), QString(), text("宝贝列表文件(*.txt)"));
   if (file.isEmpty()) return;
-  m_listCommands->exportList(toPath(file.contains(QLatin1Char('.')) ? file : file + QStringLiteral(".txt")));
+  m_listCommands->exportList(
+      toPath(file.contains(QLatin1Char('.')) ? file : file + QStringLiteral(".txt")));
 }
 
 void MainWindow::importList() {
-  const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                    text("宝贝列表文件(*.txt)"));
+  const QString file =
+      QFileDialog::getOpenFileName(this, QString(), QString(), text("宝贝列表文件(*.txt)"));
   if (!file.isEmpty()) m_listCommands->importList(toPath(file));
 }
 

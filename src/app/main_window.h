@@ -108,8 +108,8 @@ class MainWindow : public QMainWindow {
   QTabWidget* m_pages = nullptr;    // 高级选择夹1
   CollectPage* m_collect = nullptr;
   SettingsPage* m_settings = nullptr;
-  RemotePage* m_news = nullptr;     // 超文本浏览框1
-  RemotePage* m_help = nullptr;     // 超文本浏览框2
+  RemotePage* m_news = nullptr;  // 超文本浏览框1
+  RemotePage* m_help = nullptr;  // 超文本浏览框2
   ItemListModel* m_model = nullptr;
   QMenu* m_listMenu = nullptr;
   QSystemTrayIcon* m_tray = nullptr;

@@ -8,9 +8,7 @@
 
 namespace tessaly {
 
-RemotePage::RemotePage(QWidget* parent) : QTextBrowser(parent) {
-  setOpenExternalLinks(true);
-}
+RemotePage::RemotePage(QWidget* parent) : QTextBrowser(parent) { setOpenExternalLinks(true); }
 
 RemotePage::~RemotePage() {
   m_fetcher.request_stop();
@@ -28,7 +26,10 @@ void RemotePage::load(const std::string& address) {
     std::string html = fetch(address, {}, stop);
     if (stop.stop_requested()) return;
     QMetaObject::invokeMethod(
-        self, [self, html = std::move(html)] { if (self) self->show(html); },
+        self,
+        [self, html = std::move(html)] {
+          if (self) self->show(html);
+        },
         Qt::QueuedConnection);
   });
 }

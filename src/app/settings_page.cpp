@@ -61,8 +61,10 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
   layout->addWidget(formatGroup());
   layout->addStretch();
 
-  for (auto* box : findChildren<QCheckBox*>()) connect(box, &QCheckBox::toggled, this, &SettingsPage::changed);
-  for (auto* box : findChildren<QLineEdit*>()) connect(box, &QLineEdit::textChanged, this, &SettingsPage::changed);
+  for (auto* box : findChildren<QCheckBox*>())
+    connect(box, &QCheckBox::toggled, this, &SettingsPage::changed);
+  for (auto* box : findChildren<QLineEdit*>())
+    connect(box, &QLineEdit::textChanged, this, &SettingsPage::changed);
   connect(m_failureList, &QComboBox::currentIndexChanged, this, &SettingsPage::changed);
   connect(m_format4, &QRadioButton::toggled, this, &SettingsPage::changed);
 }
@@ -109,8 +111,8 @@ QWidget* SettingsPage::infoGroup() {
 
   m_uniformStock = new QCheckBox(text("库存统一为"), group);
   m_uniformStock->setObjectName(text("选择框2"));
-  m_stock = numberBox("编辑框5", QStringLiteral("100"), new QIntValidator(0, 999999999, group),
-                      group);
+  m_stock =
+      numberBox("编辑框5", QStringLiteral("100"), new QIntValidator(0, 999999999, group), group);
   grid->addWidget(new QLabel(text("宝贝库存："), group), 1, 0);
   grid->addWidget(m_uniformStock, 1, 1);
   grid->addWidget(m_stock, 1, 2);

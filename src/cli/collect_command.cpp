@@ -20,7 +20,8 @@ namespace tessaly {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tessaly-cli collect (--item | --list | --shop) ADDRESS [-o LIST.txt] [--append] [--home DIR]\n";
+    "usage: tessaly-cli collect (--item | --list | --shop) ADDRESS [-o LIST.txt] [--append] "
+    "[--home DIR]\n";
 
 struct CollectArguments {
   CollectMode mode = CollectMode::None;
@@ -30,7 +31,8 @@ struct CollectArguments {
   std::optional<std::filesystem::path> home;
 };
 
-std::optional<CollectArguments> parseArguments(const std::vector<std::string>& args, std::ostream& err) {
+std::optional<CollectArguments> parseArguments(const std::vector<std::string>& args,
+                                               std::ostream& err) {
   CollectArguments parsed;
   bool haveAddress = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -69,7 +71,8 @@ std::optional<CollectArguments> parseArguments(const std::vector<std::string>& a
 // Log lines to the terminal as UTF-8, progress on the error stream.
 class TerminalFrontEnd : public CollectFrontEnd {
  public:
-  TerminalFrontEnd(std::string address, std::ostream& err) : m_address(std::move(address)), m_err(err) {}
+  TerminalFrontEnd(std::string address, std::ostream& err)
+      : m_address(std::move(address)), m_err(err) {}
 
   std::string addressText() const override { return m_address; }
   void setAddressText(const std::string& text) override { m_address = text; }
@@ -93,8 +96,9 @@ class TerminalFrontEnd : public CollectFrontEnd {
 
 }  // namespace
 
-int runCollectCommand(const std::vector<std::string>& args, const std::filesystem::path& programFile,
-                      std::ostream& out, std::ostream& err) {
+int runCollectCommand(const std::vector<std::string>& args,
+                      const std::filesystem::path& programFile, std::ostream& out,
+                      std::ostream& err) {
   const std::optional<CollectArguments> parsed = parseArguments(args, err);
   if (!parsed) return kCollectFailed;
   const std::filesystem::path home = parsed->home ? *parsed->home : tessalyHome(programFile);
@@ -137,8 +141,8 @@ int runCollectCommand(const std::vector<std::string>& args, const std::filesyste
     err << gbkToUtf8(written.error) << '\n';
     return kCollectFailed;
   }
-  err << "collect: " << found << " items written to " << parsed->listFile.string() << " (" << list.size()
-      << " rows)\n";
+  err << "collect: " << found << " items written to " << parsed->listFile.string() << " ("
+      << list.size() << " rows)\n";
   return kCollectSucceeded;
 }
 

@@ -9,8 +9,8 @@ namespace tessaly {
 
 // Exit codes of `tessaly-cli collect`.
 inline constexpr int kCollectSucceeded = 0;
-inline constexpr int kCollectFailed = 1;          // bad arguments, unreadable or unwritable list file
-inline constexpr int kCollectNothingFound = 2;    // the address or its pages were not recognised
+inline constexpr int kCollectFailed = 1;        // bad arguments, unreadable or unwritable list file
+inline constexpr int kCollectNothingFound = 2;  // the address or its pages were not recognised
 
 // tessaly-cli collect (--item | --list | --shop) ADDRESS [-o LIST.txt] [--append] [--home DIR]
 //
@@ -20,7 +20,8 @@ inline constexpr int kCollectNothingFound = 2;    // the address or its pages we
 // "item_list.txt"; with --append the rows already in it are kept). Hosts come
 // from --home DIR, else $TESSALY_HOME, else the program's folder. `args` are
 // the words after "collect".
-int runCollectCommand(const std::vector<std::string>& args, const std::filesystem::path& programFile,
-                      std::ostream& out, std::ostream& err);
+int runCollectCommand(const std::vector<std::string>& args,
+                      const std::filesystem::path& programFile, std::ostream& out,
+                      std::ostream& err);
 
 }  // namespace tessaly

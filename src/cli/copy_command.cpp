@@ -197,10 +197,8 @@ std::atomic<bool>& copyInterruptFlag() {
 
 int runCopyJob(const CopyJob& job, std::ostream& out, std::ostream& err) {
   const HostConfig hosts = loadHostConfig(job.home);
-  const CredentialList credentials =
-      loadCredentialSets(job.home, hosts.maker, [](const std::string& address) {
-        return comHttpFetch(address);
-      });
+  const CredentialList credentials = loadCredentialSets(
+      job.home, hosts.maker, [](const std::string& address) { return comHttpFetch(address); });
   if (credentials.empty()) {
     err << gbkToUtf8(kCredentialLoadFailedText) << '\n';
     return kCopyUsageError;
@@ -228,8 +226,9 @@ int runCopyJob(const CopyJob& job, std::ostream& out, std::ostream& err) {
     }
   });
 
-  auto pipeline = std::make_shared<ItemPipeline>(credentials, PipelineHosts{hosts.gateway, hosts.mall},
-                                                 options, systemClock(), networkAccess());
+  auto pipeline =
+      std::make_shared<ItemPipeline>(credentials, PipelineHosts{hosts.gateway, hosts.mall}, options,
+                                     systemClock(), networkAccess());
   CopyRun run(list, log, options, terminal);
   switch (run.start(pipeline)) {
     case StartResult::emptyList:

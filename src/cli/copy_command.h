@@ -13,18 +13,18 @@
 namespace tessaly {
 
 // Exit codes of `tessaly-cli copy` (and `demo`).
-inline constexpr int kCopySucceeded = 0;      // package written, every item copied
-inline constexpr int kCopyUsageError = 1;     // bad arguments, unreadable list, no credential sets
-inline constexpr int kCopySomeFailed = 2;     // package written, some items not copied
-inline constexpr int kCopyNoPackage = 3;      // the package file could not be written
-inline constexpr int kCopyInterrupted = 4;    // stopped by Ctrl-C; no package
+inline constexpr int kCopySucceeded = 0;    // package written, every item copied
+inline constexpr int kCopyUsageError = 1;   // bad arguments, unreadable list, no credential sets
+inline constexpr int kCopySomeFailed = 2;   // package written, some items not copied
+inline constexpr int kCopyNoPackage = 3;    // the package file could not be written
+inline constexpr int kCopyInterrupted = 4;  // stopped by Ctrl-C; no package
 
 // Everything one copy from the command line needs.
 struct CopyJob {
   std::vector<ItemListRow> rows;
-  CopyOptionValues options;          // savePath included
-  std::filesystem::path home;        // options/hosts.ini, options/app3.xml
-  std::filesystem::path logFile;     // operation log as UTF-8; empty for none
+  CopyOptionValues options;                      // savePath included
+  std::filesystem::path home;                    // options/hosts.ini, options/app3.xml
+  std::filesystem::path logFile;                 // operation log as UTF-8; empty for none
   const std::atomic<bool>* interrupt = nullptr;  // set by Ctrl-C
 };
 

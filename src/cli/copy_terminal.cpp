@@ -32,14 +32,13 @@ void CopyTerminal::drawBar() {
   const int filled = p.total > 0 ? kWidth * p.done / p.total : 0;
   char tail[160];
   if (rate > 0 && p.done < p.total) {
-    std::snprintf(tail, sizeof tail, " %d/%d failed %d  %.1f items/s  %.0f s left", p.done,
-                  p.total, p.failures, rate, (p.total - p.done) / rate);
+    std::snprintf(tail, sizeof tail, " %d/%d failed %d  %.1f items/s  %.0f s left", p.done, p.total,
+                  p.failures, rate, (p.total - p.done) / rate);
   } else {
     std::snprintf(tail, sizeof tail, " %d/%d failed %d", p.done, p.total, p.failures);
   }
   m_err << "\r\033[K[" << std::string(static_cast<std::size_t>(filled), '#')
-        << std::string(static_cast<std::size_t>(kWidth - filled), ' ') << "]" << tail
-        << std::flush;
+        << std::string(static_cast<std::size_t>(kWidth - filled), ' ') << "]" << tail << std::flush;
   m_barShown = true;
 }
 

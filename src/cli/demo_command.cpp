@@ -54,9 +54,8 @@ int runDemoCommand(const std::vector<std::string>& args, const std::filesystem::
 
   const std::string shop = "http://" + server.hostName("shop1") + "/index.htm";
   err << "demo: collecting " << shop << "\n";
-  const int collected = runCollectCommand({"--shop", shop, "-o", listFile.string(), "--home",
-                                           home.string()},
-                                          programFile, out, err);
+  const int collected = runCollectCommand(
+      {"--shop", shop, "-o", listFile.string(), "--home", home.string()}, programFile, out, err);
   if (collected != kCollectSucceeded) {
     err << "demo: collecting the sandbox shop failed (code " << collected << ")\n";
     return kCopyUsageError;

@@ -26,21 +26,24 @@ const std::string& shopRefused() {
 // A page count as a whole number of pages; beyond the 32-bit range it is
 // held at the range's ends.
 int pageCountOf(double pages) {
-  if (pages >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (pages <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  if (pages >= static_cast<double>(std::numeric_limits<int>::max()))
+    return std::numeric_limits<int>::max();
+  if (pages <= static_cast<double>(std::numeric_limits<int>::min()))
+    return std::numeric_limits<int>::min();
   return static_cast<int>(pages);
 }
 
 }  // namespace
 
-AddressIntake::AddressIntake(ItemList& list, OperationLog& log, CollectFrontEnd& frontEnd, HostConfig hosts,
-                             PageFetch fetch)
+AddressIntake::AddressIntake(ItemList& list, OperationLog& log, CollectFrontEnd& frontEnd,
+                             HostConfig hosts, PageFetch fetch)
     : m_list(list),
       m_log(log),
       m_frontEnd(frontEnd),
       m_hosts(std::move(hosts)),
       m_fetch(std::move(fetch)),
-      m_readers({list, log, frontEnd}, m_state, m_mode, m_fetch, "http://" + m_hosts.item + "/item.htm?id=") {}
+      m_readers({list, log, frontEnd}, m_state, m_mode, m_fetch,
+                "http://" + m_hosts.item + "/item.htm?id=") {}
 
 AddressIntake::~AddressIntake() {
   m_intake.request_stop();
@@ -115,21 +118,27 @@ void AddressIntake::waitUntilIdle() {
   m_readers.waitUntilIdle();
 }
 
-IntakeOutcome AddressIntake::runIntake(const std::string& address, CollectMode mode, const std::stop_token& stop) {
+IntakeOutcome AddressIntake::runIntake(const std::string& address, CollectMode mode,
+                                       const std::stop_token& stop) {
   IntakeAddress state = m_state.address();
   state.listAddressKind = 0;
   state.listKey.clear();
   m_state.setAddress(state);
   switch (mode) {
-    case CollectMode::SingleItem: return addSingleItem(address, stop);
-    case CollectMode::Shop: return readShop(address, stop);
-    case CollectMode::List: return readList(address, stop);
-    case CollectMode::None: break;
+    case CollectMode::SingleItem:
+      return addSingleItem(address, stop);
+    case CollectMode::Shop:
+      return readShop(address, stop);
+    case CollectMode::List:
+      return readList(address, stop);
+    case CollectMode::None:
+      break;
   }
   return IntakeOutcome::Ignored;
 }
 
-IntakeOutcome AddressIntake::addSingleItem(const std::string& address, const std::stop_token& stop) {
+IntakeOutcome AddressIntake::addSingleItem(const std::string& address,
+                                           const std::stop_token& stop) {
   // The address goes out exactly as typed, and the row keeps it so.
   const std::string page = pageText(m_fetch(address, stop));
   if (stop.stop_requested()) return IntakeOutcome::Stopped;

@@ -67,7 +67,8 @@ class AddressIntake {
   CollectProgress progress() const { return m_readers.progress(); }
 
  private:
-  IntakeOutcome runIntake(const std::string& address, CollectMode mode, const std::stop_token& stop);
+  IntakeOutcome runIntake(const std::string& address, CollectMode mode,
+                          const std::stop_token& stop);
   IntakeOutcome addSingleItem(const std::string& address, const std::stop_token& stop);
   IntakeOutcome readShop(const std::string& address, const std::stop_token& stop);
   IntakeOutcome readList(const std::string& address, const std::stop_token& stop);

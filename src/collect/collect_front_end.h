@@ -7,8 +7,8 @@ namespace tessaly {
 
 // How far the page readers of the latest intake have come.
 struct CollectProgress {
-  int pagesRead = 0;   // pages finished by the readers
-  int pageTotal = 0;   // pages the latest intake found
+  int pagesRead = 0;           // pages finished by the readers
+  int pageTotal = 0;           // pages the latest intake found
   std::size_t itemsFound = 0;  // rows now in the whole list
 };
 

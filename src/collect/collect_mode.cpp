@@ -6,10 +6,14 @@ namespace tessaly {
 
 std::string collectModeText(CollectMode mode) {
   switch (mode) {
-    case CollectMode::SingleItem: return "\xB5\xA5\xC6\xB7";  // 单品
-    case CollectMode::List: return "\xC1\xD0\xB1\xED";        // 列表
-    case CollectMode::Shop: return "\xB5\xEA\xC6\xCC";        // 店铺
-    case CollectMode::None: break;
+    case CollectMode::SingleItem:
+      return "\xB5\xA5\xC6\xB7";  // 单品
+    case CollectMode::List:
+      return "\xC1\xD0\xB1\xED";  // 列表
+    case CollectMode::Shop:
+      return "\xB5\xEA\xC6\xCC";  // 店铺
+    case CollectMode::None:
+      break;
   }
   return {};
 }
@@ -19,10 +23,14 @@ std::string collectModePrompt(CollectMode mode) {
   static const std::string list = utf8ToGbk("请输入列表地址");
   static const std::string shop = utf8ToGbk("请输入店铺地址");
   switch (mode) {
-    case CollectMode::SingleItem: return item;
-    case CollectMode::List: return list;
-    case CollectMode::Shop: return shop;
-    case CollectMode::None: break;
+    case CollectMode::SingleItem:
+      return item;
+    case CollectMode::List:
+      return list;
+    case CollectMode::Shop:
+      return shop;
+    case CollectMode::None:
+      break;
   }
   return {};
 }

@@ -56,7 +56,10 @@ std::string exampleShopAddress(const HostConfig& hosts) {
 
 ItemListCommands::ItemListCommands(ItemList& list, CollectFrontEnd& frontEnd, HostConfig hosts,
                                    std::filesystem::path programFolder)
-    : m_list(list), m_frontEnd(frontEnd), m_hosts(std::move(hosts)), m_programFolder(std::move(programFolder)) {}
+    : m_list(list),
+      m_frontEnd(frontEnd),
+      m_hosts(std::move(hosts)),
+      m_programFolder(std::move(programFolder)) {}
 
 void ItemListCommands::deleteSelectedRows(const std::vector<std::size_t>& selectedRows) {
   deleteRowsByName(m_list, selectedRows);
@@ -107,7 +110,8 @@ bool ItemListCommands::importList(const std::filesystem::path& path) {
 }
 
 std::optional<std::filesystem::path> ItemListCommands::writeSpreadsheet() {
-  static const std::string tooMany = utf8ToGbk("表格只能容纳前 %1 个宝贝，其余 %2 个宝贝没有写入表格。");
+  static const std::string tooMany =
+      utf8ToGbk("表格只能容纳前 %1 个宝贝，其余 %2 个宝贝没有写入表格。");
   const std::filesystem::path path = m_programFolder / "temp.xls";
   const std::vector<ItemListRow> rows = m_list.rows();
   const std::string error = writeSpreadsheetFile(path, rows);

@@ -20,7 +20,8 @@ constexpr std::string_view kSeparator = "||";
 std::vector<std::string_view> splitFields(std::string_view line) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
-  for (std::size_t at = line.find(kSeparator); at != std::string_view::npos; at = line.find(kSeparator, start)) {
+  for (std::size_t at = line.find(kSeparator); at != std::string_view::npos;
+       at = line.find(kSeparator, start)) {
     parts.push_back(line.substr(start, at - start));
     start = at + kSeparator.size();
   }
@@ -50,12 +51,14 @@ std::vector<ItemListRow> parseListFile(std::string_view text) {
     start = end + 1;
     const std::vector<std::string_view> parts = splitFields(line);
     if (parts.size() != 4) continue;
-    rows.push_back({std::string(parts[0]), std::string(parts[2]), std::string(parts[3]), std::string(parts[1])});
+    rows.push_back({std::string(parts[0]), std::string(parts[2]), std::string(parts[3]),
+                    std::string(parts[1])});
   }
   return rows;
 }
 
-ListFileResult exportListFile(const std::filesystem::path& path, const std::vector<ItemListRow>& rows) {
+ListFileResult exportListFile(const std::filesystem::path& path,
+                              const std::vector<ItemListRow>& rows) {
   static const std::string failed = utf8ToGbk("宝贝列表导出失败：");
   ListFileResult result;
   std::string error;

@@ -28,7 +28,8 @@ struct ListFileResult {
 
 // Writes the list file whole or not at all: a temporary file beside it, then
 // a rename over the old one. A failure leaves the old file as it was.
-ListFileResult exportListFile(const std::filesystem::path& path, const std::vector<ItemListRow>& rows);
+ListFileResult exportListFile(const std::filesystem::path& path,
+                              const std::vector<ItemListRow>& rows);
 
 // Reads a list file. A file that cannot be read gives ok == false and the reason.
 ListFileResult importListFile(const std::filesystem::path& path);

@@ -5,7 +5,9 @@
 namespace tessaly {
 
 PageFetch webPageFetch() {
-  return [](const std::string& address, std::stop_token stop) { return fetch(address, {}, std::move(stop)); };
+  return [](const std::string& address, std::stop_token stop) {
+    return fetch(address, {}, std::move(stop));
+  };
 }
 
 }  // namespace tessaly

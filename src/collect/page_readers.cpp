@@ -10,7 +10,8 @@
 
 namespace tessaly {
 
-std::optional<std::string> resultPageAddress(CollectMode mode, const IntakeAddress& address, int page) {
+std::optional<std::string> resultPageAddress(CollectMode mode, const IntakeAddress& address,
+                                             int page) {
   const std::string number = std::to_string(page);
   if (mode == CollectMode::Shop) {
     return "http://" + address.shopHost + "/search.htm?&pageNum=" + number;
@@ -30,8 +31,9 @@ std::optional<std::string> resultPageAddress(CollectMode mode, const IntakeAddre
   }
 }
 
-PageReaders::PageReaders(PageReaderSinks sinks, IntakeState& state, const std::atomic<CollectMode>& mode,
-                         PageFetch fetch, std::string itemAddressPrefix)
+PageReaders::PageReaders(PageReaderSinks sinks, IntakeState& state,
+                         const std::atomic<CollectMode>& mode, PageFetch fetch,
+                         std::string itemAddressPrefix)
     : m_sinks(sinks),
       m_state(state),
       m_mode(mode),
@@ -55,9 +57,10 @@ void PageReaders::start(int pageCount) {
   std::lock_guard lock(m_mutex);
   // Readers of an earlier intake that have ended are joined here, so a long
   // session does not keep their threads around.
-  auto ended = std::stable_partition(m_threads.begin(), m_threads.end(), [this](const std::jthread& t) {
-    return std::find(m_ended.begin(), m_ended.end(), t.get_id()) == m_ended.end();
-  });
+  auto ended =
+      std::stable_partition(m_threads.begin(), m_threads.end(), [this](const std::jthread& t) {
+        return std::find(m_ended.begin(), m_ended.end(), t.get_id()) == m_ended.end();
+      });
   std::move(ended, m_threads.end(), std::back_inserter(finished));
   m_threads.erase(ended, m_threads.end());
   m_ended.clear();
@@ -107,7 +110,8 @@ void PageReaders::read(const std::stop_token& stop, int reader) {
   while (!stop.stop_requested()) {
     const std::optional<int> pageNumber = m_state.takePage();
     if (!pageNumber) break;
-    const std::optional<std::string> address = resultPageAddress(m_mode.load(), m_state.address(), *pageNumber);
+    const std::optional<std::string> address =
+        resultPageAddress(m_mode.load(), m_state.address(), *pageNumber);
     if (address) page = pageText(m_fetch(*address, stop));
     if (stop.stop_requested()) break;
 

@@ -20,7 +20,8 @@ namespace tessaly {
 
 // The address of result page `page` for the mode and the intake's findings;
 // nothing for a mode or list kind that reads no page.
-std::optional<std::string> resultPageAddress(CollectMode mode, const IntakeAddress& address, int page);
+std::optional<std::string> resultPageAddress(CollectMode mode, const IntakeAddress& address,
+                                             int page);
 
 // Everything the readers write to and read from besides the intake state.
 struct PageReaderSinks {

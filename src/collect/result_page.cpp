@@ -22,11 +22,9 @@ const std::array<PatternPair, 4>& patternPairs() {
       {PageKind::Ordinary,
        "<a target=\"_blank\" href=\"(.*?)\" class=\"permalink\" style=\"\">\n(.*?)\n\\s*</a>",
        "&yen;</s><strong>(.*?)</strong>\n"},
-      {PageKind::NewShop,
-       "<a class=\"item-name\" href=\".*?id=(.*?)\" target=\"_blank\">(.*?)</a>",
+      {PageKind::NewShop, "<a class=\"item-name\" href=\".*?id=(.*?)\" target=\"_blank\">(.*?)</a>",
        "<span class=\"c-price\">(.*?)</span>"},
-      {PageKind::ShopStreet,
-       "<a title=\"(.*?)\"  href=\".*?id=(.*?)\" target=\"_blank\">",
+      {PageKind::ShopStreet, "<a title=\"(.*?)\"  href=\".*?id=(.*?)\" target=\"_blank\">",
        utf8ToGbk("<strong>(.*?) 元</strong>")},
       {PageKind::NewShop,
        "<a class=\"item-name\" .*? href=\".*?id=(.*?)\" target=\"_blank\">(.*?)</a>",
@@ -42,9 +40,12 @@ std::string pageKindText(PageKind kind) {
   static const std::string newShop = utf8ToGbk("旺铺");
   static const std::string shopStreet = utf8ToGbk("店铺街");
   switch (kind) {
-    case PageKind::Ordinary: return ordinary;
-    case PageKind::NewShop: return newShop;
-    case PageKind::ShopStreet: return shopStreet;
+    case PageKind::Ordinary:
+      return ordinary;
+    case PageKind::NewShop:
+      return newShop;
+    case PageKind::ShopStreet:
+      return shopStreet;
   }
   return {};
 }
@@ -103,7 +104,8 @@ ResultPage ResultPageParser::parse(std::string& pageText) {
     }
     if (id.empty()) continue;
     std::string address = m_itemAddressPrefix + id;
-    page.rows.push_back({std::move(name), m_prices.subMatch(i, 1), std::move(address), std::move(id)});
+    page.rows.push_back(
+        {std::move(name), m_prices.subMatch(i, 1), std::move(address), std::move(id)});
   }
   return page;
 }

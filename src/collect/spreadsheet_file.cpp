@@ -56,7 +56,8 @@ class Bytes {
   }
   void text(std::string_view ascii) { m_data.append(ascii); }
   void patch32(std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) m_data[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+      m_data[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
   }
   void patch16(std::size_t at, unsigned value) {
     m_data[at] = static_cast<char>(value & 0xFF);
@@ -98,7 +99,8 @@ std::u16string utf16Of(const std::string& gbk) {
     std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     length = std::min(length, utf8.size() - i);
     char32_t code = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
-    for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+    for (std::size_t k = 1; k < length; ++k)
+      code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
     i += length;
     if (code >= 0x10000) {
       code -= 0x10000;
@@ -175,7 +177,8 @@ void writeFormats(RecordWriter& records) {
 
 // Writes the shared strings with their CONTINUE records and the index of
 // every eighth (or more) string that readers use to seek into them.
-void writeStrings(RecordWriter& records, const std::vector<std::u16string>& strings, std::uint32_t references) {
+void writeStrings(RecordWriter& records, const std::vector<std::u16string>& strings,
+                  std::uint32_t references) {
   Bytes& out = records.out();
   const std::size_t perBucket = std::max<std::size_t>(8, (strings.size() + 127) / 128);
   struct BucketStart {
@@ -230,7 +233,8 @@ struct Cell {
 };
 
 std::string workbookStream(const std::vector<ItemListRow>& rows) {
-  static const std::string header[3] = {utf8ToGbk("宝贝名称"), utf8ToGbk("宝贝价格"), utf8ToGbk("宝贝地址")};
+  static const std::string header[3] = {utf8ToGbk("宝贝名称"), utf8ToGbk("宝贝价格"),
+                                        utf8ToGbk("宝贝地址")};
   const std::size_t rowCount = std::min(rows.size(), kSpreadsheetMaxRows - 1);
 
   std::vector<std::u16string> strings;
@@ -256,7 +260,8 @@ std::string workbookStream(const std::vector<ItemListRow>& rows) {
   out.u16(1200);  // UTF-16
   records.end();
   records.begin(kWindow1);
-  for (unsigned value : {0x0168u, 0x001Eu, 0x3A5Cu, 0x23BEu, 0x0038u, 0u, 0u, 1u, 0x0258u}) out.u16(value);
+  for (unsigned value : {0x0168u, 0x001Eu, 0x3A5Cu, 0x23BEu, 0x0038u, 0u, 0u, 1u, 0x0258u})
+    out.u16(value);
   records.end();
   writeFormats(records);
   records.begin(kBoundSheet);
@@ -315,7 +320,8 @@ std::string compoundFile(const std::string& workbook) {
   g_object_unref(container);
   auto* memoryOutput = reinterpret_cast<GsfOutputMemory*>(memory);
   const guint8* bytes = gsf_output_memory_get_bytes(memoryOutput);
-  std::string result(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(gsf_output_size(memory)));
+  std::string result(reinterpret_cast<const char*>(bytes),
+                     static_cast<std::size_t>(gsf_output_size(memory)));
   gsf_output_close(memory);
   g_object_unref(memory);
   return result;
@@ -323,9 +329,12 @@ std::string compoundFile(const std::string& workbook) {
 
 }  // namespace
 
-std::string spreadsheetBytes(const std::vector<ItemListRow>& rows) { return compoundFile(workbookStream(rows)); }
+std::string spreadsheetBytes(const std::vector<ItemListRow>& rows) {
+  return compoundFile(workbookStream(rows));
+}
 
-std::string writeSpreadsheetFile(const std::filesystem::path& path, const std::vector<ItemListRow>& rows) {
+std::string writeSpreadsheetFile(const std::filesystem::path& path,
+                                 const std::vector<ItemListRow>& rows) {
   static const std::string failed = utf8ToGbk("表格文件写入失败：");
   std::string error;
   if (writeWholeFile(path, spreadsheetBytes(rows), &error)) return {};

@@ -20,6 +20,7 @@ std::string spreadsheetBytes(const std::vector<ItemListRow>& rows);
 
 // Writes spreadsheetBytes(rows) to `path` whole or not at all. Returns an
 // empty text on success, else why it failed (GBK).
-std::string writeSpreadsheetFile(const std::filesystem::path& path, const std::vector<ItemListRow>& rows);
+std::string writeSpreadsheetFile(const std::filesystem::path& path,
+                                 const std::vector<ItemListRow>& rows);
 
 }  // namespace tessaly

@@ -192,8 +192,9 @@ std::string CopyRun::pauseCaption() const {
 
 int CopyRun::liveWorkerThreads() const {
   std::lock_guard lock(m_mutex);
-  return static_cast<int>(std::count_if(m_threads.begin(), m_threads.end(),
-                                        [](const WorkerThread& worker) { return !worker.done->load(); }));
+  return static_cast<int>(
+      std::count_if(m_threads.begin(), m_threads.end(),
+                    [](const WorkerThread& worker) { return !worker.done->load(); }));
 }
 
 void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {

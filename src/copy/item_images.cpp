@@ -7,8 +7,8 @@
 #include "api/md5_hex.h"
 #include "api/timestamp_text.h"
 #include "copy/package_paths.h"
-#include "shared/pending_file.h"
 #include "net/download.h"
+#include "shared/pending_file.h"
 #include "text/code_page.h"
 #include "text/gbk_replace.h"
 #include "xml/xml_document.h"
@@ -136,7 +136,8 @@ std::string replaceIgnoringCase(std::string_view text, std::string_view from, st
   result.reserve(text.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
-    if (pos + from.size() <= text.size() && equalIgnoringCase(text.substr(pos, from.size()), from)) {
+    if (pos + from.size() <= text.size() &&
+        equalIgnoringCase(text.substr(pos, from.size()), from)) {
       // The occurrence must also end on a character boundary.
       std::size_t end = pos;
       while (end < pos + from.size()) end += gbkCharLength(text, end);
@@ -285,8 +286,7 @@ bool ItemImages::descriptionPass(std::string_view pattern, std::string& desc,
 
 bool ItemImages::mainPictures(std::string& picture, const PictureItem& item,
                               const XmlDocument& answer, int packageFormat,
-                              const std::filesystem::path& packageFolder,
-                              const PictureStep& step) {
+                              const std::filesystem::path& packageFolder, const PictureStep& step) {
   picture.clear();
   return listPictures(true, picture, item, answer, packageFormat, packageFolder, step);
 }
@@ -300,8 +300,7 @@ bool ItemImages::propertyPictures(std::string& picture, const PictureItem& item,
 
 bool ItemImages::listPictures(bool mainList, std::string& picture, const PictureItem& item,
                               const XmlDocument& answer, int packageFormat,
-                              const std::filesystem::path& packageFolder,
-                              const PictureStep& step) {
+                              const std::filesystem::path& packageFolder, const PictureStep& step) {
   const Texts& t = texts();
   const std::string rowText = number(step.row) + "/" + number(step.total);
   const std::string& itemText = mainList ? t.mainItem : t.propertyItem;
@@ -320,8 +319,8 @@ bool ItemImages::listPictures(bool mainList, std::string& picture, const Picture
     if (mainList) {
       picture += name + (format4 ? ":0:" : ":1:") + number(i - 1) + ":|;";
     } else {
-      picture += name + (format4 ? ":1:0:" : ":2:0:") + answer.text(entryPath + "/properties") +
-                 "|;";
+      picture +=
+          name + (format4 ? ":1:0:" : ":2:0:") + answer.text(entryPath + "/properties") + "|;";
     }
     const std::string bytes = fetchPicture(answer.text(entryPath + "/url"));
     writePicture(packageFolder / pathFromGbk(name + ".tbi"), bytes);

@@ -17,10 +17,9 @@ namespace {
 
 struct Texts {
   std::string worker = utf8ToGbk("线程：");
-  std::string tryNextSet =
-      utf8ToGbk("  通过当前App参数调用'淘宝官方接口'失败！正在尝试下一组App");
-  std::string allSetsFailed = utf8ToGbk(
-      " ####################淘宝接口忙,请点'暂停'按钮，停五分钟后点'继续'按钮接着处理");
+  std::string tryNextSet = utf8ToGbk("  通过当前App参数调用'淘宝官方接口'失败！正在尝试下一组App");
+  std::string allSetsFailed =
+      utf8ToGbk(" ####################淘宝接口忙,请点'暂停'按钮，停五分钟后点'继续'按钮接着处理");
   std::string readingBasics = utf8ToGbk("  开始获取 第：");
   std::string basicsRead = utf8ToGbk("  获取成功 第：");
   std::string basicsItem = utf8ToGbk(" 个宝贝   基本信息！");
@@ -71,8 +70,7 @@ class ItemPipeline::Worker : public ItemWorker {
 };
 
 ItemPipeline::ItemPipeline(CredentialList credentials, PipelineHosts hosts,
-                           const CopyOptions& options, const Clock& clock,
-                           PipelineNetwork network)
+                           const CopyOptions& options, const Clock& clock, PipelineNetwork network)
     : m_credentials(std::move(credentials)),
       m_hosts(std::move(hosts)),
       m_options(options),
@@ -90,8 +88,7 @@ bool ItemPipeline::Worker::query(const std::string& itemId, const CredentialSet&
   std::string bytes;
   if (m_scope.waitWhilePaused()) {
     const std::string address = buildItemGetAddress(itemId, set.appKey, set.appSecret,
-                                                     m_pipeline.m_hosts.gateway,
-                                                     m_pipeline.m_clock);
+                                                    m_pipeline.m_hosts.gateway, m_pipeline.m_clock);
     bytes = m_pipeline.m_network.fetch(address, m_scope.stopToken());
   }
   // The answer is taken as text: it ends at its first zero byte.
@@ -127,8 +124,8 @@ std::optional<std::string> ItemPipeline::Worker::processItem(const ItemTask& tas
   const PictureItem item{m_record.title, m_record.num_id};
   const PictureStep step{task.workerNumber, task.row, task.totalRows};
   if (options.downloadDescPictures() &&
-      !m_images.descriptionPictures(m_record.desc, item, folder, step,
-                                    options.taobaoPicturesOnly(), options.pictureFailureMode())) {
+      !m_images.descriptionPictures(m_record.desc, item, folder, step, options.taobaoPicturesOnly(),
+                                    options.pictureFailureMode())) {
     return std::nullopt;
   }
   if (!m_images.mainPictures(m_record.picture, item, m_answer, task.packageFormat, folder, step) ||

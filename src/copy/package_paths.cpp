@@ -10,7 +10,15 @@ bool reservedInFolderName(unsigned char c) {
 #ifdef _WIN32
   if (c < 0x20) return true;
   switch (c) {
-    case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
+    case '<':
+    case '>':
+    case ':':
+    case '"':
+    case '/':
+    case '\\':
+    case '|':
+    case '?':
+    case '*':
       return true;
     default:
       return false;

@@ -48,8 +48,6 @@ void RunScope::stop() {
   m_stopSource.request_stop();
 }
 
-bool RunScope::stopped() const {
-  return m_stopped.load();
-}
+bool RunScope::stopped() const { return m_stopped.load(); }
 
 }  // namespace tessaly

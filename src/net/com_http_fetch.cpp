@@ -25,10 +25,12 @@ std::string withoutLineBreaks(std::string text) {
 // The system's HTTP request objects are stood in for by libcurl, which is
 // always there; the "系统不支持本操作" message for a system without any
 // such object therefore has no path to it here.
-std::string comHttpFetch(std::string_view address, const ComHttpOptions& options, std::stop_token stop) {
+std::string comHttpFetch(std::string_view address, const ComHttpOptions& options,
+                         std::stop_token stop) {
   if (!hasHttpScheme(address)) return {};
   if (address.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return {};
-  const std::string method = options.method.empty() ? "GET" : net_detail::upperAscii(options.method);
+  const std::string method =
+      options.method.empty() ? "GET" : net_detail::upperAscii(options.method);
 
   net_detail::CurlTransfer transfer(net_detail::escapeForRequestLine(address), kUserAgent);
   CURL* easy = transfer.handle();
@@ -54,7 +56,8 @@ std::string comHttpFetch(std::string_view address, const ComHttpOptions& options
   } else if (method == "GET" && options.body.empty()) {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   } else {
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(options.body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(options.body.size()));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, options.body.data());
     if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
@@ -66,7 +69,8 @@ std::string comHttpFetch(std::string_view address, const ComHttpOptions& options
   transfer.setIdleLimit(phase);
 
   if (!transfer.perform(stop, std::chrono::milliseconds(0))) return {};
-  if (options.returnedCookies) net_detail::mergeSetCookies(transfer.headerText(), *options.returnedCookies);
+  if (options.returnedCookies)
+    net_detail::mergeSetCookies(transfer.headerText(), *options.returnedCookies);
   return std::move(transfer.body());
 }
 

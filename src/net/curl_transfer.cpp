@@ -1,10 +1,10 @@
 #include "net/curl_transfer.h"
 
-#include "net/web_client.h"
-
 #include <algorithm>
 #include <array>
 #include <mutex>
+
+#include "net/web_client.h"
 
 namespace tessaly::net_detail {
 namespace {
@@ -17,7 +17,7 @@ void initialiseCurl() {
 // The process-wide cookie store: one share handle whose cookie data every
 // transfer that keeps cookies attaches to. It lives until the process ends.
 class CookieStore {
-public:
+ public:
   CookieStore() : m_share(curl_share_init()) {
     curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &CookieStore::lock);
     curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &CookieStore::unlock);
@@ -26,7 +26,7 @@ public:
   }
   CURLSH* share() const { return m_share; }
 
-private:
+ private:
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
     static_cast<CookieStore*>(self)->m_locks.at(static_cast<size_t>(data)).lock();
   }
@@ -119,7 +119,8 @@ bool CurlTransfer::perform(std::stop_token stop, std::chrono::milliseconds limit
   using Clock = std::chrono::steady_clock;
   if (stop.stop_requested()) return false;
   curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
-  if (limit.count() > 0) curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
+  if (limit.count() > 0)
+    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
 
   CURLM* multi = threadMulti();
   if (curl_multi_add_handle(multi, m_easy) != CURLM_OK) return false;
@@ -144,7 +145,8 @@ bool CurlTransfer::perform(std::stop_token stop, std::chrono::milliseconds limit
     }
     if (m_idleLimit.count() > 0) {
       if (now >= m_lastActivity + m_idleLimit) break;
-      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(m_lastActivity + m_idleLimit - now));
+      wait = std::min(
+          wait, std::chrono::ceil<std::chrono::milliseconds>(m_lastActivity + m_idleLimit - now));
     }
     curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
   }
@@ -153,7 +155,8 @@ bool CurlTransfer::perform(std::stop_token stop, std::chrono::milliseconds limit
   if (finished) {
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-      if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) ok = message->data.result == CURLE_OK;
+      if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy)
+        ok = message->data.result == CURLE_OK;
     }
   }
   // Removing an unfinished transfer closes its connection, so an abandoned

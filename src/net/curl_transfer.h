@@ -14,7 +14,7 @@ namespace tessaly::net_detail {
 // the request's own options on handle() before perform(). The body is capped
 // at kMaxBodyBytes; redirects are followed; no proxy applies unless set.
 class CurlTransfer {
-public:
+ public:
   CurlTransfer(const std::string& url, const char* userAgent);
   ~CurlTransfer();
   CurlTransfer(const CurlTransfer&) = delete;
@@ -38,7 +38,7 @@ public:
   const std::string& headerText() const { return m_headerText; }
   long status() const;
 
-private:
+ private:
   static size_t onBody(char* data, size_t size, size_t count, void* self);
   static size_t onHeader(char* data, size_t size, size_t count, void* self);
   static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);

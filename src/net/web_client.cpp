@@ -1,10 +1,10 @@
 #include "net/web_client.h"
 
-#include "net/curl_transfer.h"
-
 #include <algorithm>
 #include <charconv>
 #include <vector>
+
+#include "net/curl_transfer.h"
 
 namespace tessaly {
 namespace {
@@ -42,7 +42,8 @@ std::vector<std::string> headerLines(std::string_view block) {
 }
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && lowerAscii(text.substr(0, prefix.size())) == lowerAscii(prefix);
+  return text.size() >= prefix.size() &&
+         lowerAscii(text.substr(0, prefix.size())) == lowerAscii(prefix);
 }
 
 bool isHostName(std::string_view host) {
@@ -95,8 +96,8 @@ std::string fetch(std::string_view address, const RequestOptions& options, std::
   const std::string host = hostOfAddress(address, false);
   const int port = portOfAddress(address);
   if (!isHostName(host) || port <= 0 || port > 65535) return {};
-  const std::string url =
-      "http://" + host + ":" + std::to_string(port) + net_detail::escapeForRequestLine(pathOfAddress(address));
+  const std::string url = "http://" + host + ":" + std::to_string(port) +
+                          net_detail::escapeForRequestLine(pathOfAddress(address));
 
   net_detail::CurlTransfer transfer(url, kUserAgent);
   CURL* easy = transfer.handle();
@@ -129,7 +130,8 @@ std::string fetch(std::string_view address, const RequestOptions& options, std::
   if (post && !options.body.empty()) {
     if (!containsNoCase(block, "Content-Type: ")) transfer.addHeader(kFormContentTypeLine);
     transfer.addHeader("Expect:");
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(options.body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(options.body.size()));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, options.body.data());
   } else if (post) {
     // No body, so neither a Content-Type nor a Content-Length from us.

@@ -1,9 +1,9 @@
 #include "settings/host_config.h"
 
-#include "settings/ini_file.h"
-
 #include <cstdlib>
 #include <system_error>
+
+#include "settings/ini_file.h"
 
 namespace tessaly {
 namespace {
@@ -19,7 +19,9 @@ void readHost(const IniFile& ini, const char* key, std::string& host) {
 
 }  // namespace
 
-std::filesystem::path hostsFilePath(const std::filesystem::path& home) { return home / "options" / "hosts.ini"; }
+std::filesystem::path hostsFilePath(const std::filesystem::path& home) {
+  return home / "options" / "hosts.ini";
+}
 
 HostConfig loadHostConfig(const std::filesystem::path& home) {
   const IniFile ini = IniFile::load(hostsFilePath(home));

@@ -8,10 +8,10 @@ namespace tessaly {
 // Where the outside services live. Each value is a host with an optional
 // port ("gw.localhost:8123").
 struct HostConfig {
-  std::string gateway = "gw.api.taobao.com";  // REST gateway
-  std::string maker;                          // maker's server; no default
-  std::string item = "item.taobao.com";       // marketplace item pages
-  std::string mall = "detail.tmall.com";      // mall item-detail pages
+  std::string gateway = "gw.api.taobao.com";            // REST gateway
+  std::string maker;                                    // maker's server; no default
+  std::string item = "item.taobao.com";                 // marketplace item pages
+  std::string mall = "detail.tmall.com";                // mall item-detail pages
   std::string exampleShop = "shop00000000.taobao.com";  // a placeholder shop
 };
 

@@ -46,7 +46,8 @@ std::optional<std::string_view> sectionOf(std::string_view line) {
   line = trimBlanks(line);
   if (line.empty() || line.front() != '[') return std::nullopt;
   size_t end = 1;
-  while (end < line.size() && line[end] != ']') end += (isLeadByte(line[end]) && end + 1 < line.size()) ? 2 : 1;
+  while (end < line.size() && line[end] != ']')
+    end += (isLeadByte(line[end]) && end + 1 < line.size()) ? 2 : 1;
   return trimBlanks(line.substr(1, std::min(end, line.size()) - 1));
 }
 
@@ -59,7 +60,8 @@ KeyLine keyOf(std::string_view line) {
   const size_t equals = line.find('=');
   if (equals == std::string_view::npos) return {trimBlanks(line), {}};
   std::string_view value = trimBlanks(line.substr(equals + 1));
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
   return {trimBlanks(line.substr(0, equals)), value};
@@ -120,8 +122,10 @@ std::optional<size_t> keyIndex(const std::vector<std::string>& lines, std::strin
 
 }  // namespace
 
-std::string IniFile::read(std::string_view section, std::string_view key, std::string_view defaultValue) const {
-  if (const auto index = keyIndex(m_lines, section, key)) return std::string(keyOf(m_lines[*index]).value);
+std::string IniFile::read(std::string_view section, std::string_view key,
+                          std::string_view defaultValue) const {
+  if (const auto index = keyIndex(m_lines, section, key))
+    return std::string(keyOf(m_lines[*index]).value);
   while (!defaultValue.empty() && defaultValue.back() == ' ') defaultValue.remove_suffix(1);
   return std::string(defaultValue);
 }
@@ -160,13 +164,13 @@ std::string IniFile::text() const {
 
 bool IniFile::save(const std::filesystem::path& file) const { return writeWholeFile(file, text()); }
 
-std::string readProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                              std::string_view defaultValue) {
+std::string readProfileString(const std::filesystem::path& file, std::string_view section,
+                              std::string_view key, std::string_view defaultValue) {
   return IniFile::load(file).read(section, key, defaultValue);
 }
 
-bool writeProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                        std::string_view value) {
+bool writeProfileString(const std::filesystem::path& file, std::string_view section,
+                        std::string_view key, std::string_view value) {
   // A file that is there but cannot be read is not replaced by a new one.
   std::error_code error;
   if (std::filesystem::exists(file, error) && !std::ifstream(file, std::ios::binary)) return false;

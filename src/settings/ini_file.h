@@ -15,7 +15,7 @@ namespace tessaly {
 // kept as they are; a lead byte and its trail byte are never taken apart.
 // Lines that are not touched by a write are written back unchanged.
 class IniFile {
-public:
+ public:
   // A missing or unreadable file loads as an empty one.
   static IniFile load(const std::filesystem::path& file);
   static IniFile fromText(std::string_view text);
@@ -38,7 +38,7 @@ public:
   // folders.
   bool save(const std::filesystem::path& file) const;
 
-private:
+ private:
   std::vector<std::string> m_lines;
 };
 

@@ -79,7 +79,7 @@ void loadSettings(const std::filesystem::path& file, SettingsControls& controls,
 }
 
 SaveResult saveSettings(const std::filesystem::path& file, const SettingsControls& controls,
-                         SettingsNumbers& numbers) {
+                        SettingsNumbers& numbers) {
   std::error_code ignored;  // a folder that cannot be made shows as a failed write
   std::filesystem::create_directories(file.parent_path(), ignored);
 

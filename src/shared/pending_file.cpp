@@ -77,8 +77,7 @@ void PendingFile::discard() {
   std::filesystem::remove(m_temporary, ignored);
 }
 
-bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes,
-                    std::string* error) {
+bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
   PendingFile file(path);
   const bool written = file.write(bytes) && file.commit();
   if (!written && error) *error = file.error();

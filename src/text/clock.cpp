@@ -20,7 +20,7 @@ class SystemClock : public Clock {
 #else
     localtime_r(&seconds, &local);
 #endif
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,         local.tm_hour,
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,           local.tm_hour,
             local.tm_min,         local.tm_sec,     static_cast<int>(millis)};
   }
 };

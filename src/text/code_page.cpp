@@ -162,8 +162,8 @@ bool isTag(const unsigned char* p, std::size_t left) {
 }
 
 struct Tables {
-  std::array<Packed, 0x80> gbkSingle{};  // bytes 80..FF standing alone
-  std::array<Packed, 0x7E * 0xBF> gbkPair{};  // lead 81..FE, trail 40..FE
+  std::array<Packed, 0x80> gbkSingle{};         // bytes 80..FF standing alone
+  std::array<Packed, 0x7E * 0xBF> gbkPair{};    // lead 81..FE, trail 40..FE
   std::array<Packed, 0x10000> fromCodePoint{};  // GBK form of U+0080..U+FFFF
   // glibc drops the tag characters U+E0000..U+E007F instead of giving "?".
   bool dropsTags = false;
@@ -171,7 +171,8 @@ struct Tables {
   Tables() {
     const Iconv toUtf8("UTF-8", "GBK");
     for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
-      gbkSingle[byte - 0x80] = pack(toUtf8.convert(std::string(1, static_cast<char>(byte)), gbkLength), 3);
+      gbkSingle[byte - 0x80] =
+          pack(toUtf8.convert(std::string(1, static_cast<char>(byte)), gbkLength), 3);
     }
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
       std::vector<std::string> chars;
@@ -200,8 +201,8 @@ struct Tables {
       const auto forms = convertEach(toGbk, chars, utf8Length, gbkOutLength);
       for (std::size_t k = 0; k < points.size(); ++k) fromCodePoint[points[k]] = pack(forms[k], 2);
     }
-    dropsTags = toGbk.convert(kFirstTag, utf8Length).empty() &&
-                toGbk.convert(kLastTag, utf8Length).empty();
+    dropsTags =
+        toGbk.convert(kFirstTag, utf8Length).empty() && toGbk.convert(kLastTag, utf8Length).empty();
   }
 };
 

@@ -21,8 +21,8 @@ std::string logTimeText(const LocalTime& t) {
                              t.day, kDay);
   const auto rest = sizeof buffer - static_cast<std::size_t>(length);
   if (t.second != 0) {
-    std::snprintf(buffer + length, rest, "%d%s%d%s%d%s", t.hour, kHour, t.minute, kMinute,
-                  t.second, kSecond);
+    std::snprintf(buffer + length, rest, "%d%s%d%s%d%s", t.hour, kHour, t.minute, kMinute, t.second,
+                  kSecond);
   } else if (t.minute != 0) {
     std::snprintf(buffer + length, rest, "%d%s%d%s", t.hour, kHour, t.minute, kMinute);
   } else if (t.hour != 0) {

@@ -14,8 +14,7 @@ char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A'
 
 // The position of the first occurrence of `needle` at or after `from`,
 // ASCII letters compared without case, or npos.
-std::size_t findIgnoringCase(std::string_view haystack, std::string_view needle,
-                             std::size_t from) {
+std::size_t findIgnoringCase(std::string_view haystack, std::string_view needle, std::size_t from) {
   if (needle.size() > haystack.size() - std::min(from, haystack.size())) {
     return std::string_view::npos;
   }

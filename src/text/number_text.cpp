@@ -47,8 +47,8 @@ double readNumber(std::string_view text) {
   }
 
   double value = 0.0;
-  const auto [last, error] = std::from_chars(text.data() + start, text.data() + end, value,
-                                             std::chars_format::general);
+  const auto [last, error] =
+      std::from_chars(text.data() + start, text.data() + end, value, std::chars_format::general);
   if (error == std::errc::result_out_of_range) {
     // Underflow is 0 in any case; overflow has no useful value either.
     return 0.0;

@@ -103,10 +103,10 @@ class OffsetMap {
   }
 
   std::size_t bisect(std::size_t low, std::size_t high, std::uint32_t utf8) const {
-    const auto at =
-        std::upper_bound(m_marks.begin() + static_cast<std::ptrdiff_t>(low),
-                         m_marks.begin() + static_cast<std::ptrdiff_t>(high), utf8,
-                         [](std::uint32_t value, const CodePageMark& mark) { return value < mark.utf8; });
+    const auto at = std::upper_bound(
+        m_marks.begin() + static_cast<std::ptrdiff_t>(low),
+        m_marks.begin() + static_cast<std::ptrdiff_t>(high), utf8,
+        [](std::uint32_t value, const CodePageMark& mark) { return value < mark.utf8; });
     return static_cast<std::size_t>(at - m_marks.begin());
   }
 

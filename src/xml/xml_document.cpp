@@ -21,7 +21,9 @@ XmlAttribute* firstAttribute(XmlNode& record, std::string_view name) {
 
 }  // namespace
 
-XmlNode* XmlDocument::findMutable(std::string_view path) { return m_tree.mutableNode(m_tree.findNode(path)); }
+XmlNode* XmlDocument::findMutable(std::string_view path) {
+  return m_tree.mutableNode(m_tree.findNode(path));
+}
 
 XmlAttribute* XmlDocument::findAttribute(std::string_view path, std::string_view name) {
   XmlNode* found = findMutable(path);
@@ -31,7 +33,9 @@ XmlAttribute* XmlDocument::findAttribute(std::string_view path, std::string_view
 bool XmlDocument::create(std::string_view rootName) {
   if (rootName.empty()) return false;
   const char first = rootName.front();
-  if (first == '@' || first == '<' || first == ' ' || first == '\t' || first == '\r' || first == '\n') return false;
+  if (first == '@' || first == '<' || first == ' ' || first == '\t' || first == '\r' ||
+      first == '\n')
+    return false;
   m_tree.createNode();
   m_tree.mutableNode(0)->name.assign(rootName);
   return true;
@@ -66,7 +70,8 @@ bool XmlDocument::childNames(std::string_view path, std::vector<std::string>& na
   for (std::int32_t child : found->children) {
     // A child number always has a record, live or deleted.
     const XmlNode* record = m_tree.node(child);
-    names.push_back(record ? record->name : m_tree.m_nodes[static_cast<std::size_t>(child) - 1].name);
+    names.push_back(record ? record->name
+                           : m_tree.m_nodes[static_cast<std::size_t>(child) - 1].name);
   }
   return true;
 }
@@ -84,7 +89,8 @@ bool XmlDocument::attributeNames(std::string_view path, std::vector<std::string>
   return true;
 }
 
-bool XmlDocument::tryAttribute(std::string_view path, std::string_view name, std::string& value) const {
+bool XmlDocument::tryAttribute(std::string_view path, std::string_view name,
+                               std::string& value) const {
   const XmlNode* found = m_tree.node(m_tree.findNode(path));
   const XmlAttribute* attribute = found ? firstAttribute(*found, name) : nullptr;
   if (!attribute) return false;
@@ -103,7 +109,8 @@ bool XmlDocument::addChild(std::string_view path, std::string_view name, std::st
   return true;
 }
 
-bool XmlDocument::addAttribute(std::string_view path, std::string_view name, std::string_view value) {
+bool XmlDocument::addAttribute(std::string_view path, std::string_view name,
+                               std::string_view value) {
   XmlNode* found = findMutable(path);
   if (!found) return false;
   found->attributes.push_back({std::string(name), std::string(value)});
@@ -140,13 +147,15 @@ bool XmlDocument::setText(std::string_view path, std::string_view text) {
   return true;
 }
 
-bool XmlDocument::renameAttribute(std::string_view path, std::string_view name, std::string_view newName) {
+bool XmlDocument::renameAttribute(std::string_view path, std::string_view name,
+                                  std::string_view newName) {
   XmlAttribute* attribute = findAttribute(path, name);
   if (attribute) attribute->name.assign(newName);
   return attribute != nullptr;
 }
 
-bool XmlDocument::setAttribute(std::string_view path, std::string_view name, std::string_view value) {
+bool XmlDocument::setAttribute(std::string_view path, std::string_view name,
+                               std::string_view value) {
   XmlAttribute* attribute = findAttribute(path, name);
   if (attribute) attribute->value.assign(value);
   return attribute != nullptr;

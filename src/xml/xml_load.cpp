@@ -51,7 +51,8 @@ std::string declaredEncoding(std::string_view text) {
 bool convertEncoding(std::string_view bytes, bool force, std::string& converted) {
   const void* nul = bytes.empty() ? nullptr : std::memchr(bytes.data(), '\0', bytes.size());
   const std::string_view text =
-      nul ? bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data())) : bytes;
+      nul ? bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()))
+          : bytes;
   const std::string encoding = declaredEncoding(text);
   if (encoding == "gb2312") return false;
   if (encoding != "utf-8" && !force) return false;
@@ -74,7 +75,8 @@ std::string makeMarker(std::string_view bytes, std::size_t length = 5) {
   for (;;) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string marker = "@";
-      for (std::size_t i = 0; i < length; ++i) marker.push_back(static_cast<char>(letter(markerRandom())));
+      for (std::size_t i = 0; i < length; ++i)
+        marker.push_back(static_cast<char>(letter(markerRandom())));
       if (bytes.find(marker) == std::string_view::npos) return marker;
     }
     ++length;
@@ -110,7 +112,8 @@ bool extractCdata(std::string_view bytes, std::string& marker, std::vector<std::
 std::size_t lastGreaterThan(std::string_view piece) {
 #ifdef __GLIBC__
   const void* hit = piece.empty() ? nullptr : memrchr(piece.data(), '>', piece.size());
-  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - piece.data()) : std::string_view::npos;
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - piece.data())
+             : std::string_view::npos;
 #else
   return piece.rfind('>');
 #endif
@@ -147,7 +150,8 @@ std::string XmlTree::resolveCdata(std::string_view textBytes) const {
   std::size_t pos = at + m_marker.size() + 1;
   std::size_t n = 0;
   bool digits = false;
-  for (; pos < textBytes.size() && pos < stop && textBytes[pos] >= '0' && textBytes[pos] <= '9'; ++pos) {
+  for (; pos < textBytes.size() && pos < stop && textBytes[pos] >= '0' && textBytes[pos] <= '9';
+       ++pos) {
     n = n * 10 + static_cast<std::size_t>(textBytes[pos] - '0');
     digits = true;
     if (n > m_cdata.size()) break;
@@ -165,12 +169,17 @@ bool XmlTree::parse(std::string_view bytes, bool quoteAwareSplit) {
   // The next "<" at or after `from` that cuts the bytes into pieces.
   auto nextCut = [&](std::size_t from) -> std::size_t {
     if (!quoteAwareSplit) {
-      const void* hit = from < bytes.size() ? std::memchr(bytes.data() + from, '<', bytes.size() - from) : nullptr;
-      return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data()) : bytes.size();
+      const void* hit = from < bytes.size()
+                            ? std::memchr(bytes.data() + from, '<', bytes.size() - from)
+                            : nullptr;
+      return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data())
+                 : bytes.size();
     }
     for (std::size_t i = from; i < bytes.size(); ++i) {
-      if (bytes[i] == '"') insideQuotes = !insideQuotes;
-      else if (bytes[i] == '<' && !insideQuotes) return i;
+      if (bytes[i] == '"')
+        insideQuotes = !insideQuotes;
+      else if (bytes[i] == '<' && !insideQuotes)
+        return i;
     }
     return bytes.size();
   };
@@ -190,7 +199,8 @@ bool XmlTree::parse(std::string_view bytes, bool quoteAwareSplit) {
       if (open.size() >= 2) open[open.size() - 2].children.push_back(counter);
       XmlNode& top = open.back();
       top.number = counter;
-      for (std::int32_t child : top.children) m_nodes[static_cast<std::size_t>(child) - 1].parent = counter;
+      for (std::int32_t child : top.children)
+        m_nodes[static_cast<std::size_t>(child) - 1].parent = counter;
       if (isXmlSpaceOnly(top.text)) top.text.clear();
       m_nodes.push_back(std::move(top));
       open.pop_back();

@@ -23,7 +23,8 @@ std::int64_t readStepNumber(std::string_view text) {
     if (byte >= '0' && byte <= '9') {
       digit = byte - '0';
       i += 1;
-    } else if (byte == 0xA3 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0xB0 &&
+    } else if (byte == 0xA3 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0xB0 &&
                static_cast<unsigned char>(text[i + 1]) <= 0xB9) {
       digit = static_cast<unsigned char>(text[i + 1]) - 0xB0;
       i += 2;
@@ -77,8 +78,8 @@ std::int32_t XmlTree::findNode(std::string_view path) const {
   std::size_t start = 0;
   while (start < path.size()) {
     const std::size_t slash = path.find('/', start);
-    const std::string_view step =
-        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view step = path.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     const std::int32_t next = resolveStep(current, step);
     if (next == -1) return -1;
     current = next == 0 ? m_root : next;
@@ -115,7 +116,8 @@ std::string XmlTree::nodePath(std::int32_t n) const {
     current = parent;
   }
   std::string path = "@1";
-  for (auto it = positions.rbegin(); it != positions.rend(); ++it) path.append("/@").append(std::to_string(*it));
+  for (auto it = positions.rbegin(); it != positions.rend(); ++it)
+    path.append("/@").append(std::to_string(*it));
   return path;
 }
 

@@ -17,7 +17,8 @@ void XmlTree::clear() {
 }
 
 bool XmlTree::isLive(std::int32_t n) const {
-  return n > 0 && static_cast<std::size_t>(n) <= m_nodes.size() && !m_deleted[static_cast<std::size_t>(n) - 1];
+  return n > 0 && static_cast<std::size_t>(n) <= m_nodes.size() &&
+         !m_deleted[static_cast<std::size_t>(n) - 1];
 }
 
 int XmlTree::checkNode(std::int32_t n) const {
@@ -30,7 +31,9 @@ const XmlNode* XmlTree::node(std::int32_t n) const {
   return isLive(n) ? &m_nodes[static_cast<std::size_t>(n) - 1] : nullptr;
 }
 
-XmlNode* XmlTree::mutableNode(std::int32_t n) { return const_cast<XmlNode*>(std::as_const(*this).node(n)); }
+XmlNode* XmlTree::mutableNode(std::int32_t n) {
+  return const_cast<XmlNode*>(std::as_const(*this).node(n));
+}
 
 bool XmlTree::getNode(std::int32_t n, XmlNode& record) const {
   const XmlNode* found = node(n);
@@ -171,7 +174,11 @@ void XmlTree::editAttributes(std::vector<XmlAttribute>& list, char op, std::stri
   if (op == '>') {
     attributeText.clear();
     for (const XmlAttribute& attribute : list) {
-      attributeText.append(" ").append(attribute.name).append("=\"").append(attribute.value).push_back('"');
+      attributeText.append(" ")
+          .append(attribute.name)
+          .append("=\"")
+          .append(attribute.value)
+          .push_back('"');
     }
     return;
   }
@@ -189,7 +196,8 @@ void XmlTree::editAttributes(std::vector<XmlAttribute>& list, char op, std::stri
   for (std::string_view segment : segments) {
     const std::size_t equals = segment.find('=');
     if (equals == std::string_view::npos) continue;
-    parsed.push_back({std::string(segment.substr(0, equals)), std::string(segment.substr(equals + 1))});
+    parsed.push_back(
+        {std::string(segment.substr(0, equals)), std::string(segment.substr(equals + 1))});
   }
   auto named = [&](const XmlAttribute& attribute) -> const XmlAttribute* {
     for (const XmlAttribute& given : parsed) {
@@ -202,7 +210,8 @@ void XmlTree::editAttributes(std::vector<XmlAttribute>& list, char op, std::stri
       list.insert(list.end(), parsed.begin(), parsed.end());
       break;
     case '-':
-      std::erase_if(list, [&](const XmlAttribute& attribute) { return named(attribute) != nullptr; });
+      std::erase_if(list,
+                    [&](const XmlAttribute& attribute) { return named(attribute) != nullptr; });
       break;
     case '%':
       for (XmlAttribute& attribute : list) {

@@ -29,14 +29,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?><error_response><code>7</code>"
                    "<msg>App Call Limited</msg></error_response>",
                    true},
-        AnswerCase{"message as first child", "<error_response><msg>x</msg></error_response>",
-                   true},
+        AnswerCase{"message as first child", "<error_response><msg>x</msg></error_response>", true},
         AnswerCase{"item answer",
                    "<item_get_response><item><title>T</title></item></item_get_response>", false},
         AnswerCase{"empty message", "<error_response><msg></msg></error_response>", false},
         AnswerCase{"message deeper down", "<r><item><msg>x</msg></item></r>", false},
-        AnswerCase{"empty body", "", false},
-        AnswerCase{"not xml", "Service Unavailable", false}),
+        AnswerCase{"empty body", "", false}, AnswerCase{"not xml", "Service Unavailable", false}),
     testing_support::CaseName());
 
 }  // namespace

@@ -37,7 +37,8 @@ TEST(BuildSignedRestAddressTest, AgreesWithThePublicSigningExample) {
 TEST(BuildSignedRestAddressTest, EmptyFormatAndSignMethodFallBack) {
   const ManualClock clock({2013, 1, 2, 9, 5, 3});
   const RestRequest request{.appKey = "k", .appSecret = "s", .method = "m"};
-  const std::string signedText = "sapp_keykformatxmlmethodmsign_methodmd5timestamp2013-01-02 09:05:03v2.0s";
+  const std::string signedText =
+      "sapp_keykformatxmlmethodmsign_methodmd5timestamp2013-01-02 09:05:03v2.0s";
   EXPECT_EQ(buildSignedRestAddress(request, kHost, clock),
             "http://gw.localhost:8123/router/rest?app_key=k&format=xml&method=m&sign_method=md5"
             "&timestamp=2013-01-02 09:05:03&v=2.0&sign=" +
@@ -77,8 +78,7 @@ class MissingCredentialTest : public testing::TestWithParam<MissingCredentialCas
 
 TEST_P(MissingCredentialTest, GivesNoAddressAndReadsNoClock) {
   const ManualClock clock({2013, 1, 2, 9, 5, 3});
-  EXPECT_EQ(buildItemGetAddress("520", GetParam().appKey, GetParam().appSecret, kHost, clock),
-            "");
+  EXPECT_EQ(buildItemGetAddress("520", GetParam().appKey, GetParam().appSecret, kHost, clock), "");
   const RestRequest request{
       .appKey = GetParam().appKey, .appSecret = GetParam().appSecret, .method = "taobao.item.get"};
   EXPECT_EQ(buildSignedRestAddress(request, kHost, clock), "");
@@ -105,13 +105,12 @@ TEST_P(RestTimestampTextTest, WritesTwoDigitParts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RestTimestampTextTest,
-    testing::Values(TimestampCase{"one digit parts", {2013, 1, 2, 9, 5, 3}, "2013-01-02 09:05:03"},
-                    TimestampCase{"two digit parts", {2013, 12, 31, 23, 59, 59},
-                                  "2013-12-31 23:59:59"},
-                    TimestampCase{"new year", {2014, 1, 1, 0, 0, 0, 500}, "2014-01-01 00:00:00"},
-                    TimestampCase{"first of march", {2016, 3, 1, 0, 0, 0}, "2016-03-01 00:00:00"},
-                    TimestampCase{"year written in full", {987, 6, 5, 4, 3, 2},
-                                  "987-06-05 04:03:02"}),
+    testing::Values(
+        TimestampCase{"one digit parts", {2013, 1, 2, 9, 5, 3}, "2013-01-02 09:05:03"},
+        TimestampCase{"two digit parts", {2013, 12, 31, 23, 59, 59}, "2013-12-31 23:59:59"},
+        TimestampCase{"new year", {2014, 1, 1, 0, 0, 0, 500}, "2014-01-01 00:00:00"},
+        TimestampCase{"first of march", {2016, 3, 1, 0, 0, 0}, "2016-03-01 00:00:00"},
+        TimestampCase{"year written in full", {987, 6, 5, 4, 3, 2}, "987-06-05 04:03:02"}),
     testing_support::CaseName());
 
 // A clock that moves on each time it is read: a builder that read it twice
@@ -146,20 +145,24 @@ TEST_P(SortedRestParametersTest, SortsByNameAndDropsEmptyEntries) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SortedRestParametersTest,
-    testing::Values(
-        SortCase{"by name", {{"v", "2"}, {"app_key", "k"}, {"method", "m"}},
-                 {{"app_key", "k"}, {"method", "m"}, {"v", "2"}}},
-        SortCase{"prefix first", {{"ab", "2"}, {"a", "1"}}, {{"a", "1"}, {"ab", "2"}}},
-        SortCase{"upper case before lower case", {{"b", "1"}, {"B", "2"}}, {{"B", "2"}, {"b", "1"}}},
-        SortCase{"bytes compared unsigned", {{"\xB1", "1"}, {"z", "2"}}, {{"z", "2"}, {"\xB1", "1"}}},
-        SortCase{"empty value dropped", {{"session", ""}, {"a", "1"}}, {{"a", "1"}}},
-        SortCase{"empty name dropped", {{"", "x"}, {"a", "1"}}, {{"a", "1"}}},
-        // The exchange sort is not stable: equal names end in the order it
-        // leaves them, which the gateway's signature depends on.
-        SortCase{"equal names in exchange order",
-                 {{"b", "1"}, {"a", "x"}, {"b", "2"}, {"a", "y"}},
-                 {{"a", "x"}, {"a", "y"}, {"b", "2"}, {"b", "1"}}},
-        SortCase{"empty list", {}, {}}),
+    testing::Values(SortCase{"by name",
+                             {{"v", "2"}, {"app_key", "k"}, {"method", "m"}},
+                             {{"app_key", "k"}, {"method", "m"}, {"v", "2"}}},
+                    SortCase{"prefix first", {{"ab", "2"}, {"a", "1"}}, {{"a", "1"}, {"ab", "2"}}},
+                    SortCase{"upper case before lower case",
+                             {{"b", "1"}, {"B", "2"}},
+                             {{"B", "2"}, {"b", "1"}}},
+                    SortCase{"bytes compared unsigned",
+                             {{"\xB1", "1"}, {"z", "2"}},
+                             {{"z", "2"}, {"\xB1", "1"}}},
+                    SortCase{"empty value dropped", {{"session", ""}, {"a", "1"}}, {{"a", "1"}}},
+                    SortCase{"empty name dropped", {{"", "x"}, {"a", "1"}}, {{"a", "1"}}},
+                    // The exchange sort is not stable: equal names end in the order it
+                    // leaves them, which the gateway's signature depends on.
+                    SortCase{"equal names in exchange order",
+                             {{"b", "1"}, {"a", "x"}, {"b", "2"}, {"a", "y"}},
+                             {{"a", "x"}, {"a", "y"}, {"b", "2"}, {"b", "1"}}},
+                    SortCase{"empty list", {}, {}}),
     testing_support::CaseName());
 
 TEST(RestSignedTextTest, SecretAroundNamesAndValuesWithoutSeparators) {

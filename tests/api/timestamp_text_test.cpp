@@ -23,19 +23,18 @@ TEST_P(SecondsSinceBaseTest, CountsFromEightOClockOnNewYear1970) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SecondsSinceBaseTest,
-    testing::Values(SecondsCase{"base", {1970, 1, 1, 8, 0, 0}, 0},
-                    SecondsCase{"midnight before the base", {1970, 1, 1, 0, 0, 0}, -28800},
-                    SecondsCase{"noon 2016", {2016, 1, 1, 12, 0, 0}, 1451620800},
-                    SecondsCase{"last second of 2013", {2013, 12, 31, 23, 59, 59}, 1388505599},
-                    SecondsCase{"first second of 2014", {2014, 1, 1, 0, 0, 0}, 1388505600},
-                    SecondsCase{"leap day", {2016, 2, 29, 0, 0, 0}, 1456675200},
-                    SecondsCase{"first of march after a leap day", {2016, 3, 1, 0, 0, 0},
-                                1456761600},
-                    SecondsCase{"end of february 2100", {2100, 2, 28, 23, 59, 59}, 4107513599},
-                    SecondsCase{"march 2100 follows without a leap day", {2100, 3, 1, 0, 0, 0},
-                                4107513600},
-                    SecondsCase{"beyond 32 bits", {2038, 1, 19, 11, 14, 8}, 2147483648},
-                    SecondsCase{"before 1970", {1900, 1, 1, 0, 0, 0}, -2209017600}),
+    testing::Values(
+        SecondsCase{"base", {1970, 1, 1, 8, 0, 0}, 0},
+        SecondsCase{"midnight before the base", {1970, 1, 1, 0, 0, 0}, -28800},
+        SecondsCase{"noon 2016", {2016, 1, 1, 12, 0, 0}, 1451620800},
+        SecondsCase{"last second of 2013", {2013, 12, 31, 23, 59, 59}, 1388505599},
+        SecondsCase{"first second of 2014", {2014, 1, 1, 0, 0, 0}, 1388505600},
+        SecondsCase{"leap day", {2016, 2, 29, 0, 0, 0}, 1456675200},
+        SecondsCase{"first of march after a leap day", {2016, 3, 1, 0, 0, 0}, 1456761600},
+        SecondsCase{"end of february 2100", {2100, 2, 28, 23, 59, 59}, 4107513599},
+        SecondsCase{"march 2100 follows without a leap day", {2100, 3, 1, 0, 0, 0}, 4107513600},
+        SecondsCase{"beyond 32 bits", {2038, 1, 19, 11, 14, 8}, 2147483648},
+        SecondsCase{"before 1970", {1900, 1, 1, 0, 0, 0}, -2209017600}),
     testing_support::CaseName());
 
 // Shows the given times one after the other, repeating the last.

@@ -44,7 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
     Selections, DeleteByNameTest,
     ::testing::Values(
         DeleteCase{"one_row", {"a", "b", "c"}, {1}, {"a", "c"}},
-        DeleteCase{"second_of_two_same_names_deletes_the_first", {"x", "dup", "y", "dup"}, {3}, {"x", "y", "dup"}},
+        DeleteCase{"second_of_two_same_names_deletes_the_first",
+                   {"x", "dup", "y", "dup"},
+                   {3},
+                   {"x", "y", "dup"}},
         DeleteCase{"several_rows_indexes_shift_safely", {"a", "b", "c", "d"}, {0, 2, 3}, {"b"}},
         DeleteCase{"both_rows_of_a_name", {"dup", "m", "dup"}, {0, 2}, {"m"}},
         DeleteCase{"letter_case_ignored", {"Boots", "BOOTS"}, {1}, {"BOOTS"}},
@@ -79,7 +82,8 @@ struct CommandsFixture : ::testing::Test {
   CommandsFixture() {
     hosts.exampleShop = "shop9.test:8123";
     folder = std::filesystem::temp_directory_path() /
-             ("tessaly-commands-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+             ("tessaly-commands-" +
+              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     list.append({"A", "1", "http://i/1", "1"});

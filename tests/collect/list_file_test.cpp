@@ -25,8 +25,8 @@ std::vector<ItemListRow> sampleRows() {
 struct TempDir {
   TempDir() {
     path = std::filesystem::temp_directory_path() /
-           ("tessaly-list-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("tessaly-list-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
   }
@@ -42,7 +42,8 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 TEST(ListFileTest, TextPutsTheIdSecondAndEndsEveryLine) {
-  const std::vector<ItemListRow> rows = {{"A", "1.00", "http://i/1", "11"}, {"B", "", "http://i/2", "22"}};
+  const std::vector<ItemListRow> rows = {{"A", "1.00", "http://i/1", "11"},
+                                         {"B", "", "http://i/2", "22"}};
   EXPECT_EQ(listFileText(rows), "A||11||1.00||http://i/1\r\nB||22||||http://i/2\r\n");
 }
 
@@ -76,14 +77,22 @@ TEST_P(ParseListFileTest, KeepsOnlyFourPartLines) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, ParseListFileTest,
     ::testing::Values(
-        ParseCase{"columns_from_file_order", "N||7||3.5||http://a\r\n", {{"N", "3.5", "http://a", "7"}}},
-        ParseCase{"three_parts_skipped", "N||7||3.5\r\nM||8||1||http://b\r\n", {{"M", "1", "http://b", "8"}}},
-        ParseCase{"five_parts_skipped", "N||7||3.5||http://a||extra\r\nM||8||1||http://b",
+        ParseCase{
+            "columns_from_file_order", "N||7||3.5||http://a\r\n", {{"N", "3.5", "http://a", "7"}}},
+        ParseCase{"three_parts_skipped",
+                  "N||7||3.5\r\nM||8||1||http://b\r\n",
+                  {{"M", "1", "http://b", "8"}}},
+        ParseCase{"five_parts_skipped",
+                  "N||7||3.5||http://a||extra\r\nM||8||1||http://b",
                   {{"M", "1", "http://b", "8"}}},
         ParseCase{"name_holding_separator_dropped", "A||B||7||1||http://a\r\n", {}},
-        ParseCase{"final_empty_line_and_blank_lines_skipped", "\r\nA||1||2||3\r\n\r\n", {{"A", "2", "3", "1"}}},
+        ParseCase{"final_empty_line_and_blank_lines_skipped",
+                  "\r\nA||1||2||3\r\n\r\n",
+                  {{"A", "2", "3", "1"}}},
         ParseCase{"last_line_without_line_end", "A||1||2||3", {{"A", "2", "3", "1"}}},
-        ParseCase{"line_feed_only_lines", "A||1||2||3\nB||4||5||6\n", {{"A", "2", "3", "1"}, {"B", "5", "6", "4"}}},
+        ParseCase{"line_feed_only_lines",
+                  "A||1||2||3\nB||4||5||6\n",
+                  {{"A", "2", "3", "1"}, {"B", "5", "6", "4"}}},
         ParseCase{"empty_fields_kept", "||||||\r\n", {{"", "", "", ""}}},
         ParseCase{"single_bar_stays_in_field", "A|B||1||2||3", {{"A|B", "2", "3", "1"}}}),
     testing_support::CaseName());
@@ -92,7 +101,8 @@ TEST(ListFileTest, ImportOfMissingFileSaysWhy) {
   TempDir dir;
   const ListFileResult result = importListFile(dir.path / "missing.txt");
   EXPECT_FALSE(result.ok);
-  EXPECT_NE(gbkToUtf8(result.error).find("missing.txt"), std::string::npos) << gbkToUtf8(result.error);
+  EXPECT_NE(gbkToUtf8(result.error).find("missing.txt"), std::string::npos)
+      << gbkToUtf8(result.error);
   EXPECT_TRUE(result.rows.empty());
 }
 
@@ -115,7 +125,8 @@ TEST(ListFileTest, FailedExportSaysWhyAndLeavesTheOldFile) {
   EXPECT_FALSE(exportListFile(folder, sampleRows()).ok);
   EXPECT_TRUE(std::filesystem::is_directory(folder / "inside"));
   std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path)) ++entries;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path))
+    ++entries;
   EXPECT_EQ(entries, 1u);
 }
 

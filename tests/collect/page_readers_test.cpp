@@ -38,15 +38,31 @@ TEST_P(ResultPageAddressTest, BuildsTheAddressOfPageP) {
 INSTANTIATE_TEST_SUITE_P(
     ModesAndKinds, ResultPageAddressTest,
     ::testing::Values(
-        AddressCase{"shop", CollectMode::Shop, {0, "", "s.test"}, 7, "http://s.test/search.htm?&pageNum=7"},
-        AddressCase{"list_scid", CollectMode::List, {1, "55", "s.test"}, 2,
-                    "http://s.test/search.htm?&search=y&scid=55&viewType=grid&orderType=_hotsell&pageNum=2"},
-        AddressCase{"list_catid", CollectMode::List, {2, "77", "s.test"}, 10,
-                    "http://s.test/search.htm?&search=y&catId=77&viewType=grid&orderType=_hotsell&pageNum=10"},
-        AddressCase{"list_search", CollectMode::List, {3, "http://s.test/search.htm?searcy_type=item&p=", "s.test"},
-                    3, "http://s.test/search.htm?searcy_type=item&p=3"},
+        AddressCase{
+            "shop", CollectMode::Shop, {0, "", "s.test"}, 7, "http://s.test/search.htm?&pageNum=7"},
+        AddressCase{"list_scid",
+                    CollectMode::List,
+                    {1, "55", "s.test"},
+                    2,
+                    "http://s.test/"
+                    "search.htm?&search=y&scid=55&viewType=grid&orderType=_hotsell&pageNum=2"},
+        AddressCase{"list_catid",
+                    CollectMode::List,
+                    {2, "77", "s.test"},
+                    10,
+                    "http://s.test/"
+                    "search.htm?&search=y&catId=77&viewType=grid&orderType=_hotsell&pageNum=10"},
+        AddressCase{"list_search",
+                    CollectMode::List,
+                    {3, "http://s.test/search.htm?searcy_type=item&p=", "s.test"},
+                    3,
+                    "http://s.test/search.htm?searcy_type=item&p=3"},
         AddressCase{"list_without_key", CollectMode::List, {0, "", "s.test"}, 1, std::nullopt},
-        AddressCase{"single_item_reads_no_page", CollectMode::SingleItem, {1, "55", "s.test"}, 1, std::nullopt}),
+        AddressCase{"single_item_reads_no_page",
+                    CollectMode::SingleItem,
+                    {1, "55", "s.test"},
+                    1,
+                    std::nullopt}),
     testing_support::CaseName());
 
 // A shop of `pages` result pages, two items on each (ids page*10+1, page*10+2).
@@ -57,8 +73,9 @@ void addShop(CollectHarness& h, int pages) {
     std::string body;
     for (int k = 1; k <= 2; ++k) {
       const std::string id = std::to_string(p * 10 + k);
-      body += "<a class=\"item-name\" href=\"//item.test/item.htm?id=" + id + "\" target=\"_blank\">" +
-              gbk("宝贝") + id + "</a><span class=\"c-price\">" + id + ".00</span>\n";
+      body += "<a class=\"item-name\" href=\"//item.test/item.htm?id=" + id +
+              "\" target=\"_blank\">" + gbk("宝贝") + id + "</a><span class=\"c-price\">" + id +
+              ".00</span>\n";
     }
     h.pages.set("http://shop1.test/search.htm?&pageNum=" + std::to_string(p), body);
   }
@@ -93,14 +110,16 @@ struct ReaderLines {
 
 // The fields between fixed pieces: `text` must be pieces[0] + field + pieces[1]
 // + field + ... + pieces.back(); nothing when it is not.
-std::optional<std::vector<std::string>> fieldsBetween(const std::string& text, const std::vector<std::string>& pieces) {
+std::optional<std::vector<std::string>> fieldsBetween(const std::string& text,
+                                                      const std::vector<std::string>& pieces) {
   if (text.compare(0, pieces[0].size(), pieces[0]) != 0) return std::nullopt;
   std::vector<std::string> fields;
   std::size_t at = pieces[0].size();
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     const bool last = i + 1 == pieces.size();
     const std::size_t end = last ? text.size() - pieces[i].size() : text.find(pieces[i], at);
-    if (end == std::string::npos || end < at || text.compare(end, pieces[i].size(), pieces[i]) != 0) {
+    if (end == std::string::npos || end < at ||
+        text.compare(end, pieces[i].size(), pieces[i]) != 0) {
       return std::nullopt;
     }
     fields.push_back(text.substr(at, end - at));
@@ -110,7 +129,8 @@ std::optional<std::vector<std::string>> fieldsBetween(const std::string& text, c
 }
 
 ReaderLines readerLines(const std::vector<std::string>& messages, int pageTotal) {
-  const std::vector<std::string> reading = {"  线程：", "  正在读取宝贝列表 第：  ", " /" + std::to_string(pageTotal) + " 页"};
+  const std::vector<std::string> reading = {"  线程：", "  正在读取宝贝列表 第：  ",
+                                            " /" + std::to_string(pageTotal) + " 页"};
   const std::vector<std::string> success = {"  线程：", "  读取成功，成功提取了：  ", "  个宝贝"};
   const std::vector<std::string> done = {"  宝贝下载完成 【共提取了：  ", "  个宝贝】"};
   const std::set<std::string> readers = {"1", "2", "3", "4", "5"};
@@ -139,7 +159,8 @@ TEST(PageReadersTest, FiveReadersReadEveryPageOnce) {
   std::multiset<std::string> fetched;
   for (const std::string& address : h.pages.requested()) fetched.insert(address);
   EXPECT_EQ(fetched.count("http://shop1.test/search.htm?search=y"), 1u);
-  for (int p = 1; p <= 9; ++p) EXPECT_EQ(fetched.count("http://shop1.test/search.htm?&pageNum=" + std::to_string(p)), 1u);
+  for (int p = 1; p <= 9; ++p)
+    EXPECT_EQ(fetched.count("http://shop1.test/search.htm?&pageNum=" + std::to_string(p)), 1u);
   EXPECT_EQ(fetched.size(), 10u);
 
   const ReaderLines lines = readerLines(h.messages(), 9);
@@ -201,7 +222,8 @@ TEST(PageReadersTest, SwitchingToSingleItemModeReparsesThePreviousPage) {
   bool release = false;
   std::vector<std::string> fetched;
   PageFetch fetch = [&](const std::string& address, std::stop_token) -> std::string {
-    if (address == "http://shop1.test/search.htm?search=y") return "<span class=\"page-info\">1/6</span>";
+    if (address == "http://shop1.test/search.htm?search=y")
+      return "<span class=\"page-info\">1/6</span>";
     std::unique_lock lock(mutex);
     fetched.push_back(address);
     ++inFlight;
@@ -240,14 +262,16 @@ TEST(PageReadersTest, ClosingAbandonsReadersInFlight) {
   std::condition_variable_any changed;
   int inFlight = 0;
   PageFetch fetch = [&](const std::string& address, std::stop_token stop) -> std::string {
-    if (address == "http://shop1.test/search.htm?search=y") return "<span class=\"page-info\">1/50</span>";
+    if (address == "http://shop1.test/search.htm?search=y")
+      return "<span class=\"page-info\">1/50</span>";
     std::unique_lock lock(mutex);
     ++inFlight;
     changed.notify_all();
     changed.wait(lock, stop, [] { return false; });  // a server that never answers
     return {};
   };
-  auto intake = std::make_unique<AddressIntake>(list, log, frontEnd, CollectHarness::testHosts(), fetch);
+  auto intake =
+      std::make_unique<AddressIntake>(list, log, frontEnd, CollectHarness::testHosts(), fetch);
   intake->setCollectMode(CollectMode::Shop);
   frontEnd.setAddressText("http://shop1.test/");
   intake->addToList();

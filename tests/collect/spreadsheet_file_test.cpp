@@ -36,7 +36,8 @@ std::string utf8Of(const std::u16string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
     if (c < 0x80) {
       out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -83,10 +84,10 @@ std::string workbookStreamOf(const std::string& file) {
 // places the string index points at.
 struct Workbook {
   std::vector<std::u16string> strings;
-  std::vector<std::size_t> stringOffsets;  // stream position of each string's header
+  std::vector<std::size_t> stringOffsets;            // stream position of each string's header
   std::map<std::pair<int, int>, std::string> cells;  // (row, column) -> UTF-8
-  std::vector<int> cellFormats;                     // XF index of every cell
-  std::vector<std::uint16_t> xfNumberFormats;       // number format of each XF
+  std::vector<int> cellFormats;                      // XF index of every cell
+  std::vector<std::uint16_t> xfNumberFormats;        // number format of each XF
   std::vector<std::pair<std::size_t, std::size_t>> extSst;  // (stream offset, offset in record)
   std::size_t extSstPerBucket = 0;
   std::size_t sheetOffset = 0;
@@ -114,7 +115,8 @@ Workbook readWorkbook(const std::string& stream) {
     }
     if (type == 0x00FF) {
       book.extSstPerBucket = u16At(data, 0);
-      for (std::size_t k = 2; k + 8 <= data.size(); k += 8) book.extSst.push_back({u32At(data, k), u16At(data, k + 4)});
+      for (std::size_t k = 2; k + 8 <= data.size(); k += 8)
+        book.extSst.push_back({u32At(data, k), u16At(data, k + 4)});
     }
     if (type == 0x00FD) {
       book.cells[{u16At(data, 0), u16At(data, 2)}] = std::to_string(u32At(data, 6));
@@ -158,7 +160,8 @@ Workbook readWorkbook(const std::string& stream) {
 }
 
 std::map<std::pair<int, int>, std::string> expectedCells(const std::vector<ItemListRow>& rows) {
-  std::map<std::pair<int, int>, std::string> cells = {{{0, 0}, "宝贝名称"}, {{0, 1}, "宝贝价格"}, {{0, 2}, "宝贝地址"}};
+  std::map<std::pair<int, int>, std::string> cells = {
+      {{0, 0}, "宝贝名称"}, {{0, 1}, "宝贝价格"}, {{0, 2}, "宝贝地址"}};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const int r = static_cast<int>(i) + 1;
     cells[{r, 0}] = gbkToUtf8(rows[i].name);
@@ -175,20 +178,24 @@ void expectWellFormed(const Workbook& book, std::size_t cellCount) {
   ASSERT_EQ(book.cellFormats.size(), cellCount);
   for (int xf : book.cellFormats) {
     ASSERT_LT(static_cast<std::size_t>(xf), book.xfNumberFormats.size());
-    EXPECT_EQ(book.xfNumberFormats[static_cast<std::size_t>(xf)], 49) << "cells are text cells (\"@\")";
+    EXPECT_EQ(book.xfNumberFormats[static_cast<std::size_t>(xf)], 49)
+        << "cells are text cells (\"@\")";
   }
   // The string index points at every bucket's first string.
   ASSERT_GT(book.extSstPerBucket, 0u);
   for (std::size_t b = 0; b < book.extSst.size(); ++b) {
-    EXPECT_EQ(book.extSst[b].first, book.stringOffsets.at(b * book.extSstPerBucket)) << "bucket " << b;
+    EXPECT_EQ(book.extSst[b].first, book.stringOffsets.at(b * book.extSstPerBucket))
+        << "bucket " << b;
   }
-  EXPECT_EQ(book.extSst.size(), (book.strings.size() + book.extSstPerBucket - 1) / book.extSstPerBucket);
+  EXPECT_EQ(book.extSst.size(),
+            (book.strings.size() + book.extSstPerBucket - 1) / book.extSstPerBucket);
 }
 
 TEST(SpreadsheetFileTest, HeaderAndRowsAsTextCellsWithoutTheId) {
-  const std::vector<ItemListRow> rows = {{gbk("儿童雨靴"), "007.10", "http://item.test/item.htm?id=1", "1"},
-                                         {"Plain", "", "http://item.test/item.htm?id=2", "2"},
-                                         {gbk("儿童雨靴"), "59", "http://item.test/item.htm?id=3", "3"}};
+  const std::vector<ItemListRow> rows = {
+      {gbk("儿童雨靴"), "007.10", "http://item.test/item.htm?id=1", "1"},
+      {"Plain", "", "http://item.test/item.htm?id=2", "2"},
+      {gbk("儿童雨靴"), "59", "http://item.test/item.htm?id=3", "3"}};
   const Workbook book = readWorkbook(workbookStreamOf(spreadsheetBytes(rows)));
   EXPECT_EQ(book.cells, expectedCells(rows));
   expectWellFormed(book, 12);
@@ -206,8 +213,8 @@ TEST(SpreadsheetFileTest, LongListSpansContinueRecords) {
     std::string name;
     for (int k = 0; k < 30; ++k) name += gbk("雨");
     name += std::to_string(i);
-    rows.push_back({name, std::to_string(i) + ".00", "http://item.test/item.htm?id=" + std::to_string(i),
-                    std::to_string(i)});
+    rows.push_back({name, std::to_string(i) + ".00",
+                    "http://item.test/item.htm?id=" + std::to_string(i), std::to_string(i)});
   }
   const Workbook book = readWorkbook(workbookStreamOf(spreadsheetBytes(rows)));
   EXPECT_EQ(book.cells, expectedCells(rows));
@@ -238,7 +245,8 @@ for r in range(sheet.nrows):
 std::string expectedDump(const std::vector<ItemListRow>& rows) {
   std::string dump;
   for (const auto& [place, text] : expectedCells(rows)) {
-    dump += std::to_string(place.first) + "," + std::to_string(place.second) + ",1,@," + text + "\n";
+    dump +=
+        std::to_string(place.first) + "," + std::to_string(place.second) + ",1,@," + text + "\n";
   }
   return dump;
 }
@@ -253,17 +261,20 @@ TEST(SpreadsheetFileTest, IndependentReaderSeesTheSameTextCells) {
   std::ofstream(dir / "dump.py") << kXlrdDump;
   std::vector<ItemListRow> longList;
   for (int i = 0; i < 1500; ++i) {
-    longList.push_back({gbk("加厚保温杯雨靴羊毛围巾真皮钱包") + std::to_string(i), "0" + std::to_string(i),
+    longList.push_back({gbk("加厚保温杯雨靴羊毛围巾真皮钱包") + std::to_string(i),
+                        "0" + std::to_string(i),
                         "http://item.test/item.htm?id=" + std::to_string(i), std::to_string(i)});
   }
   const std::vector<std::vector<ItemListRow>> lists = {
-      {{gbk("儿童雨靴"), "007.10", "http://item.test/item.htm?id=1", "1"}, {"Plain", "", "http://item.test/item.htm?id=2", "2"}},
+      {{gbk("儿童雨靴"), "007.10", "http://item.test/item.htm?id=1", "1"},
+       {"Plain", "", "http://item.test/item.htm?id=2", "2"}},
       {},
       longList};
   for (const std::vector<ItemListRow>& rows : lists) {
     ASSERT_EQ(writeSpreadsheetFile(dir / "temp.xls", rows), "");
     const std::string command = "/usr/bin/python3 '" + (dir / "dump.py").string() + "' '" +
-                                (dir / "temp.xls").string() + "' '" + (dir / "cells.txt").string() + "'";
+                                (dir / "temp.xls").string() + "' '" + (dir / "cells.txt").string() +
+                                "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(readText(dir / "cells.txt"), expectedDump(rows)) << rows.size() << " rows";
   }
@@ -272,18 +283,20 @@ TEST(SpreadsheetFileTest, IndependentReaderSeesTheSameTextCells) {
 
 TEST(SpreadsheetFileTest, LibreOfficeReadsTheSameCells) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "LibreOffice (soffice) is not installed, so the workbook was not opened in Calc";
+    GTEST_SKIP()
+        << "LibreOffice (soffice) is not installed, so the workbook was not opened in Calc";
   }
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tessaly-xls-calc";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  const std::vector<ItemListRow> rows = {{gbk("儿童雨靴"), "007.10", "http://item.test/item.htm?id=1", "1"},
-                                         {"Plain", "12", "http://item.test/item.htm?id=2", "2"}};
+  const std::vector<ItemListRow> rows = {
+      {gbk("儿童雨靴"), "007.10", "http://item.test/item.htm?id=1", "1"},
+      {"Plain", "12", "http://item.test/item.htm?id=2", "2"}};
   ASSERT_EQ(writeSpreadsheetFile(dir / "temp.xls", rows), "");
-  const std::string command = "cd '" + dir.string() +
-                              "' && HOME='" + dir.string() +
-                              "' soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' "
-                              "temp.xls >/dev/null 2>&1";
+  const std::string command =
+      "cd '" + dir.string() + "' && HOME='" + dir.string() +
+      "' soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' "
+      "temp.xls >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(readText(dir / "temp.csv"),
             "宝贝名称,宝贝价格,宝贝地址\n儿童雨靴,007.10,http://item.test/item.htm?id=1\n"

@@ -124,7 +124,8 @@ struct Fixture {
   std::size_t count(const std::string& part) const {
     const auto all = lines();
     return static_cast<std::size_t>(std::count_if(
-        all.begin(), all.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
+        all.begin(), all.end(),
+        [&](const std::string& line) { return line.find(part) != std::string::npos; }));
   }
   std::size_t countEnding(const std::string& end) const {
     const auto all = lines();
@@ -223,19 +224,20 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
   EXPECT_TRUE(std::filesystem::is_directory(f.temp.path() / "shop1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, CopyRunOutcomeTest,
-                         ::testing::Values(RunCase{"one_row", 1, {}, 5},
-                                           RunCase{"two_rows_three_idle_workers", 2, {}, 5},
-                                           RunCase{"twelve_rows_mixed", 12, {2, 5, 11}, 5},
-                                           RunCase{"twelve_rows_format4", 12, {1}, 4},
-                                           RunCase{"nothing_read_gives_header_only", 6,
-                                                   {1, 2, 3, 4, 5, 6}, 4}),
-                         testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Lists, CopyRunOutcomeTest,
+    ::testing::Values(RunCase{"one_row", 1, {}, 5},
+                      RunCase{"two_rows_three_idle_workers", 2, {}, 5},
+                      RunCase{"twelve_rows_mixed", 12, {2, 5, 11}, 5},
+                      RunCase{"twelve_rows_format4", 12, {1}, 4},
+                      RunCase{"nothing_read_gives_header_only", 6, {1, 2, 3, 4, 5, 6}, 4}),
+    testing_support::CaseName());
 
 TEST(CopyRunStartTest, EmptyListDoesNothing) {
   Fixture f("empty-list");
   CopyRun run(f.list, f.log, f.options, f.frontEnd);
-  auto step = std::make_shared<ScriptedStep>([](const ItemTask&, RunScope&) { return std::nullopt; });
+  auto step =
+      std::make_shared<ScriptedStep>([](const ItemTask&, RunScope&) { return std::nullopt; });
   EXPECT_EQ(run.start(step), StartResult::emptyList);
   EXPECT_EQ(step->begun.load(), 0);
   EXPECT_TRUE(f.frontEnd.read(&RecordingFrontEnd::messages).empty());
@@ -247,11 +249,12 @@ TEST(CopyRunStartTest, EmptySavePathShowsMessageAndDoesNotStart) {
   f.values.savePath.clear();
   f.options.set(f.values);
   CopyRun run(f.list, f.log, f.options, f.frontEnd);
-  auto step = std::make_shared<ScriptedStep>([](const ItemTask&, RunScope&) { return std::nullopt; });
+  auto step =
+      std::make_shared<ScriptedStep>([](const ItemTask&, RunScope&) { return std::nullopt; });
   EXPECT_EQ(run.start(step), StartResult::noSavePath);
-  EXPECT_EQ(f.frontEnd.read(&RecordingFrontEnd::messages),
-            (std::vector<std::pair<std::string, std::string>>{
-                {"请检查保存的文件名是否正确！", "提示"}}));
+  EXPECT_EQ(
+      f.frontEnd.read(&RecordingFrontEnd::messages),
+      (std::vector<std::pair<std::string, std::string>>{{"请检查保存的文件名是否正确！", "提示"}}));
   EXPECT_EQ(step->begun.load(), 0);
   EXPECT_TRUE(f.log.lines().empty());
 }
@@ -279,7 +282,8 @@ TEST(CopyRunWriteTest, FailedWriteIsReportedWithPathAndTotalsStillShown) {
   EXPECT_TRUE(std::filesystem::is_directory(f.values.savePath));
   // No staging file is left beside it.
   std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(f.temp.path())) ++entries;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(f.temp.path()))
+    ++entries;
   EXPECT_EQ(entries, 2u);  // shop1.csv (the folder) and the package folder shop1
 }
 
@@ -412,7 +416,8 @@ TEST(CopyRunStressTest, RandomPauseStopAndStartNeverMixRuns) {
   for (int round = 0; round < 15; ++round) {
     std::filesystem::remove(f.values.savePath);
     const std::size_t completions = f.frontEnd.read(&RecordingFrontEnd::completions).size();
-    ASSERT_EQ(run.start(std::make_shared<ScriptedStep>(slowItems(std::chrono::milliseconds(random() % 3), started))),
+    ASSERT_EQ(run.start(std::make_shared<ScriptedStep>(
+                  slowItems(std::chrono::milliseconds(random() % 3), started))),
               StartResult::started);
     for (int action = 0; action < 4; ++action) {
       std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
@@ -428,8 +433,9 @@ TEST(CopyRunStressTest, RandomPauseStopAndStartNeverMixRuns) {
   }
   std::filesystem::remove(f.values.savePath);
   const std::size_t linesBefore = f.log.lineCount();
-  ASSERT_EQ(run.start(std::make_shared<ScriptedStep>(slowItems(std::chrono::milliseconds(0), started))),
-            StartResult::started);
+  ASSERT_EQ(
+      run.start(std::make_shared<ScriptedStep>(slowItems(std::chrono::milliseconds(0), started))),
+      StartResult::started);
   ASSERT_TRUE(run.waitUntilIdle(30s));
   EXPECT_EQ(run.lastTotals().successCount, 120);
   EXPECT_EQ(packageRows(readFile(f.values.savePath), 5).size(), 120u);

@@ -51,10 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string("\x00\x00\x02\x00\x01\x00\x20\x20\x00", 9), "cur", "cur"},
         TypeCase{"tga", std::string("\x00\x00\x02\x00\x00\x01", 6), "tga", "tga"},
         TypeCase{"ico", std::string("\x00\x00\x01\x00\x01\x00\x20\x20", 8), "ico", "ico"},
-        TypeCase{"png", "\x89PNG\r\n", "png", "png"},
-        TypeCase{"bmp", "BM6", "bmp", "bmp"},
-        TypeCase{"tiff_motorola", "MM\x00*", "tiff", "tiff"},
-        TypeCase{"iff", "FORM", "iff", "iff"},
+        TypeCase{"png", "\x89PNG\r\n", "png", "png"}, TypeCase{"bmp", "BM6", "bmp", "bmp"},
+        TypeCase{"tiff_motorola", "MM\x00*", "tiff", "tiff"}, TypeCase{"iff", "FORM", "iff", "iff"},
         TypeCase{"riff_is_ani", "RIFF1234WEBP", "ani", "ani"},
         TypeCase{"empty_is_unrecognised", "", "你杯具了 无法识别 特征码:", "bin"},
         TypeCase{"html_without_doctype_shows_ten_bytes", "<html><body>",
@@ -147,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {d1(1, 1)},
                  {{kA, kJpg}}},
         DescCase{"same_address_twice_both_rewritten_at_first_match",
-                 "<IMG src=\"\"http://img.localhost/a.jpg\"\"><IMG src=\"\"http://img.localhost/a.jpg\"\">",
+                 "<IMG src=\"\"http://img.localhost/a.jpg\"\"><IMG "
+                 "src=\"\"http://img.localhost/a.jpg\"\">",
                  false,
                  PictureFailureMode::keep,
                  {{"http://" + kA, {kJpg}}},
@@ -281,7 +280,8 @@ const char* const kAnswer =
     "<item_img><url>http://img.localhost/m3.jpg</url></item_img>"
     "</item_imgs>"
     "<prop_imgs>"
-    "<prop_img><url>http://img.localhost/p1.jpg</url><properties>1627207:28341</properties></prop_img>"
+    "<prop_img><url>http://img.localhost/p1.jpg</url><properties>1627207:28341</properties></"
+    "prop_img>"
     "</prop_imgs>"
     "</item></item_get_response>";
 
@@ -313,7 +313,8 @@ TEST_P(ListPicturesTest, EntriesFilesAndLogLines) {
   std::string picture = "left over from the previous item";
   const std::string title = "Red cup";
   ASSERT_TRUE(images.mainPictures(picture, {title, "42"}, answer, c.format, package, {1, 4, 9}));
-  ASSERT_TRUE(images.propertyPictures(picture, {title, "42"}, answer, c.format, package, {1, 4, 9}));
+  ASSERT_TRUE(
+      images.propertyPictures(picture, {title, "42"}, answer, c.format, package, {1, 4, 9}));
 
   std::vector<std::string> entries;
   for (std::size_t start = 0, end; (end = picture.find("|;", start)) != std::string::npos;
@@ -424,8 +425,8 @@ TEST_P(ReplaceIgnoringCaseTest, ReplacesWholeCharactersRegardlessOfLetterCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplaceIgnoringCaseTest,
-    ::testing::Values(ReplaceCase{"mixed_case_all_occurrences", "Http://A/x HTTP://a/X", "http://a/x",
-                                  "L", "L L"},
+    ::testing::Values(ReplaceCase{"mixed_case_all_occurrences", "Http://A/x HTTP://a/X",
+                                  "http://a/x", "L", "L L"},
                       // 東 is 96 7C: its trail byte must not be taken for "|".
                       ReplaceCase{"trail_byte_not_matched", "東|", "|", "-", "東-"},
                       ReplaceCase{"chinese_matched_exactly", "a红b红", "红", "", "ab"},
@@ -437,8 +438,9 @@ TEST(PackagePathsTest, LocalAddressIsAbsoluteFileAddress) {
   const std::filesystem::path file = std::filesystem::current_path() / "shop1" / "a b" / "x.jpg";
   EXPECT_EQ(localFileAddress(std::filesystem::path("shop1") / "a b" / "x.jpg"),
             "file://" + file.string());
-  EXPECT_EQ(gbkToUtf8(localFileAddress(std::filesystem::path("/o") / pathFromGbk(utf8ToGbk("红杯")))),
-            "file:///o/红杯");
+  EXPECT_EQ(
+      gbkToUtf8(localFileAddress(std::filesystem::path("/o") / pathFromGbk(utf8ToGbk("红杯")))),
+      "file:///o/红杯");
 }
 #endif
 

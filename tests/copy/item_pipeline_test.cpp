@@ -26,7 +26,8 @@ std::string idOf(const std::string& address) {
 
 std::string itemAnswer(const std::string& id) {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?><item_get_response><item><title>Cup " + id +
-         "</title><price>10.00</price><desc>&lt;p&gt;hi&lt;/p&gt;</desc></item></item_get_response>";
+         "</title><price>10.00</price><desc>&lt;p&gt;hi&lt;/p&gt;</desc></item></"
+         "item_get_response>";
 }
 
 const std::string kRefusal =
@@ -35,13 +36,13 @@ const std::string kRefusal =
 
 struct RotationCase {
   std::string label;
-  std::vector<std::string> keys;            // the credential sets, by app key
-  std::set<std::string> refusedQueries;     // "key/item" pairs the gateway refuses
-  std::vector<std::string> items;           // processed in turn by one worker
-  std::vector<std::string> expectedKeys;    // key of every query, in order
-  std::vector<bool> expectedRows;           // per item: a row came back
-  std::size_t expectedTryNext = 0;          // L2 lines
-  std::size_t expectedAllFailed = 0;        // L3 lines
+  std::vector<std::string> keys;          // the credential sets, by app key
+  std::set<std::string> refusedQueries;   // "key/item" pairs the gateway refuses
+  std::vector<std::string> items;         // processed in turn by one worker
+  std::vector<std::string> expectedKeys;  // key of every query, in order
+  std::vector<bool> expectedRows;         // per item: a row came back
+  std::size_t expectedTryNext = 0;        // L2 lines
+  std::size_t expectedAllFailed = 0;      // L3 lines
 };
 
 class ItemPipelineRotationTest : public ::testing::TestWithParam<RotationCase> {};
@@ -94,29 +95,55 @@ TEST_P(ItemPipelineRotationTest, QueriesRotateThroughSetsAndLog) {
   };
   EXPECT_EQ(count("线程：1  通过当前App参数调用'淘宝官方接口'失败！正在尝试下一组App"),
             c.expectedTryNext);
-  EXPECT_EQ(count("线程：1 ####################淘宝接口忙,请点'暂停'按钮，停五分钟后点'继续'按钮接着处理"),
-            c.expectedAllFailed);
+  EXPECT_EQ(
+      count(
+          "线程：1 ####################淘宝接口忙,请点'暂停'按钮，停五分钟后点'继续'按钮接着处理"),
+      c.expectedAllFailed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sets, ItemPipelineRotationTest,
-    ::testing::Values(
-        RotationCase{"three_sets_no_refusals_take_turns",
-                     {"A", "B", "C"}, {}, {"1", "2", "3", "4", "5"},
-                     {"A", "B", "C", "A", "B"}, {true, true, true, true, true}, 0, 0},
-        RotationCase{"refusals_move_on_until_a_set_answers",
-                     {"A", "B", "C"}, {"B/2", "C/2"}, {"1", "2", "3"},
-                     {"A", "B", "C", "A", "B"}, {true, true, true}, 2, 0},
-        RotationCase{"one_set_refused_twice_gives_up_then_starts_over",
-                     {"A"}, {"A/1"}, {"1", "2"},
-                     {"A", "A", "A"}, {false, true}, 1, 1},
-        RotationCase{"every_set_refuses_an_unknown_item",
-                     {"A", "B"}, {"A/9", "B/9"}, {"9", "1"},
-                     {"A", "B", "A", "A"}, {false, true}, 2, 1},
-        RotationCase{"empty_answer_is_no_refusal",
-                     {"A", "B"}, {}, {"empty", "1"},
-                     {"A", "B"}, {false, true}, 0, 0}),
-    testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Sets, ItemPipelineRotationTest,
+                         ::testing::Values(RotationCase{"three_sets_no_refusals_take_turns",
+                                                        {"A", "B", "C"},
+                                                        {},
+                                                        {"1", "2", "3", "4", "5"},
+                                                        {"A", "B", "C", "A", "B"},
+                                                        {true, true, true, true, true},
+                                                        0,
+                                                        0},
+                                           RotationCase{"refusals_move_on_until_a_set_answers",
+                                                        {"A", "B", "C"},
+                                                        {"B/2", "C/2"},
+                                                        {"1", "2", "3"},
+                                                        {"A", "B", "C", "A", "B"},
+                                                        {true, true, true},
+                                                        2,
+                                                        0},
+                                           RotationCase{
+                                               "one_set_refused_twice_gives_up_then_starts_over",
+                                               {"A"},
+                                               {"A/1"},
+                                               {"1", "2"},
+                                               {"A", "A", "A"},
+                                               {false, true},
+                                               1,
+                                               1},
+                                           RotationCase{"every_set_refuses_an_unknown_item",
+                                                        {"A", "B"},
+                                                        {"A/9", "B/9"},
+                                                        {"9", "1"},
+                                                        {"A", "B", "A", "A"},
+                                                        {false, true},
+                                                        2,
+                                                        1},
+                                           RotationCase{"empty_answer_is_no_refusal",
+                                                        {"A", "B"},
+                                                        {},
+                                                        {"empty", "1"},
+                                                        {"A", "B"},
+                                                        {false, true},
+                                                        0,
+                                                        0}),
+                         testing_support::CaseName());
 
 TEST(ItemPipelineLogTest, ItemLinesInOrderWithTheirSpacing) {
   TempFolder temp("pipeline-log");
@@ -127,10 +154,12 @@ TEST(ItemPipelineLogTest, ItemLinesInOrderWithTheirSpacing) {
   values.savePath = temp.path() / "p.csv";
   MemoryCopyOptions options(values);
   PipelineNetwork network;
-  network.fetch = [](const std::string& address, std::stop_token) { return itemAnswer(idOf(address)); };
+  network.fetch = [](const std::string& address, std::stop_token) {
+    return itemAnswer(idOf(address));
+  };
   network.download = [](std::string_view, std::stop_token) { return std::string(); };
-  ItemPipeline pipeline(CredentialList(std::vector<CredentialSet>{{"A", "a"}}), {"gw.localhost", "detail.localhost"}, options,
-                        clock, network);
+  ItemPipeline pipeline(CredentialList(std::vector<CredentialSet>{{"A", "a"}}),
+                        {"gw.localhost", "detail.localhost"}, options, clock, network);
   auto worker = pipeline.beginWorker(3, scope);
   ItemTask task;
   task.workerNumber = 3;
@@ -138,17 +167,16 @@ TEST(ItemPipelineLogTest, ItemLinesInOrderWithTheirSpacing) {
   task.totalRows = 9;
   task.itemId = "7";
   ASSERT_TRUE(worker->processItem(task).has_value());
-  EXPECT_EQ(logBodies(log, clock.now()),
-            (std::vector<std::string>{
-                "线程：3  开始获取 第：4/9 个宝贝   基本信息！",
-                "线程：3  获取成功 第：4/9 个宝贝   基本信息！",
-                "线程：3  开始获取 第：4/9  个宝贝   描述信息！",
-                "线程：3  成功获取 第：4/9  个宝贝   描述信息！",
-                "  开始下载 第：4/9  个宝贝   宝贝主图数据！",
-                "  下载完毕 第：4/9  个宝贝   宝贝主图数据！",
-                "  开始下载 第：4/9  个宝贝   销售属性图片数据！",
-                "  下载完毕 第：4/9  个宝贝   销售属性图片数据！",
-            }));
+  EXPECT_EQ(logBodies(log, clock.now()), (std::vector<std::string>{
+                                             "线程：3  开始获取 第：4/9 个宝贝   基本信息！",
+                                             "线程：3  获取成功 第：4/9 个宝贝   基本信息！",
+                                             "线程：3  开始获取 第：4/9  个宝贝   描述信息！",
+                                             "线程：3  成功获取 第：4/9  个宝贝   描述信息！",
+                                             "  开始下载 第：4/9  个宝贝   宝贝主图数据！",
+                                             "  下载完毕 第：4/9  个宝贝   宝贝主图数据！",
+                                             "  开始下载 第：4/9  个宝贝   销售属性图片数据！",
+                                             "  下载完毕 第：4/9  个宝贝   销售属性图片数据！",
+                                         }));
 }
 
 TEST(ItemPipelineStopTest, StoppedRunSendsNothingAndReturnsNoRow) {
@@ -164,7 +192,8 @@ TEST(ItemPipelineStopTest, StoppedRunSendsNothingAndReturnsNoRow) {
     return itemAnswer(idOf(address));
   };
   network.download = [](std::string_view, std::stop_token) { return std::string(); };
-  ItemPipeline pipeline(CredentialList(std::vector<CredentialSet>{{"A", "a"}}), {"gw.localhost", ""}, options, clock, network);
+  ItemPipeline pipeline(CredentialList(std::vector<CredentialSet>{{"A", "a"}}),
+                        {"gw.localhost", ""}, options, clock, network);
   auto worker = pipeline.beginWorker(1, scope);
   scope.stop();
   ItemTask task;

@@ -31,7 +31,8 @@ class CollectSandboxTest : public ::testing::Test {
   static void SetUpTestSuite() {
     s_server = std::make_unique<SandboxServer>();
     ASSERT_TRUE(s_server->start()) << s_server->errorText();
-    s_home = std::filesystem::temp_directory_path() / ("tessaly-collect-e2e-" + std::to_string(s_server->port()));
+    s_home = std::filesystem::temp_directory_path() /
+             ("tessaly-collect-e2e-" + std::to_string(s_server->port()));
     std::filesystem::create_directories(s_home);
     ASSERT_TRUE(s_server->writeHome(s_home));
     s_hosts = loadHostConfig(s_home);
@@ -68,11 +69,14 @@ class CollectSandboxTest : public ::testing::Test {
     return outcome;
   }
 
-  static std::string shop(int number) { return s_server->hostName("shop" + std::to_string(number)); }
+  static std::string shop(int number) {
+    return s_server->hostName("shop" + std::to_string(number));
+  }
 
   static std::string withPort(std::string text) {
     const std::string placeholder = "{{PORT}}";
-    for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at)) {
       text.replace(at, placeholder.size(), std::to_string(s_server->port()));
     }
     return text;
@@ -90,7 +94,8 @@ class CollectSandboxTest : public ::testing::Test {
 
   std::multiset<std::string> collectedRows() const {
     std::multiset<std::string> rows;
-    for (const ItemListRow& row : m_list.rows()) rows.insert(row.name + "|" + row.price + "|" + row.address + "|" + row.id);
+    for (const ItemListRow& row : m_list.rows())
+      rows.insert(row.name + "|" + row.price + "|" + row.address + "|" + row.id);
     return rows;
   }
 
@@ -102,12 +107,15 @@ class CollectSandboxTest : public ::testing::Test {
 
   bool logged(const std::string& utf8) const {
     const std::vector<std::string> all = messages();
-    return std::any_of(all.begin(), all.end(), [&](const std::string& line) { return line.find(utf8) != std::string::npos; });
+    return std::any_of(all.begin(), all.end(), [&](const std::string& line) {
+      return line.find(utf8) != std::string::npos;
+    });
   }
 
   std::size_t requestsTo(const std::string& host) const {
     std::size_t count = 0;
-    for (const RecordedRequest& request : s_server->requests()) count += request.host == host ? 1 : 0;
+    for (const RecordedRequest& request : s_server->requests())
+      count += request.host == host ? 1 : 0;
     return count;
   }
 
@@ -121,7 +129,8 @@ class CollectSandboxTest : public ::testing::Test {
 
   static int pagesOf(int shopNumber, std::size_t items) {
     const int size = s_server->catalogue().findShop(shopNumber)->pageSize;
-    return static_cast<int>((items + static_cast<std::size_t>(size) - 1) / static_cast<std::size_t>(size));
+    return static_cast<int>((items + static_cast<std::size_t>(size) - 1) /
+                            static_cast<std::size_t>(size));
   }
 
   static inline std::unique_ptr<SandboxServer> s_server;
@@ -139,10 +148,12 @@ TEST_P(CollectShopTest, ShopModeGivesExactlyTheShopsItems) {
   const int number = GetParam();
   const std::vector<const CatalogueItem*> items = itemsOf(number);
   ASSERT_FALSE(items.empty());
-  ASSERT_EQ(collect(CollectMode::Shop, "http://" + shop(number) + "/index.htm"), IntakeOutcome::ReadersStarted);
+  ASSERT_EQ(collect(CollectMode::Shop, "http://" + shop(number) + "/index.htm"),
+            IntakeOutcome::ReadersStarted);
   EXPECT_EQ(collectedRows(), expectedRows(items));
   const std::string pages = std::to_string(pagesOf(number, items.size()));
-  EXPECT_TRUE(logged("  宝贝页码从第 1 页到第  " + pages + "  页下载，总页码数是 " + pages + " 页！"));
+  EXPECT_TRUE(
+      logged("  宝贝页码从第 1 页到第  " + pages + "  页下载，总页码数是 " + pages + " 页！"));
   EXPECT_TRUE(logged("  共搜索到：" + std::to_string(items.size()) + " 个商品"));
   // The first page, then every result page once.
   EXPECT_EQ(requestsTo(shop(number)), 1u + static_cast<std::size_t>(pagesOf(number, items.size())));
@@ -156,15 +167,18 @@ struct ListCase {
   bool wholeShop;
 };
 
-class CollectListTest : public CollectSandboxTest, public ::testing::WithParamInterface<ListCase> {};
+class CollectListTest : public CollectSandboxTest,
+                        public ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(CollectListTest, ListModeReadsTheCategory) {
   const ListCase& c = GetParam();
   const int number = 2;
   const int category = s_server->catalogue().findShop(number)->categories[1].id;
   std::string path = c.path;
-  if (const std::size_t at = path.find("CAT"); at != std::string::npos) path.replace(at, 3, std::to_string(category));
-  ASSERT_EQ(collect(CollectMode::List, "http://" + shop(number) + path), IntakeOutcome::ReadersStarted);
+  if (const std::size_t at = path.find("CAT"); at != std::string::npos)
+    path.replace(at, 3, std::to_string(category));
+  ASSERT_EQ(collect(CollectMode::List, "http://" + shop(number) + path),
+            IntakeOutcome::ReadersStarted);
   EXPECT_EQ(collectedRows(), expectedRows(itemsOf(number, c.wholeShop ? 0 : category)));
 }
 
@@ -173,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ListCase{"scid", "/search.htm?search=y&scid=CAT&orderType=hotsell", false},
                       ListCase{"catid", "/search.htm?search=y&catId=CAT&viewType=grid", false},
                       ListCase{"category_page", "/category-CAT.htm", false},
-                      ListCase{"search_address", "/search.htm?searcy_type=item&keyword=&pageNum=", true}),
+                      ListCase{"search_address",
+                               "/search.htm?searcy_type=item&keyword=&pageNum=", true}),
     testing_support::CaseName());
 
 TEST_F(CollectSandboxTest, SingleItemModeAddsOneRow) {
@@ -190,12 +205,14 @@ TEST_F(CollectSandboxTest, SingleItemModeAddsOneRow) {
 }
 
 TEST_F(CollectSandboxTest, ItemAddressIsRefusedInShopMode) {
-  const std::string address = "http://" + s_hosts.item + "/item.htm?id=" + itemsOf(1).front()->numIid;
+  const std::string address =
+      "http://" + s_hosts.item + "/item.htm?id=" + itemsOf(1).front()->numIid;
   EXPECT_EQ(collect(CollectMode::Shop, address), IntakeOutcome::Refused);
   EXPECT_EQ(messages().size(), 1u);
   EXPECT_TRUE(logged("  店铺地址输入不正确，未识别到宝贝！\r\n"));
   EXPECT_TRUE(s_server->requests().empty());
-  EXPECT_EQ(collect(CollectMode::Shop, "http://" + s_hosts.mall + "/item.htm?id=1"), IntakeOutcome::Refused);
+  EXPECT_EQ(collect(CollectMode::Shop, "http://" + s_hosts.mall + "/item.htm?id=1"),
+            IntakeOutcome::Refused);
 }
 
 TEST_F(CollectSandboxTest, UnreachableShopIsReported) {
@@ -210,9 +227,11 @@ TEST_F(CollectSandboxTest, UnreachableShopIsReported) {
 
 TEST_F(CollectSandboxTest, PagesNoMarkerRecognisesAddNothing) {
   // A shop's home page is no item page, and an error page holds no page count.
-  EXPECT_EQ(collect(CollectMode::SingleItem, "http://" + shop(3) + "/index.htm"), IntakeOutcome::Refused);
+  EXPECT_EQ(collect(CollectMode::SingleItem, "http://" + shop(3) + "/index.htm"),
+            IntakeOutcome::Refused);
   EXPECT_TRUE(logged("  地址输入不正确，未识别到宝贝！\r\n"));
-  EXPECT_EQ(collect(CollectMode::List, "http://" + shop(3) + "/fault/status/500?a=1&scid=7&"), IntakeOutcome::NoPages);
+  EXPECT_EQ(collect(CollectMode::List, "http://" + shop(3) + "/fault/status/500?a=1&scid=7&"),
+            IntakeOutcome::NoPages);
   EXPECT_TRUE(logged("  该分类未识别到宝贝！\r\n"));
   EXPECT_EQ(m_list.size(), 0u);
 }
@@ -221,13 +240,15 @@ TEST_F(CollectSandboxTest, CommandLineWritesTheListFile) {
   const std::filesystem::path file = s_home / "shop4.txt";
   std::ostringstream out;
   std::ostringstream err;
-  const int code = runCollectCommand({"--shop", "http://" + shop(4) + "/", "-o", file.string(), "--home", s_home.string()},
-                                     "/nonexistent/tessaly-cli", out, err);
+  const int code = runCollectCommand(
+      {"--shop", "http://" + shop(4) + "/", "-o", file.string(), "--home", s_home.string()},
+      "/nonexistent/tessaly-cli", out, err);
   ASSERT_EQ(code, kCollectSucceeded) << err.str();
   const ListFileResult written = importListFile(file);
   ASSERT_TRUE(written.ok);
   std::multiset<std::string> rows;
-  for (const ItemListRow& row : written.rows) rows.insert(row.name + "|" + row.price + "|" + row.address + "|" + row.id);
+  for (const ItemListRow& row : written.rows)
+    rows.insert(row.name + "|" + row.price + "|" + row.address + "|" + row.id);
   EXPECT_EQ(rows, expectedRows(itemsOf(4)));
   EXPECT_NE(out.str().find("宝贝下载完成"), std::string::npos);  // log lines in UTF-8
   EXPECT_EQ(out.str().find('\r'), std::string::npos);
@@ -235,7 +256,9 @@ TEST_F(CollectSandboxTest, CommandLineWritesTheListFile) {
 
   // --append keeps what the file held.
   std::ostringstream out2;
-  ASSERT_EQ(runCollectCommand({"--item", withPort("http://item.localhost:{{PORT}}/item.htm?id=") + itemsOf(1).front()->numIid,
+  ASSERT_EQ(runCollectCommand({"--item",
+                               withPort("http://item.localhost:{{PORT}}/item.htm?id=") +
+                                   itemsOf(1).front()->numIid,
                                "-o", file.string(), "--append", "--home", s_home.string()},
                               "/nonexistent/tessaly-cli", out2, err),
             kCollectSucceeded);
@@ -246,14 +269,15 @@ TEST_F(CollectSandboxTest, CommandLineTellsNothingRecognisedFromFailure) {
   const std::filesystem::path file = s_home / "none.txt";
   std::ostringstream out;
   std::ostringstream err;
-  EXPECT_EQ(runCollectCommand({"--shop", "http://" + s_hosts.item + "/item.htm?id=1", "-o", file.string(), "--home",
-                               s_home.string()},
+  EXPECT_EQ(runCollectCommand({"--shop", "http://" + s_hosts.item + "/item.htm?id=1", "-o",
+                               file.string(), "--home", s_home.string()},
                               "/nonexistent/tessaly-cli", out, err),
             kCollectNothingFound);
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_NE(out.str().find("店铺地址输入不正确"), std::string::npos);
   EXPECT_EQ(runCollectCommand({"--shop"}, "/nonexistent/tessaly-cli", out, err), kCollectFailed);
-  EXPECT_EQ(runCollectCommand({"--item", "a", "--shop", "b"}, "/nonexistent/tessaly-cli", out, err), kCollectFailed);
+  EXPECT_EQ(runCollectCommand({"--item", "a", "--shop", "b"}, "/nonexistent/tessaly-cli", out, err),
+            kCollectFailed);
   EXPECT_EQ(runCollectCommand({"--bogus"}, "/nonexistent/tessaly-cli", out, err), kCollectFailed);
 }
 

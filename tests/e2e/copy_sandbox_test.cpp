@@ -163,7 +163,9 @@ class CopySandboxTest : public ::testing::Test {
     return found;
   }
 
-  void addItem(const CatalogueItem& item) { m_list.append({item.title, item.price, "", item.numIid}); }
+  void addItem(const CatalogueItem& item) {
+    m_list.append({item.title, item.price, "", item.numIid});
+  }
 
   std::shared_ptr<ItemPipeline> pipeline(CredentialList credentials = s_credentials) {
     return std::make_shared<ItemPipeline>(std::move(credentials),
@@ -214,7 +216,8 @@ struct FormatCase {
   std::size_t titleField, descField, pictureField, numIdField;  // 0-based
 };
 
-class CopyWholeRunTest : public CopySandboxTest, public ::testing::WithParamInterface<FormatCase> {};
+class CopyWholeRunTest : public CopySandboxTest,
+                         public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(CopyWholeRunTest, MixedListGivesExpectedPackagePicturesAndLog) {
   const FormatCase& c = GetParam();
@@ -272,7 +275,8 @@ TEST_P(CopyWholeRunTest, MixedListGivesExpectedPackagePicturesAndLog) {
     // host serves for the corresponding address (empty for a failing one).
     std::vector<std::string> addresses;
     for (const std::string& url : item->itemImages) addresses.push_back(withPort(url));
-    for (const CataloguePropImage& image : item->propImages) addresses.push_back(withPort(image.url));
+    for (const CataloguePropImage& image : item->propImages)
+      addresses.push_back(withPort(image.url));
     const std::string& picture = fields[c.pictureField];
     std::size_t entry = 0;
     for (std::size_t start = 0, end; (end = picture.find("|;", start)) != std::string::npos;
@@ -344,7 +348,8 @@ TEST_F(CopySandboxTest, RefusedSetIsFollowedByTheNextOneForEveryItem) {
     if (set.callsPerSecond == 0) good = set;
   }
   ASSERT_FALSE(good.appKey.empty());
-  const CredentialList credentials({{good.appKey, "not-the-secret"}, {good.appKey, good.appSecret}});
+  const CredentialList credentials(
+      {{good.appKey, "not-the-secret"}, {good.appKey, good.appSecret}});
   const auto items = s_server->catalogue().itemsOfShop(2);
   for (std::size_t i = 0; i < 6; ++i) addItem(*items[i]);
 
@@ -420,7 +425,8 @@ struct ModeCase {
   std::size_t removedLines, retryLines, retryFailedLines;
 };
 
-class CopyFailureModeTest : public CopySandboxTest, public ::testing::WithParamInterface<ModeCase> {};
+class CopyFailureModeTest : public CopySandboxTest,
+                            public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(CopyFailureModeTest, MissingDescriptionPictureHandledByMode) {
   const ModeCase& c = GetParam();
@@ -434,8 +440,8 @@ TEST_P(CopyFailureModeTest, MissingDescriptionPictureHandledByMode) {
   ASSERT_TRUE(run.waitUntilIdle(60s));
   const std::vector<std::string> lines = packageLines(readFile(m_values.savePath), 5);
   ASSERT_EQ(lines.size(), 1u);
-  const std::string missing = "http://" + s_server->hostName("img") + "/taobao/desc/missing_" +
-                              items[0]->numIid + ".jpg";
+  const std::string missing =
+      "http://" + s_server->hostName("img") + "/taobao/desc/missing_" + items[0]->numIid + ".jpg";
   EXPECT_EQ(csvFields(lines[0])[20].find(missing) != std::string::npos, c.addressKept);
   EXPECT_EQ(logged("字节集为0 已经删除 "), c.removedLines);
   EXPECT_EQ(logged("字节集为0 正在重新下载 "), c.retryLines);
@@ -463,7 +469,8 @@ class CopyCommandTest : public CopySandboxTest {
     std::string text;
     const auto items = s_server->catalogue().itemsOfShop(5);
     for (std::size_t i = 0; i < count; ++i) {
-      text += items[i]->title + "||" + items[i]->numIid + "||" + items[i]->price + "||http://x/\r\n";
+      text +=
+          items[i]->title + "||" + items[i]->numIid + "||" + items[i]->price + "||http://x/\r\n";
     }
     const std::filesystem::path file = m_folder / "list.txt";
     std::ofstream(file, std::ios::binary) << text;
@@ -488,9 +495,9 @@ TEST_F(CopyCommandTest, ListFileCopiedIntoPackageInFormat4) {
 
 TEST_F(CopyCommandTest, SomeItemsFailingGiveTheirOwnExitCode) {
   const std::filesystem::path package = m_folder / "cli.csv";
-  EXPECT_EQ(copy({listFile(2).string(), "999999999", "-o", package.string(), "--home",
-                  s_home.string()}),
-            kCopySomeFailed);
+  EXPECT_EQ(
+      copy({listFile(2).string(), "999999999", "-o", package.string(), "--home", s_home.string()}),
+      kCopySomeFailed);
   EXPECT_EQ(packageLines(readFile(package), 5).size(), 2u);
 }
 

@@ -126,9 +126,11 @@ TEST_F(WindowLayoutTest, ItemListColumnsAndWidths) {
   const QAbstractItemModel* model = list->model();
   ASSERT_NE(model, nullptr);
   ASSERT_EQ(model->columnCount(), 4);
-  const std::pair<const char*, int> columns[] = {{"名称", 500}, {"价格", 100}, {"宝贝地址", 50}, {"ID", 100}};
+  const std::pair<const char*, int> columns[] = {
+      {"名称", 500}, {"价格", 100}, {"宝贝地址", 50}, {"ID", 100}};
   for (int c = 0; c < 4; ++c) {
-    EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), qs(columns[c].first));
+    EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
+              qs(columns[c].first));
     EXPECT_EQ(list->columnWidth(c), columns[c].second) << c;
   }
 }
@@ -137,9 +139,11 @@ TEST_F(WindowLayoutTest, ListMenuEntriesInOrder) {
   auto* menu = control<QMenu>("列表菜单");
   ASSERT_NE(menu, nullptr);
   QStringList entries;
-  for (const QAction* action : menu->actions()) entries << (action->isSeparator() ? qs("-") : action->text());
-  const QStringList expected = {qs("导出宝贝列表"), qs("用IE打开宝贝链接"), qs("用EXCEL打开宝贝列表"), qs("-"),
-                                qs("复制宝贝地址"), qs("复制宝贝名称"),     qs("删除选中宝贝"),       qs("-")};
+  for (const QAction* action : menu->actions())
+    entries << (action->isSeparator() ? qs("-") : action->text());
+  const QStringList expected = {
+      qs("导出宝贝列表"), qs("用IE打开宝贝链接"), qs("用EXCEL打开宝贝列表"), qs("-"),
+      qs("复制宝贝地址"), qs("复制宝贝名称"),     qs("删除选中宝贝"),        qs("-")};
   EXPECT_EQ(entries, expected);
 }
 

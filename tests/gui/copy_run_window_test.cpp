@@ -35,7 +35,8 @@ class CopyRunWindowTest : public WindowTest {
     control<QLineEdit>("编辑框1")->setText(
         QString::fromStdString("http://" + sandbox().hostName("shop1") + "/index.htm"));
     click("添加到列表");
-    EXPECT_TRUE(waitFor([&] { return count() == QString::number(items) && listRows() == items; }, 60000))
+    EXPECT_TRUE(
+        waitFor([&] { return count() == QString::number(items) && listRows() == items; }, 60000))
         << "count " << count().toStdString() << ", rows " << listRows();
     return items;
   }
@@ -107,7 +108,8 @@ TEST_F(CopyRunWindowTest, ShopCollectionThenPackageAndCompletionWindow) {
 }
 
 TEST_F(CopyRunWindowTest, PauseContinueAndStopFollowTheButtonRules) {
-  ASSERT_NO_FATAL_FAILURE(startShopRun(300));  // slow answers keep the run going while the buttons are pressed
+  ASSERT_NO_FATAL_FAILURE(
+      startShopRun(300));  // slow answers keep the run going while the buttons are pressed
   EXPECT_TRUE(button("暂停按钮")->isEnabled());
   EXPECT_FALSE(button("开始")->isEnabled());
 
@@ -145,14 +147,16 @@ TEST_F(CopyRunWindowTest, CloseBoxDuringARunLetsItFinish) {
 TEST_F(CopyRunWindowTest, ConfirmedExitStopsTheRunFirst) {
   ASSERT_NO_FATAL_FAILURE(startShopRun(300));
   m_answerer.onOtherDialog = [](QWidget* dialog) {
-    if (auto* ok = dialog->findChild<QPushButton*>(qs("exitOk"))) QTest::mouseClick(ok, Qt::LeftButton);
+    if (auto* ok = dialog->findChild<QPushButton*>(qs("exitOk")))
+      QTest::mouseClick(ok, Qt::LeftButton);
   };
   QTimer::singleShot(0, &window(), [this] { window().confirmExit(); });
   QObject guard;  // ends the loop should the confirmation not
   QTimer::singleShot(5000, &guard, [] { QApplication::exit(99); });
 
   ASSERT_EQ(QApplication::exec(), 0);
-  EXPECT_TRUE(waitFor([&] { return button("开始")->isEnabled() && !button("停止按钮")->isEnabled(); }));
+  EXPECT_TRUE(
+      waitFor([&] { return button("开始")->isEnabled() && !button("停止按钮")->isEnabled(); }));
   QTest::qWait(1000);
   EXPECT_EQ(window().findChild<CompletionWindow*>(), nullptr);
   EXPECT_FALSE(std::filesystem::exists(home() / "shop1.csv"));

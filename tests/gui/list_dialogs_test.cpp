@@ -2,8 +2,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QLabel>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
 #include <thread>
@@ -24,13 +24,15 @@ class ListCommandsTest : public WindowTest {
   QString count() { return control<QLabel>("透明标签4")->text(); }
   void addRows(const std::vector<ItemListRow>& rows) {
     for (const ItemListRow& row : rows) window().itemList().append(row);
-    ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == static_cast<int>(rows.size()); }));
+    ASSERT_TRUE(
+        waitFor([&] { return list()->model()->rowCount() == static_cast<int>(rows.size()); }));
   }
   // Column `column` of every row the view shows, as UTF-8.
   std::vector<std::string> shown(int column) {
     std::vector<std::string> texts;
     const QAbstractItemModel* model = list()->model();
-    for (int r = 0; r < model->rowCount(); ++r) texts.push_back(model->index(r, column).data().toString().toStdString());
+    for (int r = 0; r < model->rowCount(); ++r)
+      texts.push_back(model->index(r, column).data().toString().toStdString());
     return texts;
   }
   bool waitForBox(const char* text) {

@@ -55,8 +55,10 @@ const PageCase kPages[] = {
      "【列表模式】 就是仅仅采集某个店铺的一个分类 输入分类的网页地址即可进行采集", "列表地址：",
      "请输入列表地址"},
     {"shop_again", 4, "采集", Banner::shop,
-     "【店铺模式】 就是采集整个店铺的所有宝贝 只需输入店铺的首页地址即可进行采集", "店铺地址：", "typed"},
-    {"settings", 5, "配置", Banner::settings, "可以对采集的一些信息进行设置", "店铺地址：", "typed"},
+     "【店铺模式】 就是采集整个店铺的所有宝贝 只需输入店铺的首页地址即可进行采集", "店铺地址：",
+     "typed"},
+    {"settings", 5, "配置", Banner::settings, "可以对采集的一些信息进行设置", "店铺地址：",
+     "typed"},
     {"help", 6, "帮助", Banner::help, "", "店铺地址：", "typed"},
 };
 
@@ -123,8 +125,9 @@ TEST_F(MakerPagesTest, NewsAndHelpComeFromTheMakersHost) {
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(waitFor([&] { return news->toPlainText().contains(qs("最新动态")); }))
       << news->toPlainText().toStdString();
-  EXPECT_TRUE(waitFor([&] { return help->toPlainText().contains(qs("1、单个采集：输入宝贝地址")); }))
-      << help->toPlainText().toStdString();
+  EXPECT_TRUE(waitFor([&] {
+    return help->toPlainText().contains(qs("1、单个采集：输入宝贝地址"));
+  })) << help->toPlainText().toStdString();
 }
 
 TEST_F(MakerPagesTest, UnreachableMakerSaysSoInsteadOfAnEmptyPage) {

@@ -17,7 +17,8 @@ TEST_F(SavePathTest, DefaultPathIsTheHomeFolderWithATimestampedName) {
   const long long after = std::stoll(timestampText(systemClock(), true));
 
   const QString path = control<QLineEdit>("编辑框3")->text();
-  const QRegularExpression shape(qs("^") + QRegularExpression::escape(homeText() + qs("/csv")) + qs(R"((\d+)\.csv$)"));
+  const QRegularExpression shape(qs("^") + QRegularExpression::escape(homeText() + qs("/csv")) +
+                                 qs(R"((\d+)\.csv$)"));
   const QRegularExpressionMatch match = shape.match(path);
   ASSERT_TRUE(match.hasMatch()) << path.toStdString();
   const long long stamp = match.captured(1).toLongLong();

@@ -54,10 +54,12 @@ class SettingsPageTest : public WindowTest {
 
 TEST_F(SettingsPageTest, FirstStartWithoutAFile) {
   ASSERT_FALSE(std::filesystem::exists(home() / "options" / "options.ini"));
-  for (const char* name : {"编辑框4", "编辑框6", "编辑框5", "价格1", "价格2", "价格3", "价格11", "价格22", "价格33"}) {
+  for (const char* name :
+       {"编辑框4", "编辑框6", "编辑框5", "价格1", "价格2", "价格3", "价格11", "价格22", "价格33"}) {
     EXPECT_EQ(box(name)->text(), QString()) << name;
   }
-  for (const char* name : {"选择框6", "选择框7", "选择框1", "选择框2"}) EXPECT_FALSE(check(name)->isChecked()) << name;
+  for (const char* name : {"选择框6", "选择框7", "选择框1", "选择框2"})
+    EXPECT_FALSE(check(name)->isChecked()) << name;
   EXPECT_FALSE(check("选择框7")->isEnabled());
   EXPECT_EQ(failureList()->currentText(), qs("重新下载 仍失败删除"));
   EXPECT_TRUE(control<QRadioButton>("单选框2")->isChecked());
@@ -89,8 +91,10 @@ TEST_F(SettingsPageTest, SavedSettingsAreWrittenAsGbkAndLoadBackAfterARestart) {
   EXPECT_EQ(m_answerer.boxes()[0].text, qs("已经保存！"));
   const Sections expected = {
       {"DL_PIC", {{"download", "真"}, {"taobao_only", "真"}, {"fall", "2"}}},
-      {"PR_INFO", {{"p_type", "真"}, {"n_type", "真"}, {"price", "120"}, {"price_num", "2"}, {"num", "50"}}},
-      {"REPLACE", {{"1", "QQ"}, {"2", "A"}, {"3", "手机"}, {"to1", "x"}, {"to3", "B"}, {"to2", "电话"}}},
+      {"PR_INFO",
+       {{"p_type", "真"}, {"n_type", "真"}, {"price", "120"}, {"price_num", "2"}, {"num", "50"}}},
+      {"REPLACE",
+       {{"1", "QQ"}, {"2", "A"}, {"3", "手机"}, {"to1", "x"}, {"to3", "B"}, {"to2", "电话"}}},
       {"SAVE", {{"type", "4"}}},
   };
   EXPECT_EQ(readSettings(home()), expected);
@@ -99,12 +103,13 @@ TEST_F(SettingsPageTest, SavedSettingsAreWrittenAsGbkAndLoadBackAfterARestart) {
   EXPECT_NE(bytes.find("download=\xD5\xE6"), std::string::npos) << "真 in GBK";
 
   openWindow();
-  for (const char* name : {"选择框6", "选择框7", "选择框1", "选择框2"}) EXPECT_TRUE(check(name)->isChecked()) << name;
+  for (const char* name : {"选择框6", "选择框7", "选择框1", "选择框2"})
+    EXPECT_TRUE(check(name)->isChecked()) << name;
   EXPECT_TRUE(check("选择框7")->isEnabled());
   EXPECT_EQ(failureList()->currentText(), qs("删除图片"));
   const std::pair<const char*, const char*> texts[] = {
-      {"编辑框4", "120"}, {"编辑框6", "2"}, {"编辑框5", "50"},  {"价格1", "QQ"},  {"价格2", "A"},
-      {"价格3", "手机"},  {"价格11", "x"},  {"价格22", "B"},    {"价格33", "电话"}};
+      {"编辑框4", "120"}, {"编辑框6", "2"}, {"编辑框5", "50"}, {"价格1", "QQ"},   {"价格2", "A"},
+      {"价格3", "手机"},  {"价格11", "x"},  {"价格22", "B"},   {"价格33", "电话"}};
   for (const auto& [name, text] : texts) EXPECT_EQ(box(name)->text(), qs(text)) << name;
   EXPECT_TRUE(control<QRadioButton>("单选框1")->isChecked());
 }
@@ -138,7 +143,8 @@ TEST_F(SettingsPageTest, FailedSaveIsReportedNotConfirmed) {
 
   ASSERT_EQ(m_answerer.boxes().size(), 1u);
   EXPECT_EQ(m_answerer.boxes()[0].title, qs("提示"));
-  EXPECT_TRUE(m_answerer.boxes()[0].text.startsWith(qs("配置无法保存："))) << m_answerer.boxes()[0].text.toStdString();
+  EXPECT_TRUE(m_answerer.boxes()[0].text.startsWith(qs("配置无法保存：")))
+      << m_answerer.boxes()[0].text.toStdString();
 }
 
 struct NumberBoxCase {
@@ -148,7 +154,8 @@ struct NumberBoxCase {
   const char* kept;
 };
 
-class NumberBoxTest : public SettingsPageTest, public ::testing::WithParamInterface<NumberBoxCase> {};
+class NumberBoxTest : public SettingsPageTest,
+                      public ::testing::WithParamInterface<NumberBoxCase> {};
 
 // The percentage, decimal-places and stock boxes take only numbers.
 TEST_P(NumberBoxTest, LettersAreRefused) {

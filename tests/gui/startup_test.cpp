@@ -1,9 +1,11 @@
+#include "app/startup.h"
+
+#include <unistd.h>
+
 #include <QSignalSpy>
 #include <QTest>
 #include <fstream>
-#include <unistd.h>
 
-#include "app/startup.h"
 #include "gui/window_fixture.h"
 #include "settings/host_config.h"
 #include "support/case_name.h"
@@ -75,7 +77,8 @@ const StartupCase kStarts[] = {
     {"no_sets_anywhere", Maker::unreachable, false, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Startup, StartupTest, ::testing::ValuesIn(kStarts), testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Startup, StartupTest, ::testing::ValuesIn(kStarts),
+                         testing_support::CaseName());
 
 }  // namespace
 }  // namespace tessaly::gui_test

@@ -1,5 +1,7 @@
 #include "gui/window_fixture.h"
 
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -10,7 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <unistd.h>
 
 #include "text/code_page.h"
 
@@ -77,7 +78,8 @@ SandboxServer& sandbox() {
 
 CredentialList sandboxCredentials() {
   std::vector<CredentialSet> sets;
-  for (const SandboxCredential& c : sandbox().credentials()) sets.push_back({c.appKey, c.appSecret});
+  for (const SandboxCredential& c : sandbox().credentials())
+    sets.push_back({c.appKey, c.appSecret});
   return CredentialList(std::move(sets));
 }
 

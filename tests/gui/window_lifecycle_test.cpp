@@ -100,11 +100,12 @@ TEST_F(CompletionWindowTest, TotalsButtonShowsZerosAtTheLowerRight) {
   }));
   EXPECT_EQ(shown->windowTitle(), qs("复制完成！"));
   EXPECT_FALSE(shown->isModal());
-  EXPECT_EQ(labelTexts(shown), (QStringList{qs("复制已经完成：\r\n"), qs("下载总数： 0"), qs("成功下载： 0"),
-                                            qs("下载失败： 0")}));
+  EXPECT_EQ(labelTexts(shown), (QStringList{qs("复制已经完成：\r\n"), qs("下载总数： 0"),
+                                            qs("成功下载： 0"), qs("下载失败： 0")}));
   EXPECT_EQ(shown->size(), QSize(212, 148));
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_EQ(shown->pos(), QPoint(screen.width() - shown->width() - 10, screen.height() - shown->height() - 30));
+  EXPECT_EQ(shown->pos(),
+            QPoint(screen.width() - shown->width() - 10, screen.height() - shown->height() - 30));
 
   // Pressing it again replaces the window rather than stacking a second one.
   click("pms");
@@ -146,7 +147,8 @@ TEST_F(SkinSliderTest, ReleasedSliderSetsTheColoursFromTheSliderValues) {
 TEST_F(SkinSliderTest, DisabledTextStaysDistinctUnderTheStartupSkin) {
   const QPalette palette = paletteOf(kStartupSkin);
   for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-    EXPECT_NE(palette.color(QPalette::Disabled, role), palette.color(QPalette::Active, role)) << role;
+    EXPECT_NE(palette.color(QPalette::Disabled, role), palette.color(QPalette::Active, role))
+        << role;
   }
 }
 

@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sandbox: %s\n", sandbox.errorText().c_str());
     return 1;
   }
-  const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / ("tessaly-screenshot-" + std::to_string(sandbox.port()));
+  const std::filesystem::path home = std::filesystem::temp_directory_path() /
+                                     ("tessaly-screenshot-" + std::to_string(sandbox.port()));
   std::filesystem::create_directories(home);
   if (!sandbox.writeHome(home)) return 1;
 
@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
   for (const auto& c : sandbox.credentials()) sets.push_back({c.appKey, c.appSecret});
   int status = 0;
   {
-    tessaly::MainWindow window(
-        tessaly::StartupData{home, tessaly::loadHostConfig(home), tessaly::CredentialList(std::move(sets))});
+    tessaly::MainWindow window(tessaly::StartupData{home, tessaly::loadHostConfig(home),
+                                                    tessaly::CredentialList(std::move(sets))});
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
     window.showPage(4);
@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     add->click();
     const auto expected = QString::number(sandbox.catalogue().itemsOfShop(1).size());
     if (!QTest::qWaitFor([&] { return count->text() == expected; }, 60000)) {
-      std::fprintf(stderr, "collection did not finish: %s rows\n", count->text().toUtf8().constData());
+      std::fprintf(stderr, "collection did not finish: %s rows\n",
+                   count->text().toUtf8().constData());
       status = 1;
     }
     QTest::qWait(300);  // let the list and the log paint

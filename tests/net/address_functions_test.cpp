@@ -1,7 +1,6 @@
-#include "net/web_client.h"
-
 #include <gtest/gtest.h>
 
+#include "net/web_client.h"
 #include "support/case_name.h"
 
 namespace tessaly {
@@ -28,26 +27,29 @@ TEST_P(AddressFunctionsTest, SplitsTheAddress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AddressFunctionsTest,
-    testing::Values(
-        AddressCase{"capital host keeps path case and query", "http://Item.TaoBao.com/Item.htm?id=1&X=Y",
-                    "item.taobao.com", "item.taobao.com", "/Item.htm?id=1&X=Y", 80},
-        AddressCase{"port 8080", "http://shop1.localhost:8080/search.htm", "shop1.localhost",
-                    "shop1.localhost:8080", "/search.htm", 8080},
-        AddressCase{"nothing after the host", "http://item.taobao.com", "item.taobao.com", "item.taobao.com", "/",
-                    80},
-        AddressCase{"no scheme starts with the host", "Detail.Tmall.com/a/b", "detail.tmall.com",
-                    "detail.tmall.com", "/a/b", 80},
-        AddressCase{"secure scheme reads as host", "https://secure.example/x", "https", "https:",
-                    "//secure.example/x", 0},
-        AddressCase{"capital scheme reads as host", "HTTP://UPPER.example/x", "http", "http:", "//UPPER.example/x",
-                    0},
-        AddressCase{"colon without number", "http://h.localhost:/x", "h.localhost", "h.localhost:", "/x", 0},
-        AddressCase{"port not a number", "http://h.localhost:8o/x", "h.localhost", "h.localhost:8o", "/x", 0},
-        AddressCase{"second scheme in the query", "http://a.localhost/go?to=http://b.localhost/c", "a.localhost",
-                    "a.localhost", "/go?to=http://b.localhost/c", 80},
-        AddressCase{"scheme after a prefix", "see http://c.localhost:81/p", "c.localhost", "c.localhost:81", "/p",
-                    81},
-        AddressCase{"empty address", "", "", "", "/", 80}),
+    testing::Values(AddressCase{"capital host keeps path case and query",
+                                "http://Item.TaoBao.com/Item.htm?id=1&X=Y", "item.taobao.com",
+                                "item.taobao.com", "/Item.htm?id=1&X=Y", 80},
+                    AddressCase{"port 8080", "http://shop1.localhost:8080/search.htm",
+                                "shop1.localhost", "shop1.localhost:8080", "/search.htm", 8080},
+                    AddressCase{"nothing after the host", "http://item.taobao.com",
+                                "item.taobao.com", "item.taobao.com", "/", 80},
+                    AddressCase{"no scheme starts with the host", "Detail.Tmall.com/a/b",
+                                "detail.tmall.com", "detail.tmall.com", "/a/b", 80},
+                    AddressCase{"secure scheme reads as host", "https://secure.example/x", "https",
+                                "https:", "//secure.example/x", 0},
+                    AddressCase{"capital scheme reads as host", "HTTP://UPPER.example/x", "http",
+                                "http:", "//UPPER.example/x", 0},
+                    AddressCase{"colon without number", "http://h.localhost:/x", "h.localhost",
+                                "h.localhost:", "/x", 0},
+                    AddressCase{"port not a number", "http://h.localhost:8o/x", "h.localhost",
+                                "h.localhost:8o", "/x", 0},
+                    AddressCase{"second scheme in the query",
+                                "http://a.localhost/go?to=http://b.localhost/c", "a.localhost",
+                                "a.localhost", "/go?to=http://b.localhost/c", 80},
+                    AddressCase{"scheme after a prefix", "see http://c.localhost:81/p",
+                                "c.localhost", "c.localhost:81", "/p", 81},
+                    AddressCase{"empty address", "", "", "", "/", 80}),
     testing_support::CaseName());
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "net/download.h"
 
-#include "net/web_client.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "loopback_server.h"
+#include "net/web_client.h"
 #include "support/case_name.h"
 
 namespace tessaly {
@@ -35,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DownloadCase{"redirect followed", "/redirect/2", "arrived"},
                     DownloadCase{"not found is no picture", "/status/404", ""},
                     DownloadCase{"server error is no picture", "/status/500", ""},
-                    DownloadCase{"over the cap", "/bytes/" + std::to_string(kMaxBodyBytes + 1), ""}),
+                    DownloadCase{"over the cap", "/bytes/" + std::to_string(kMaxBodyBytes + 1),
+                                 ""}),
     testing_support::CaseName());
 
 TEST(DownloadWireTest, ChineseCharactersAndBlanksAreEscaped) {

@@ -1,15 +1,15 @@
 #include "loopback_server.h"
 
-#include "net/web_client.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+
+#include "net/web_client.h"
 
 namespace tessaly::testing_support {
 namespace {
@@ -29,10 +29,9 @@ void provideBytes(httplib::Response& response, size_t total, bool chunked) {
     return true;
   };
   if (chunked) {
-    response.set_chunked_content_provider("application/octet-stream",
-                                          [provider](size_t offset, httplib::DataSink& sink) {
-                                            return provider(offset, sink);
-                                          });
+    response.set_chunked_content_provider(
+        "application/octet-stream",
+        [provider](size_t offset, httplib::DataSink& sink) { return provider(offset, sink); });
   } else {
     response.set_content_provider(total, "application/octet-stream",
                                   [provider](size_t offset, size_t, httplib::DataSink& sink) {
@@ -100,19 +99,23 @@ void LoopbackServer::addRoutes() {
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
-  m_server.Get("/status/([0-9]+)", [](const httplib::Request& request, httplib::Response& response) {
-    response.status = std::stoi(request.matches[1]);
-    response.set_content("error page " + std::string(request.matches[1]), "text/html");
+  m_server.Get("/status/([0-9]+)",
+               [](const httplib::Request& request, httplib::Response& response) {
+                 response.status = std::stoi(request.matches[1]);
+                 response.set_content("error page " + std::string(request.matches[1]), "text/html");
+               });
+  m_server.Get("/redirect/([0-9]+)",
+               [](const httplib::Request& request, httplib::Response& response) {
+                 const int left = std::stoi(request.matches[1]);
+                 if (left == 0) {
+                   response.set_content("arrived", "text/plain");
+                 } else {
+                   response.set_redirect("/redirect/" + std::to_string(left - 1));
+                 }
+               });
+  m_server.Get("/loop", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("/loop");
   });
-  m_server.Get("/redirect/([0-9]+)", [](const httplib::Request& request, httplib::Response& response) {
-    const int left = std::stoi(request.matches[1]);
-    if (left == 0) {
-      response.set_content("arrived", "text/plain");
-    } else {
-      response.set_redirect("/redirect/" + std::to_string(left - 1));
-    }
-  });
-  m_server.Get("/loop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
   m_server.Get("/cookies", [](const httplib::Request&, httplib::Response& response) {
     response.set_header("Set-Cookie", "a=1; path=/");
     response.set_header("Set-Cookie", "c=3");
@@ -120,10 +123,11 @@ void LoopbackServer::addRoutes() {
     response.set_header("Set-Cookie", " b=2 ; path=/");
     response.set_content("cookies", "text/plain");
   });
-  m_server.Get("/set-cookie/([a-z0-9]+)", [](const httplib::Request& request, httplib::Response& response) {
-    response.set_header("Set-Cookie", std::string(request.matches[1]) + "=kept; path=/");
-    response.set_content("set", "text/plain");
-  });
+  m_server.Get(
+      "/set-cookie/([a-z0-9]+)", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_header("Set-Cookie", std::string(request.matches[1]) + "=kept; path=/");
+        response.set_content("set", "text/plain");
+      });
   m_server.Get("/show-cookie", [](const httplib::Request& request, httplib::Response& response) {
     response.set_content(request.get_header_value("Cookie"), "text/plain");
   });
@@ -146,9 +150,10 @@ void LoopbackServer::addRoutes() {
   m_server.Get("/bytes/([0-9]+)", [](const httplib::Request& request, httplib::Response& response) {
     provideBytes(response, std::stoul(request.matches[1]), false);
   });
-  m_server.Get("/chunked-bytes/([0-9]+)", [](const httplib::Request& request, httplib::Response& response) {
-    provideBytes(response, std::stoul(request.matches[1]), true);
-  });
+  m_server.Get("/chunked-bytes/([0-9]+)",
+               [](const httplib::Request& request, httplib::Response& response) {
+                 provideBytes(response, std::stoul(request.matches[1]), true);
+               });
   // Everything else answers with a fixed body; registered last, as the first
   // matching route wins.
   const auto echo = [this](const httplib::Request& request, httplib::Response& response) {
@@ -163,7 +168,6 @@ void LoopbackServer::addRoutes() {
   m_server.Put(".*", echo);
   m_server.Delete(".*", echo);
 }
-
 
 SilentListener::SilentListener() { m_socket = listenOnLoopback(m_port); }
 
@@ -211,7 +215,8 @@ void RawCapture::serve() {
     if (headEnd != std::string::npos && wanted == std::string::npos) {
       size_t body = 0;
       const size_t length = received.find("\r\nContent-Length: ");
-      if (length != std::string::npos && length < headEnd) body = std::stoul(received.substr(length + 18));
+      if (length != std::string::npos && length < headEnd)
+        body = std::stoul(received.substr(length + 18));
       wanted = headEnd + 4 + body;
     }
   }
@@ -224,7 +229,8 @@ void RawCapture::serve() {
 
 size_t openDescriptorCount() {
   size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
   return count;
 }
 

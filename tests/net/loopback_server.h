@@ -32,7 +32,7 @@ struct SeenRequest {
 // An HTTP server on 127.0.0.1 and a free port, running in this process, with
 // the endpoints the client tests need. It records every request it receives.
 class LoopbackServer {
-public:
+ public:
   LoopbackServer();
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
@@ -44,7 +44,7 @@ public:
   SeenRequest last() const;
   void forget();
 
-private:
+ private:
   void addRoutes();
 
   httplib::Server m_server;
@@ -57,14 +57,14 @@ private:
 // A socket that listens on 127.0.0.1 and never accepts or answers: a
 // connection opens, and nothing ever comes back.
 class SilentListener {
-public:
+ public:
   SilentListener();
   ~SilentListener();
   SilentListener(const SilentListener&) = delete;
   SilentListener& operator=(const SilentListener&) = delete;
   std::string address(const std::string& pathAndQuery) const;
 
-private:
+ private:
   int m_socket = -1;
   int m_port = 0;
 };
@@ -73,8 +73,9 @@ private:
 // arrived (head and announced body), sends the given reply bytes (by default
 // a complete answer "ok") and closes the connection.
 class RawCapture {
-public:
-  explicit RawCapture(std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+ public:
+  explicit RawCapture(
+      std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
   ~RawCapture();
   RawCapture(const RawCapture&) = delete;
   RawCapture& operator=(const RawCapture&) = delete;
@@ -82,7 +83,7 @@ public:
   // The request bytes; waits up to five seconds for them.
   std::string request();
 
-private:
+ private:
   void serve();
 
   std::string m_reply;
@@ -98,7 +99,7 @@ private:
 // A test suite whose tests share one LoopbackServer, started for the suite
 // and cleared of recorded requests before each test.
 class LoopbackServerTest : public testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() { s_server = new LoopbackServer(); }
   static void TearDownTestSuite() {
     delete s_server;
@@ -107,7 +108,7 @@ protected:
   void SetUp() override { s_server->forget(); }
   static LoopbackServer& server() { return *s_server; }
 
-private:
+ private:
   static inline LoopbackServer* s_server = nullptr;
 };
 

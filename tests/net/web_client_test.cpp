@@ -49,7 +49,8 @@ struct ExtraHeaderCase {
   std::string expected;  // its only value on the wire
 };
 
-class ExtraHeaderTest : public WebClientTest, public testing::WithParamInterface<ExtraHeaderCase> {};
+class ExtraHeaderTest : public WebClientTest,
+                        public testing::WithParamInterface<ExtraHeaderCase> {};
 
 TEST_P(ExtraHeaderTest, GivenLineReplacesTheDefault) {
   const ExtraHeaderCase& c = GetParam();
@@ -63,16 +64,18 @@ TEST_P(ExtraHeaderTest, GivenLineReplacesTheDefault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtraHeaderTest,
-    testing::Values(ExtraHeaderCase{"accept in lower case", "accept: text/html\r\n", "Accept", "text/html"},
-                    ExtraHeaderCase{"referer in capitals", "REFERER: http://elsewhere.localhost/\r\n", "Referer",
-                                    "http://elsewhere.localhost/"},
-                    ExtraHeaderCase{"accept language", "Accept-language: en\r\n", "Accept-Language", "en"},
-                    ExtraHeaderCase{"other header keeps the defaults", "X-Trace: 7\r\n", "Accept", kDefaultAccept},
-                    ExtraHeaderCase{"other header is sent", "X-Trace: 7\r\nX-Other: 8\r\n", "X-Other", "8"},
-                    ExtraHeaderCase{"last line without line end", "X-Trace: 7", "X-Trace", "7"},
-                    ExtraHeaderCase{"lone line feed cannot smuggle a header",
-                                    "X-Trace: 7\nReferer: http://smuggled.localhost/\r\n", "Referer",
-                                    "http://smuggled.localhost/"}),
+    testing::Values(
+        ExtraHeaderCase{"accept in lower case", "accept: text/html\r\n", "Accept", "text/html"},
+        ExtraHeaderCase{"referer in capitals", "REFERER: http://elsewhere.localhost/\r\n",
+                        "Referer", "http://elsewhere.localhost/"},
+        ExtraHeaderCase{"accept language", "Accept-language: en\r\n", "Accept-Language", "en"},
+        ExtraHeaderCase{"other header keeps the defaults", "X-Trace: 7\r\n", "Accept",
+                        kDefaultAccept},
+        ExtraHeaderCase{"other header is sent", "X-Trace: 7\r\nX-Other: 8\r\n", "X-Other", "8"},
+        ExtraHeaderCase{"last line without line end", "X-Trace: 7", "X-Trace", "7"},
+        ExtraHeaderCase{"lone line feed cannot smuggle a header",
+                        "X-Trace: 7\nReferer: http://smuggled.localhost/\r\n", "Referer",
+                        "http://smuggled.localhost/"}),
     testing_support::CaseName());
 
 TEST_F(WebClientTest, BlanksAndGbkBytesAreEscapedOnTheWireAndDecodeToTheSignedValues) {
@@ -154,15 +157,17 @@ const std::string kLongBody(5000, 'b');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PostRuleTest,
-    testing::Values(
-        MethodCase{"post with body", "POST", "a=1&b=2", "", "POST", "application/x-www-form-urlencoded", "7"},
-        MethodCase{"post in lower case", "post", "a=1", "", "POST", "application/x-www-form-urlencoded", "3"},
-        MethodCase{"given content type and a wrong length", "POST", "<x/>",
-                   "Content-Type: text/xml\r\nContent-Length: 99\r\n", "POST", "text/xml", "4"},
-        MethodCase{"long post body without expect", "POST", kLongBody, "", "POST",
-                   "application/x-www-form-urlencoded", "5000"},
-        MethodCase{"empty method is get", "", "ignored", "", "GET", "", ""},
-        MethodCase{"get in lower case", "get", "", "", "GET", "", ""}),
+    testing::Values(MethodCase{"post with body", "POST", "a=1&b=2", "", "POST",
+                               "application/x-www-form-urlencoded", "7"},
+                    MethodCase{"post in lower case", "post", "a=1", "", "POST",
+                               "application/x-www-form-urlencoded", "3"},
+                    MethodCase{"given content type and a wrong length", "POST", "<x/>",
+                               "Content-Type: text/xml\r\nContent-Length: 99\r\n", "POST",
+                               "text/xml", "4"},
+                    MethodCase{"long post body without expect", "POST", kLongBody, "", "POST",
+                               "application/x-www-form-urlencoded", "5000"},
+                    MethodCase{"empty method is get", "", "ignored", "", "GET", "", ""},
+                    MethodCase{"get in lower case", "get", "", "", "GET", "", ""}),
     testing_support::CaseName());
 
 TEST_F(WebClientTest, OtherMethodsSendNothingAndGiveAnEmptyBody) {
@@ -182,7 +187,8 @@ TEST_F(WebClientTest, ErrorPagesReturnTheirBodyAndHeaders) {
     RequestOptions options;
     std::string headers;
     options.returnedHeaders = &headers;
-    EXPECT_EQ(fetch(server().address(std::string("/status/") + code), options), std::string("error page ") + code);
+    EXPECT_EQ(fetch(server().address(std::string("/status/") + code), options),
+              std::string("error page ") + code);
     EXPECT_TRUE(headers.starts_with(std::string("HTTP/1.1 ") + code)) << headers;
     EXPECT_TRUE(headers.ends_with("\r\n\r\n")) << headers;
   }
@@ -226,7 +232,8 @@ TEST_F(WebClientTest, CookieTextIsSentUntrimmedAndKeepsTheStoreOut) {
 TEST(WebClientWireTest, RequestLineIsTheMethodThePathAndHttp11) {
   testing_support::RawCapture capture;
   ASSERT_EQ(fetch(capture.address("/Item.htm?id=1&X=Y")), "ok");
-  EXPECT_TRUE(capture.request().starts_with("GET /Item.htm?id=1&X=Y HTTP/1.1\r\n")) << capture.request();
+  EXPECT_TRUE(capture.request().starts_with("GET /Item.htm?id=1&X=Y HTTP/1.1\r\n"))
+      << capture.request();
 }
 
 TEST(WebClientWireTest, AnswerCutShortIsAFailureNotAPartialBody) {
@@ -338,9 +345,9 @@ TEST_F(WebClientTest, ProxyVariablesOfTheEnvironmentNeverApply) {
 
 TEST_F(WebClientTest, AddressesThatCannotBeFetchedGiveAnEmptyBody) {
   const std::string port = std::to_string(server().port());
-  const std::vector<std::string> addresses = {"https://127.0.0.1:" + port + "/page",
-                                              "HTTP://127.0.0.1:" + port + "/page", "http://127.0.0.1:/page",
-                                              "http://127.0.0.1:" + port + "/a\r\nX-Injected: 1"};
+  const std::vector<std::string> addresses = {
+      "https://127.0.0.1:" + port + "/page", "HTTP://127.0.0.1:" + port + "/page",
+      "http://127.0.0.1:/page", "http://127.0.0.1:" + port + "/a\r\nX-Injected: 1"};
   for (const std::string& address : addresses) {
     EXPECT_EQ(fetch(address), "") << address;
   }

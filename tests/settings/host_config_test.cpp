@@ -1,19 +1,18 @@
 #include "settings/host_config.h"
 
-#include "settings/ini_file.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 
+#include "settings/ini_file.h"
 #include "temp_folder_test.h"
 
 namespace tessaly {
 namespace {
 
 class HostConfigTest : public testing_support::TempFolderTest {
-protected:
+ protected:
   void writeHostsFile(const std::string& text) {
     std::filesystem::create_directories(m_folder / "options");
     std::ofstream(m_folder / "options" / "hosts.ini", std::ios::binary) << text;
@@ -30,8 +29,9 @@ TEST_F(HostConfigTest, WithoutAFileTheRealHostsApply) {
 }
 
 TEST_F(HostConfigTest, FileOverridesSomeKeysAndBlankValuesKeepTheDefaults) {
-  writeHostsFile("[Hosts]\r\ngateway = gw.localhost:8123\r\nmaker=maker.localhost:8123\r\nitem=\r\n"
-                 "example_shop=shop1.localhost:8123\r\n");
+  writeHostsFile(
+      "[Hosts]\r\ngateway = gw.localhost:8123\r\nmaker=maker.localhost:8123\r\nitem=\r\n"
+      "example_shop=shop1.localhost:8123\r\n");
   const HostConfig config = loadHostConfig(m_folder);
   EXPECT_EQ(config.gateway, "gw.localhost:8123");
   EXPECT_EQ(config.maker, "maker.localhost:8123");
@@ -41,8 +41,8 @@ TEST_F(HostConfigTest, FileOverridesSomeKeysAndBlankValuesKeepTheDefaults) {
 }
 
 TEST_F(HostConfigTest, SaveCreatesTheOptionsFolderAndLoadsBack) {
-  const HostConfig written{"gw.localhost:1", "maker.localhost:1", "item.localhost:1", "detail.localhost:1",
-                           "shop1.localhost:1"};
+  const HostConfig written{"gw.localhost:1", "maker.localhost:1", "item.localhost:1",
+                           "detail.localhost:1", "shop1.localhost:1"};
   ASSERT_TRUE(saveHostConfig(m_folder, written));
   EXPECT_EQ(hostsFilePath(m_folder), m_folder / "options" / "hosts.ini");
   const HostConfig read = loadHostConfig(m_folder);

@@ -30,11 +30,13 @@ TEST_P(IniReadTest, ReadsLikeThePrivateProfileFunctions) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniReadTest,
     testing::Values(
-        ReadCase{"plain key", "[hosts]\r\ngateway=gw.localhost:8123\r\n", "hosts", "gateway", "", "gw.localhost:8123"},
-        ReadCase{"section name in other case", "[HOSTS]\r\ngateway=a\r\n", "hosts", "gateway", "", "a"},
+        ReadCase{"plain key", "[hosts]\r\ngateway=gw.localhost:8123\r\n", "hosts", "gateway", "",
+                 "gw.localhost:8123"},
+        ReadCase{"section name in other case", "[HOSTS]\r\ngateway=a\r\n", "hosts", "gateway", "",
+                 "a"},
         ReadCase{"key name in other case", "[hosts]\r\nGateWay=a\r\n", "hosts", "GATEWAY", "", "a"},
-        ReadCase{"blanks and tabs around names and value", " [ hosts ] \r\n \tgateway  = \t x y \t\r\n", "hosts",
-                 "gateway", "", "x y"},
+        ReadCase{"blanks and tabs around names and value",
+                 " [ hosts ] \r\n \tgateway  = \t x y \t\r\n", "hosts", "gateway", "", "x y"},
         ReadCase{"double quotes removed", "[s]\r\nk=\"  a  \"\r\n", "s", "k", "", "  a  "},
         ReadCase{"single quotes removed", "[s]\r\nk='b'\r\n", "s", "k", "", "b"},
         ReadCase{"unmatched quotes kept", "[s]\r\nk=\"b'\r\n", "s", "k", "", "\"b'"},
@@ -42,18 +44,22 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"empty value is not the default", "[s]\r\nk=\r\n", "s", "k", "d", ""},
         ReadCase{"missing key gives the default", "[s]\r\nother=1\r\n", "s", "k", "d", "d"},
         ReadCase{"default loses trailing blanks", "", "s", "k", " d  ", " d"},
-        ReadCase{"key of another section not found", "[a]\r\nk=1\r\n[b]\r\n", "b", "k", "none", "none"},
+        ReadCase{"key of another section not found", "[a]\r\nk=1\r\n[b]\r\n", "b", "k", "none",
+                 "none"},
         ReadCase{"first of two sections wins", "[s]\r\nk=1\r\n[S]\r\nk=2\r\n", "s", "k", "", "1"},
         ReadCase{"first of two keys wins", "[s]\r\nk=1\r\nK=2\r\n", "s", "k", "", "1"},
         ReadCase{"line feeds alone end lines", "[s]\nk=1\nj=2\n", "s", "j", "", "2"},
         ReadCase{"comment line is not the key", "[s]\r\n;k=1\r\n", "s", "k", "d", "d"},
-        ReadCase{"gbk value kept byte for byte", "[s]\r\ntitle=\xB1\xA6\xB1\xB4 \xA1\xA1x\r\n", "s", "title", "",
-                 "\xB1\xA6\xB1\xB4 \xA1\xA1x"},
+        ReadCase{"gbk value kept byte for byte", "[s]\r\ntitle=\xB1\xA6\xB1\xB4 \xA1\xA1x\r\n", "s",
+                 "title", "", "\xB1\xA6\xB1\xB4 \xA1\xA1x"},
         // B1 5D is one character whose trail byte is "]".
-        ReadCase{"gbk section name with a bracket trail byte", "[\xB1\x5D]\r\nk=1\r\n", "\xB1\x5D", "k", "", "1"},
+        ReadCase{"gbk section name with a bracket trail byte", "[\xB1\x5D]\r\nk=1\r\n", "\xB1\x5D",
+                 "k", "", "1"},
         // B1 41 and B1 61 are two characters; the trail bytes only look like letters.
-        ReadCase{"gbk trail bytes are not case folded", "[s]\r\n\xB1\x41=upper\r\n", "s", "\xB1\x61", "d", "d"},
-        ReadCase{"gbk key matched exactly", "[s]\r\n\xB1\x41=upper\r\n", "s", "\xB1\x41", "d", "upper"}),
+        ReadCase{"gbk trail bytes are not case folded", "[s]\r\n\xB1\x41=upper\r\n", "s",
+                 "\xB1\x61", "d", "d"},
+        ReadCase{"gbk key matched exactly", "[s]\r\n\xB1\x41=upper\r\n", "s", "\xB1\x41", "d",
+                 "upper"}),
     testing_support::CaseName());
 
 struct WriteCase {
@@ -77,16 +83,20 @@ TEST_P(IniWriteTest, ChangesOnlyWhatIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniWriteTest,
-    testing::Values(
-        WriteCase{"empty file gets section and key", "", "hosts", "gateway", "gw", "[hosts]\r\ngateway=gw\r\n"},
-        WriteCase{"existing key replaced in place", "; mine\r\n[s]\r\n a = 1 \r\nb=2\r\n", "s", "a", "9",
-                  "; mine\r\n[s]\r\na=9\r\nb=2\r\n"},
-        WriteCase{"key matched without case", "[S]\r\nKey=1\r\n", "s", "key", "2", "[S]\r\nkey=2\r\n"},
-        WriteCase{"new key after the last key of its section", "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n", "a", "z", "3",
-                  "[a]\r\nx=1\r\nz=3\r\n\r\n[b]\r\ny=2\r\n"},
-        WriteCase{"new section at the end", "[a]\r\nx=1\r\n", "b", "y", "\xB1\xA6", "[a]\r\nx=1\r\n[b]\r\ny=\xB1\xA6\r\n"},
-        WriteCase{"untouched lines keep their bytes", "[a]\nodd line\n x = \"q\" \n", "a", "n", "1",
-                  "[a]\r\nodd line\r\n x = \"q\" \r\nn=1\r\n"}),
+    testing::Values(WriteCase{"empty file gets section and key", "", "hosts", "gateway", "gw",
+                              "[hosts]\r\ngateway=gw\r\n"},
+                    WriteCase{"existing key replaced in place",
+                              "; mine\r\n[s]\r\n a = 1 \r\nb=2\r\n", "s", "a", "9",
+                              "; mine\r\n[s]\r\na=9\r\nb=2\r\n"},
+                    WriteCase{"key matched without case", "[S]\r\nKey=1\r\n", "s", "key", "2",
+                              "[S]\r\nkey=2\r\n"},
+                    WriteCase{"new key after the last key of its section",
+                              "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n", "a", "z", "3",
+                              "[a]\r\nx=1\r\nz=3\r\n\r\n[b]\r\ny=2\r\n"},
+                    WriteCase{"new section at the end", "[a]\r\nx=1\r\n", "b", "y", "\xB1\xA6",
+                              "[a]\r\nx=1\r\n[b]\r\ny=\xB1\xA6\r\n"},
+                    WriteCase{"untouched lines keep their bytes", "[a]\nodd line\n x = \"q\" \n",
+                              "a", "n", "1", "[a]\r\nodd line\r\n x = \"q\" \r\nn=1\r\n"}),
     testing_support::CaseName());
 
 TEST(IniFileTest, RemoveKeyDropsOnlyThatLine) {
@@ -98,7 +108,7 @@ TEST(IniFileTest, RemoveKeyDropsOnlyThatLine) {
 }
 
 class IniFileOnDiskTest : public testing_support::TempFolderTest {
-protected:
+ protected:
   static std::string contents(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -113,7 +123,9 @@ TEST_F(IniFileOnDiskTest, WriteCreatesTheFileAndReadFindsTheValue) {
   EXPECT_EQ(readProfileString(file, "SET", "PRICE"), "120");
   EXPECT_EQ(readProfileString(m_folder / "missing.ini", "set", "price", "d"), "d");
   // Nothing but the file itself is left in the folder.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(IniFileOnDiskTest, SaveIntoAMissingFolderFailsAndCreatesNothing) {
@@ -127,7 +139,9 @@ TEST_F(IniFileOnDiskTest, FolderInTheFilesPlaceReadsEmptyAndCannotBeWritten) {
   std::filesystem::create_directories(m_folder / "taken.ini" / "inside");
   EXPECT_EQ(readProfileString(m_folder / "taken.ini", "s", "k", "d"), "d");
   EXPECT_FALSE(IniFile::fromText("[s]\r\nk=v\r\n").save(m_folder / "taken.ini"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 }  // namespace

@@ -17,9 +17,10 @@ namespace fs = std::filesystem;
 class SettingsFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    m_home = fs::temp_directory_path() /
-             ("tessaly-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-              "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    m_home =
+        fs::temp_directory_path() /
+        ("tessaly-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(m_home);
     fs::create_directories(m_home);
   }
@@ -85,20 +86,21 @@ TEST_P(SettingsLoadTest, ReadsFailureModeAndFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsLoadTest,
-    testing::Values(
-        LoadCase{"fall 1 type 4", "[DL_PIC]\r\nfall=1\r\n[SAVE]\r\ntype=4\r\n", FailureListItem::keep,
-                 1, true},
-        LoadCase{"fall 2 type 5", "[DL_PIC]\r\nfall=2\r\n[SAVE]\r\ntype=5\r\n",
-                 FailureListItem::remove, 2, false},
-        LoadCase{"fall 3 type x", "[DL_PIC]\r\nfall=3\r\n[SAVE]\r\ntype=x\r\n",
-                 FailureListItem::retryThenRemove, 3, false},
-        LoadCase{"fall empty", "[DL_PIC]\r\nfall=\r\n", FailureListItem::retryThenRemove, 3, false},
-        LoadCase{"fall 4 keeps list and number", "[DL_PIC]\r\nfall=4\r\n", FailureListItem::keep, 0,
-                 false}),
+    testing::Values(LoadCase{"fall 1 type 4", "[DL_PIC]\r\nfall=1\r\n[SAVE]\r\ntype=4\r\n",
+                             FailureListItem::keep, 1, true},
+                    LoadCase{"fall 2 type 5", "[DL_PIC]\r\nfall=2\r\n[SAVE]\r\ntype=5\r\n",
+                             FailureListItem::remove, 2, false},
+                    LoadCase{"fall 3 type x", "[DL_PIC]\r\nfall=3\r\n[SAVE]\r\ntype=x\r\n",
+                             FailureListItem::retryThenRemove, 3, false},
+                    LoadCase{"fall empty", "[DL_PIC]\r\nfall=\r\n",
+                             FailureListItem::retryThenRemove, 3, false},
+                    LoadCase{"fall 4 keeps list and number", "[DL_PIC]\r\nfall=4\r\n",
+                             FailureListItem::keep, 0, false}),
     testing_support::CaseName());
 
 TEST_F(SettingsFileTest, CheckBoxesLoadOnlyFromExactTrueText) {
-  writeFile("[DL_PIC]\r\ndownload=真\r\ntaobao_only=真 \r\n[PR_INFO]\r\np_type=是\r\nn_type=假\r\n");
+  writeFile(
+      "[DL_PIC]\r\ndownload=真\r\ntaobao_only=真 \r\n[PR_INFO]\r\np_type=是\r\nn_type=假\r\n");
   SettingsControls controls;
   SettingsNumbers numbers;
   loadSettings(file(), controls, numbers);
@@ -126,9 +128,9 @@ TEST_F(SettingsFileTest, SaveWritesEveryKeyWithSwappedReplacementKeysAndLoadsBac
   EXPECT_EQ(numbers.pictureFailureMode, 2);
   EXPECT_EQ(numbers.packageFormat, 4);
   const std::string text = fileText();
-  for (const char* line : {"download=真", "taobao_only=假", "p_type=假", "n_type=真", "fall=2",
-                           "price=120", "price_num=2", "num=abc", "1=QQ", "2=手机", "to1=A",
-                           "to3=B", "to2=C", "type=4"}) {
+  for (const char* line :
+       {"download=真", "taobao_only=假", "p_type=假", "n_type=真", "fall=2", "price=120",
+        "price_num=2", "num=abc", "1=QQ", "2=手机", "to1=A", "to3=B", "to2=C", "type=4"}) {
     EXPECT_NE(text.find(std::string(line) + "\r\n"), std::string::npos) << line;
   }
 
@@ -144,7 +146,8 @@ TEST_F(SettingsFileTest, SaveWithoutFailureModeWritesOnlyCheckBoxes) {
   controls.priceAdjust = true;
   SettingsNumbers numbers{1, 4};
   EXPECT_EQ(saveSettings(file(), controls, numbers), SaveResult::noFailureMode);
-  EXPECT_EQ(fileText(), "[DL_PIC]\r\ndownload=假\r\ntaobao_only=假\r\n[PR_INFO]\r\np_type=真\r\nn_type=假\r\n");
+  EXPECT_EQ(fileText(),
+            "[DL_PIC]\r\ndownload=假\r\ntaobao_only=假\r\n[PR_INFO]\r\np_type=真\r\nn_type=假\r\n");
   EXPECT_EQ(numbers.pictureFailureMode, 1);
   EXPECT_EQ(numbers.packageFormat, 4);
 }

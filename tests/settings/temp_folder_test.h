@@ -10,10 +10,11 @@ namespace tessaly::testing_support {
 // A test with an empty folder of its own, named after the test and removed
 // afterwards.
 class TempFolderTest : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
-    m_folder = std::filesystem::temp_directory_path() /
-               ("tessaly-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    m_folder =
+        std::filesystem::temp_directory_path() /
+        ("tessaly-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(m_folder);
     std::filesystem::create_directories(m_folder);
   }

@@ -14,7 +14,13 @@ TEST(OperationLogTest, LineIsTimeTextThenTextThenCrLf) {
   OperationLog log(clock);
   log.append("abc");
   ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines()[0], "2013\xC4\xEA" "5\xD4\xC2" "1\xC8\xD5" "9\xCA\xB1" "5\xB7\xD6" "abc\r\n");
+  EXPECT_EQ(log.lines()[0],
+            "2013\xC4\xEA"
+            "5\xD4\xC2"
+            "1\xC8\xD5"
+            "9\xCA\xB1"
+            "5\xB7\xD6"
+            "abc\r\n");
   EXPECT_EQ(log.text(), log.lines()[0]);
 }
 
@@ -37,7 +43,9 @@ TEST(OperationLogTest, KeepsOnlyTheLatestLinesButCountsAll) {
   EXPECT_EQ(log.lineCount(), total);
   const auto kept = log.lines();
   ASSERT_EQ(kept.size(), OperationLog::kKeptLines);
-  EXPECT_NE(kept.front().find("\xC8\xD5" "5\r\n"), std::string::npos);  // 日5: line 5 is the oldest
+  EXPECT_NE(kept.front().find("\xC8\xD5"
+                              "5\r\n"),
+            std::string::npos);  // 日5: line 5 is the oldest
   std::size_t replayed = 0;
   log.subscribe([&](const std::string&) { ++replayed; });
   EXPECT_EQ(replayed, OperationLog::kKeptLines);

@@ -33,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GbkToUtf8Test,
     testing::Values(ConversionCase{"empty", "", ""},
                     ConversionCase{"ascii", "abc 123\r\n", "abc 123\r\n"},
-                    ConversionCase{"ascii with nul", std::string("a\0b", 3), std::string("a\0b", 3)},
+                    ConversionCase{"ascii with nul", std::string("a\0b", 3),
+                                   std::string("a\0b", 3)},
                     ConversionCase{"chinese", "\xB1\xA6\xB1\xB4", "宝贝"},
                     ConversionCase{"chinese after a long ascii run",
                                    std::string(37, 'a') + "\xB1\xA6", std::string(37, 'a') + "宝"},
@@ -48,26 +49,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf8ToGbkTest,
-    testing::Values(ConversionCase{"empty", "", ""},
-                    ConversionCase{"ascii with nul", std::string("a\0b", 3), std::string("a\0b", 3)},
-                    ConversionCase{"chinese", "宝贝", "\xB1\xA6\xB1\xB4"},
-                    ConversionCase{"chinese between ascii runs", "<t>宝贝</t>", "<t>\xB1\xA6\xB1\xB4</t>"},
-                    ConversionCase{"long ascii run then chinese", std::string(37, 'a') + "宝",
-                                   std::string(37, 'a') + "\xB1\xA6"},
-                    ConversionCase{"traditional in gbk", "東億淺", "\x96\x7C\x83\x7C\x9C\x5C"},
-                    ConversionCase{"two-byte form", "é", "\xA8\xA6"},
-                    ConversionCase{"euro sign", "€", "\x80"},
-                    ConversionCase{"emoji has no gbk form", "a😀b", "a?b"},
-                    ConversionCase{"stray continuation byte", "a\x80z", "a?z"},
-                    ConversionCase{"sequence cut at end", "a\xE5\xAE", "a??"},
-                    ConversionCase{"sequence cut before ascii", "\xE5\xAE" "z", "??z"},
-                    ConversionCase{"overlong form", "\xC0\xAFx", "??x"},
-                    ConversionCase{"overlong three-byte form", "\xE0\x80\xAFx", "?x"},
-                    ConversionCase{"surrogate", "\xED\xA0\x80x", "?x"},
-                    ConversionCase{"tag characters are dropped as iconv drops them",
-                                   "a\xF3\xA0\x80\x81" "b\xF3\xA0\x81\xBF" "c\xF3\xA0\x82\x80", "abc?"},
-                    ConversionCase{"beyond the last code point", "\xF4\x90\x80\x80x", "?x"},
-                    ConversionCase{"invalid lead byte", "\xF8\x88\x80\x80", "????"}),
+    testing::Values(
+        ConversionCase{"empty", "", ""},
+        ConversionCase{"ascii with nul", std::string("a\0b", 3), std::string("a\0b", 3)},
+        ConversionCase{"chinese", "宝贝", "\xB1\xA6\xB1\xB4"},
+        ConversionCase{"chinese between ascii runs", "<t>宝贝</t>", "<t>\xB1\xA6\xB1\xB4</t>"},
+        ConversionCase{"long ascii run then chinese", std::string(37, 'a') + "宝",
+                       std::string(37, 'a') + "\xB1\xA6"},
+        ConversionCase{"traditional in gbk", "東億淺", "\x96\x7C\x83\x7C\x9C\x5C"},
+        ConversionCase{"two-byte form", "é", "\xA8\xA6"}, ConversionCase{"euro sign", "€", "\x80"},
+        ConversionCase{"emoji has no gbk form", "a😀b", "a?b"},
+        ConversionCase{"stray continuation byte", "a\x80z", "a?z"},
+        ConversionCase{"sequence cut at end", "a\xE5\xAE", "a??"},
+        ConversionCase{"sequence cut before ascii",
+                       "\xE5\xAE"
+                       "z",
+                       "??z"},
+        ConversionCase{"overlong form", "\xC0\xAFx", "??x"},
+        ConversionCase{"overlong three-byte form", "\xE0\x80\xAFx", "?x"},
+        ConversionCase{"surrogate", "\xED\xA0\x80x", "?x"},
+        ConversionCase{"tag characters are dropped as iconv drops them",
+                       "a\xF3\xA0\x80\x81"
+                       "b\xF3\xA0\x81\xBF"
+                       "c\xF3\xA0\x82\x80",
+                       "abc?"},
+        ConversionCase{"beyond the last code point", "\xF4\x90\x80\x80x", "?x"},
+        ConversionCase{"invalid lead byte", "\xF8\x88\x80\x80", "????"}),
     testing_support::CaseName());
 
 // Offsets of the marks: after each character whose two forms differ in
@@ -92,10 +99,13 @@ TEST_P(GbkMarkTest, ListsWhereOffsetsDiverge) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GbkMarkTest,
-    testing::Values(MarkCase{"empty", "", {}},
-                    MarkCase{"ascii only", std::string(40, 'a'), {}},
-                    MarkCase{"chinese and euro", "a\xB1\xA6" "b\x80", {{4, 3}, {8, 5}}},
-                    MarkCase{"after a sixteen-byte run", std::string(20, 'a') + "\xB1\xA6", {{23, 22}}},
+    testing::Values(MarkCase{"empty", "", {}}, MarkCase{"ascii only", std::string(40, 'a'), {}},
+                    MarkCase{"chinese and euro",
+                             "a\xB1\xA6"
+                             "b\x80",
+                             {{4, 3}, {8, 5}}},
+                    MarkCase{
+                        "after a sixteen-byte run", std::string(20, 'a') + "\xB1\xA6", {{23, 22}}},
                     MarkCase{"lone lead byte keeps step", "a\xB1 b", {}},
                     MarkCase{"unmapped pair becomes one byte", "\xA2\xA0x", {{1, 2}}}),
     testing_support::CaseName());
@@ -149,7 +159,7 @@ TEST(CodePageTableTest, Utf8AgreesWithIconvOnEveryCodePoint) {
 // Short mixes of pieces of characters, where cut and stray sequences meet.
 TEST(CodePageTableTest, AgreesWithIconvOnRandomBytes) {
   std::mt19937 random(20130501);
-  const char pieces[][4] = {"a", "<", "\xE5", "\xAE", "\x9D", "\x80", "\xC3", "\xA9",
+  const char pieces[][4] = {"a",    "<",    "\xE5", "\xAE", "\x9D", "\x80", "\xC3", "\xA9",
                             "\xF0", "\x9F", "\xED", "\xFF", "\xB1", "\x7F", "\xA1"};
   for (int round = 0; round < 400; ++round) {
     std::string bytes;
@@ -164,7 +174,10 @@ TEST(CodePageTableTest, AgreesWithIconvOnRandomBytes) {
 // them (most of a second); the table takes them in one pass.
 TEST(CodePageTableTest, ManyUnconvertibleCharactersStayFast) {
   std::string text;
-  for (int i = 0; i < 40000; ++i) text += "\xF0\x9F\x98\x80" "a";
+  for (int i = 0; i < 40000; ++i)
+    text +=
+        "\xF0\x9F\x98\x80"
+        "a";
   while (text.size() < 190 * 1024) text += "abcdefgh";
   utf8ToGbk("");  // the tables are built before the clock starts
   gbkToUtf8("\x80");

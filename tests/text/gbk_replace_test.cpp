@@ -35,22 +35,24 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"result is not searched again", "ab", "a", "aa", "aab"},
         ReplaceCase{"empty from changes nothing", "abc", "", "x", "abc"},
         ReplaceCase{"empty text", "", "|", " ", ""},
-        ReplaceCase{"bar inside dong is kept", "\x96\x7C|\x83\x7C", "|", " ",
-                    "\x96\x7C \x83\x7C"},
+        ReplaceCase{"bar inside dong is kept", "\x96\x7C|\x83\x7C", "|", " ", "\x96\x7C \x83\x7C"},
         ReplaceCase{"backslash inside qian is kept", "\x9C\x5C\\", "\\", "/", "\x9C\x5C/"},
         ReplaceCase{"double byte from", "a\xB1\xA6\xB1\xA6", "\xB1\xA6", "x", "axx"},
-        ReplaceCase{"match across two characters is refused", "\xB0\xA1\xA1\xA1", "\xA1\xA1",
-                    "_", "\xB0\xA1_"},
-        ReplaceCase{"from ending in a lead byte never splits a character",
-                    "a\xB0\xA1 a\xB0", "a\xB0", "x", "a\xB0\xA1 x"},
-        ReplaceCase{"comma to full width comma", "1,2", ",", "\xA3\xAC", "1\xA3\xAC" "2"},
+        ReplaceCase{"match across two characters is refused", "\xB0\xA1\xA1\xA1", "\xA1\xA1", "_",
+                    "\xB0\xA1_"},
+        ReplaceCase{"from ending in a lead byte never splits a character", "a\xB0\xA1 a\xB0",
+                    "a\xB0", "x", "a\xB0\xA1 x"},
+        ReplaceCase{"comma to full width comma", "1,2", ",", "\xA3\xAC",
+                    "1\xA3\xAC"
+                    "2"},
         ReplaceCase{"line breaks removed", "a\r\nb\r\n", "\r\n", "", "ab"}),
     testing_support::CaseName());
 
 TEST(ReplaceGbkTest, CleaningMarksKeepsChineseCharactersWhole) {
   static const std::string title = utf8ToGbk("東京|億元*淺色");
   std::string cleaned = title;
-  for (const char* mark : {"*", "|", "<", ">", ".", "?", "\\"}) cleaned = replaceGbk(cleaned, mark, " ");
+  for (const char* mark : {"*", "|", "<", ">", ".", "?", "\\"})
+    cleaned = replaceGbk(cleaned, mark, " ");
   EXPECT_EQ(gbkToUtf8(cleaned), "東京 億元 淺色");
 }
 

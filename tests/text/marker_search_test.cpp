@@ -29,25 +29,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TextBetweenTest,
     testing::Values(
         BetweenCase{"title", "<html><title>Shop</title>", "<title>", "</title>", "Shop"},
-        BetweenCase{"title tags in capitals", "<TITLE>Shop</Title>", "<title>", "</title>",
-                    "Shop"},
+        BetweenCase{"title tags in capitals", "<TITLE>Shop</Title>", "<title>", "</title>", "Shop"},
         BetweenCase{"first start marker wins", "[a][b]", "[", "]", "a"},
         BetweenCase{"end marker searched after the start", "]x[y]", "[", "]", "y"},
         BetweenCase{"end marker may not overlap the start", "ab", "ab", "b", ""},
         BetweenCase{"no start marker", "abc", "<", ">", ""},
-        BetweenCase{"no end marker gives empty, not the rest", "<title>Shop", "<title>",
-                    "</title>", ""},
+        BetweenCase{"no end marker gives empty, not the rest", "<title>Shop", "<title>", "</title>",
+                    ""},
         BetweenCase{"empty between", "<b></b>", "<b>", "</b>", ""},
         BetweenCase{"not trimmed", "id= 12 &", "id=", "&", " 12 "},
-        BetweenCase{"quote word in the start marker",
-                    "var g={itemId:\"5201314\",shop:1}", "itemId:" + kQuoteWord,
-                    kQuoteWord + ",", "5201314"},
+        BetweenCase{"quote word in the start marker", "var g={itemId:\"5201314\",shop:1}",
+                    "itemId:" + kQuoteWord, kQuoteWord + ",", "5201314"},
         BetweenCase{"plain quotes work too", "itemId:\"77\",", "itemId:\"", "\",", "77"},
         BetweenCase{"gbk value between markers", "<title>\xB1\xA6\xB1\xB4</title>", "<title>",
                     "</title>", "\xB1\xA6\xB1\xB4"},
         BetweenCase{"non-ascii bytes are compared exactly", "\xC4x\xE4y", "\xE4", "y", ""},
-        BetweenCase{"page that is not gbk", "<title>\xE5\xAE\x9D</title>", "<TITLE>",
-                    "</TITLE>", "\xE5\xAE\x9D"},
+        BetweenCase{"page that is not gbk", "<title>\xE5\xAE\x9D</title>", "<TITLE>", "</TITLE>",
+                    "\xE5\xAE\x9D"},
         BetweenCase{"empty text", "", "<", ">", ""}),
     testing_support::CaseName());
 
@@ -65,15 +63,14 @@ TEST_P(TextAfterLastTest, TakesTheTextAfterTheLastMarker) {
   EXPECT_EQ(textAfterLast(c.text, c.marker), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextAfterLastTest,
-    testing::Values(AfterLastCase{"page info", "1/12", "/", "12"},
-                    AfterLastCase{"last of several", "a/b/c", "/", "c"},
-                    AfterLastCase{"marker at the end", "a/", "/", ""},
-                    AfterLastCase{"no marker", "12", "/", ""},
-                    AfterLastCase{"longer marker", "x--y--z", "--", "z"},
-                    AfterLastCase{"case counts", "aXbx", "X", "bx"}),
-    testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, TextAfterLastTest,
+                         testing::Values(AfterLastCase{"page info", "1/12", "/", "12"},
+                                         AfterLastCase{"last of several", "a/b/c", "/", "c"},
+                                         AfterLastCase{"marker at the end", "a/", "/", ""},
+                                         AfterLastCase{"no marker", "12", "/", ""},
+                                         AfterLastCase{"longer marker", "x--y--z", "--", "z"},
+                                         AfterLastCase{"case counts", "aXbx", "X", "bx"}),
+                         testing_support::CaseName());
 
 TEST(PageTextTest, TurnsZeroBytesIntoSpaces) {
   const std::string body("ab\0cd\0\0", 7);

@@ -23,8 +23,7 @@ TEST_P(TrimTextTest, RemovesBlanksAtBothEndsOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrimTextTest,
     testing::Values(
-        TrimCase{"empty", "", ""},
-        TrimCase{"only blanks", "  \xA1\xA1 \xA1\xA1", ""},
+        TrimCase{"empty", "", ""}, TrimCase{"only blanks", "  \xA1\xA1 \xA1\xA1", ""},
         TrimCase{"ascii spaces", "  ab c  ", "ab c"},
         TrimCase{"full width spaces", "\xA1\xA1\xB0\xA1\xA1\xA1", "\xB0\xA1"},
         TrimCase{"mixed blanks", " \xA1\xA1 x \xA1\xA1 ", "x"},

@@ -28,7 +28,8 @@ inline std::string describeTree(const XmlTree& tree) {
     if (!record.text.empty()) out += "'" + record.text + "'";
     if (!record.attributes.empty()) {
       out += "{";
-      for (const XmlAttribute& attribute : record.attributes) out += attribute.name + "=" + attribute.value + ";";
+      for (const XmlAttribute& attribute : record.attributes)
+        out += attribute.name + "=" + attribute.value + ";";
       out += "}";
     }
     out += " ";

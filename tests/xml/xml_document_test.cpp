@@ -12,7 +12,8 @@ namespace tessaly {
 namespace {
 
 const std::string kItemAnswer =
-    "<item_get_response><item><title>T</title><skus><sku><price>9.90</price></sku><sku><price>12.00</price></sku>"
+    "<item_get_response><item><title>T</title><skus><sku><price>9.90</price></"
+    "sku><sku><price>12.00</price></sku>"
     "</skus></item></item_get_response>";
 const std::string kCredentials =
     "<apps><app appkey=\"k1\" appsecret=\"s1\"/><app appkey=\"k2\" appsecret=\"s2\"/></apps>";
@@ -34,13 +35,14 @@ TEST_P(XmlDocumentTextTest, AnswersTextOfPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XmlDocumentTextTest,
-    testing::Values(TextCase{"title", kItemAnswer, "item_get_response/item/title", "T"},
-                    TextCase{"second sku price", kItemAnswer, "item_get_response/item/skus/@2/price", "12.00"},
-                    TextCase{"element with children has no text", kItemAnswer, "item_get_response/item", ""},
-                    TextCase{"no msg in an item answer", kItemAnswer, "@1/msg", ""},
-                    TextCase{"msg of an error answer", "<error_response><code>7</code><msg>x</msg></error_response>",
-                             "@1/msg", "x"},
-                    TextCase{"after a failed load", "<r><a></b></r>", "@1", ""}),
+    testing::Values(
+        TextCase{"title", kItemAnswer, "item_get_response/item/title", "T"},
+        TextCase{"second sku price", kItemAnswer, "item_get_response/item/skus/@2/price", "12.00"},
+        TextCase{"element with children has no text", kItemAnswer, "item_get_response/item", ""},
+        TextCase{"no msg in an item answer", kItemAnswer, "@1/msg", ""},
+        TextCase{"msg of an error answer",
+                 "<error_response><code>7</code><msg>x</msg></error_response>", "@1/msg", "x"},
+        TextCase{"after a failed load", "<r><a></b></r>", "@1", ""}),
     testing_support::CaseName());
 
 TEST(XmlDocumentTest, CountsChildrenAndReportsWhetherFound) {
@@ -114,13 +116,14 @@ TEST_P(XmlDocumentCreateTest, RefusesUnusableRootNames) {
   EXPECT_EQ(document.rootName(), GetParam().created ? GetParam().rootName : "old");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, XmlDocumentCreateTest,
-                         testing::Values(CreateCase{"plain", "apps", true}, CreateCase{"empty", "", false},
-                                         CreateCase{"at sign", "@x", false}, CreateCase{"less-than", "<x", false},
-                                         CreateCase{"space", " x", false}, CreateCase{"tab", "\tx", false},
-                                         CreateCase{"line feed", "\nx", false},
-                                         CreateCase{"carriage return", "\rx", false}),
-                         testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlDocumentCreateTest,
+    testing::Values(CreateCase{"plain", "apps", true}, CreateCase{"empty", "", false},
+                    CreateCase{"at sign", "@x", false}, CreateCase{"less-than", "<x", false},
+                    CreateCase{"space", " x", false}, CreateCase{"tab", "\tx", false},
+                    CreateCase{"line feed", "\nx", false},
+                    CreateCase{"carriage return", "\rx", false}),
+    testing_support::CaseName());
 
 TEST(XmlDocumentTest, BuildsAndEditsADocument) {
   XmlDocument document;
@@ -137,12 +140,15 @@ TEST(XmlDocumentTest, BuildsAndEditsADocument) {
   EXPECT_FALSE(document.removeAttribute("@1/@2", "appkey"));
   EXPECT_TRUE(document.renameElement("@1/@2", "spare"));
   EXPECT_TRUE(document.setText("@1/spare", "a<b"));
-  EXPECT_EQ(document.toXmlBytes(),
-            "<?xml version=\"1.0\" encoding=\"gb2312\"?><apps><app appkey=\"k1b\" appsecret=\"s1\"></app>"
-            "<spare><![CDATA[a<b]]></spare></apps>");
+  EXPECT_EQ(
+      document.toXmlBytes(),
+      "<?xml version=\"1.0\" encoding=\"gb2312\"?><apps><app appkey=\"k1b\" appsecret=\"s1\"></app>"
+      "<spare><![CDATA[a<b]]></spare></apps>");
   EXPECT_TRUE(document.removeElement("@1/@1"));
   EXPECT_TRUE(document.removeElement("@1"));
-  EXPECT_EQ(document.toXmlBytes(), "<?xml version=\"1.0\" encoding=\"gb2312\"?><apps><spare><![CDATA[a<b]]></spare></apps>");
+  EXPECT_EQ(
+      document.toXmlBytes(),
+      "<?xml version=\"1.0\" encoding=\"gb2312\"?><apps><spare><![CDATA[a<b]]></spare></apps>");
 }
 
 TEST(XmlDocumentTest, EditsOfMissingPathsChangeNothing) {
@@ -163,9 +169,11 @@ TEST(XmlDocumentTest, EditsOfMissingPathsChangeNothing) {
 TEST(XmlDocumentTest, WritesXmlTextOfLoadedDocument) {
   XmlDocument document;
   ASSERT_TRUE(document.loadBytes("<r><a k=\"v\">1</a><b/></r>"));
-  EXPECT_EQ(document.toXmlBytes(), "<?xml version=\"1.0\" encoding=\"gb2312\"?><r><a k=\"v\">1</a><b></b></r>");
+  EXPECT_EQ(document.toXmlBytes(),
+            "<?xml version=\"1.0\" encoding=\"gb2312\"?><r><a k=\"v\">1</a><b></b></r>");
   ASSERT_TRUE(document.loadBytes("<d><![CDATA[<p>]]></d>"));
-  EXPECT_EQ(document.toXmlBytes(), "<?xml version=\"1.0\" encoding=\"gb2312\"?><d><![CDATA[<p>]]></d>");
+  EXPECT_EQ(document.toXmlBytes(),
+            "<?xml version=\"1.0\" encoding=\"gb2312\"?><d><![CDATA[<p>]]></d>");
   ASSERT_TRUE(document.loadBytes(""));
   EXPECT_EQ(document.toXmlBytes(), "");
 }

@@ -16,7 +16,8 @@ TEST(XmlTreeEditTest, ChecksNodes) {
   XmlTree tree;
   ASSERT_TRUE(tree.load(kTree));
   tree.removeNode(4);
-  const std::pair<std::int32_t, int> cases[] = {{-1, -1}, {0, -1}, {1, 1}, {3, 1}, {4, -1}, {5, 0}, {6, -1}};
+  const std::pair<std::int32_t, int> cases[] = {{-1, -1}, {0, -1}, {1, 1}, {3, 1},
+                                                {4, -1},  {5, 0},  {6, -1}};
   for (const auto& [n, expected] : cases) EXPECT_EQ(tree.checkNode(n), expected) << n;
   EXPECT_EQ(tree.nodeName(0), "r");
   EXPECT_EQ(tree.nodeName(4), "");
@@ -74,8 +75,10 @@ TEST_P(XmlTreeOffsetTest, MovesAmongSiblings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, XmlTreeOffsetTest,
-                         testing::Values(OffsetCase{"one on", 1, 1, "213"}, OffsetCase{"two back", 3, -2, "321"},
-                                         OffsetCase{"zero", 2, 0, "123"}, OffsetCase{"past the end", 2, 2, "123"},
+                         testing::Values(OffsetCase{"one on", 1, 1, "213"},
+                                         OffsetCase{"two back", 3, -2, "321"},
+                                         OffsetCase{"zero", 2, 0, "123"},
+                                         OffsetCase{"past the end", 2, 2, "123"},
                                          OffsetCase{"before the start", 1, -1, "123"},
                                          OffsetCase{"root does not move", 4, 1, "123"},
                                          OffsetCase{"root as zero", 0, -1, "123"}),
@@ -113,14 +116,15 @@ TEST_P(XmlEditAttributesTest, EditsList) {
   EXPECT_EQ(result, GetParam().attributes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, XmlEditAttributesTest,
-    testing::Values(EditCase{"append keeps quotes", '+', "c = \"4\" skipped d=5 ", "a=1;b=2;a=3;c=\"4\";d=5;"},
-                    EditCase{"remove every named", '-', "a= x=", "b=2;"},
-                    EditCase{"set every named", '%', "a=9", "a=9;b=2;a=9;"},
-                    EditCase{"replace", '<', "z=0", "z=0;"},
-                    EditCase{"unknown operator", '?', "z=0", "a=1;b=2;a=3;"}),
-    testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, XmlEditAttributesTest,
+                         testing::Values(EditCase{"append keeps quotes", '+',
+                                                  "c = \"4\" skipped d=5 ",
+                                                  "a=1;b=2;a=3;c=\"4\";d=5;"},
+                                         EditCase{"remove every named", '-', "a= x=", "b=2;"},
+                                         EditCase{"set every named", '%', "a=9", "a=9;b=2;a=9;"},
+                                         EditCase{"replace", '<', "z=0", "z=0;"},
+                                         EditCase{"unknown operator", '?', "z=0", "a=1;b=2;a=3;"}),
+                         testing_support::CaseName());
 
 TEST(XmlEditAttributesTest, WritesListIntoText) {
   std::vector<XmlAttribute> list{{"a", "1"}, {"b", "x y"}};

@@ -1,30 +1,30 @@
 # One INTERFACE target carries the language level, warnings and sanitizers;
 # every target of the project links it and no target repeats a flag.
-add_library(tessaly_settings INTERFACE)
-target_compile_features(tessaly_settings INTERFACE cxx_std_20)
+add_library(tessaly_build_flags INTERFACE)
+target_compile_features(tessaly_build_flags INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  target_compile_options(tessaly_settings INTERFACE
+  target_compile_options(tessaly_build_flags INTERFACE
     -Wall -Wextra -pedantic -Wold-style-cast -Wshadow -Wnon-virtual-dtor
     -Wcast-align -Woverloaded-virtual -Wformat=2)
   if(TESSALY_WERROR)
-    target_compile_options(tessaly_settings INTERFACE -Werror)
+    target_compile_options(tessaly_build_flags INTERFACE -Werror)
   endif()
   if(TESSALY_SANITIZE)
-    target_compile_options(tessaly_settings INTERFACE
+    target_compile_options(tessaly_build_flags INTERFACE
       -fsanitize=${TESSALY_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    target_link_options(tessaly_settings INTERFACE -fsanitize=${TESSALY_SANITIZE})
+    target_link_options(tessaly_build_flags INTERFACE -fsanitize=${TESSALY_SANITIZE})
   endif()
   if(TESSALY_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # Coverage of every area, not only of the harness, guides libFuzzer.
-    target_compile_options(tessaly_settings INTERFACE -fsanitize=fuzzer-no-link)
+    target_compile_options(tessaly_build_flags INTERFACE -fsanitize=fuzzer-no-link)
   endif()
 elseif(MSVC)
-  target_compile_options(tessaly_settings INTERFACE /W4 /utf-8 /permissive-)
+  target_compile_options(tessaly_build_flags INTERFACE /W4 /utf-8 /permissive-)
   if(TESSALY_WERROR)
-    target_compile_options(tessaly_settings INTERFACE /WX)
+    target_compile_options(tessaly_build_flags INTERFACE /WX)
   endif()
 endif()
 
@@ -40,7 +40,7 @@ function(tessaly_area name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;LIBS" ${ARGN})
   add_library(tessaly_${name} OBJECT ${A_SOURCES})
   target_include_directories(tessaly_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(tessaly_${name} PUBLIC tessaly_settings ${A_LIBS})
+  target_link_libraries(tessaly_${name} PUBLIC tessaly_build_flags ${A_LIBS})
   foreach(dep IN LISTS A_DEPS)
     target_link_libraries(tessaly_${name} PUBLIC tessaly_${dep})
   endforeach()
