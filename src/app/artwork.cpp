@@ -6,6 +6,8 @@
 #include <QPolygonF>
 #include <array>
 
+#include "app/qt_text.h"
+
 namespace tessaly {
 namespace {
 
@@ -103,7 +105,7 @@ QPixmap bannerPicture(Banner banner, QSize size) {
   p.setFont(font);
   p.setPen(Qt::white);
   p.drawText(QRect(16, 0, size.width() / 3, size.height()), Qt::AlignVCenter | Qt::AlignLeft,
-             QString::fromUtf8(titles[static_cast<std::size_t>(banner)]));
+             text(titles[static_cast<std::size_t>(banner)]));
   return pixmap;
 }
 

@@ -13,10 +13,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/qt_text.h"
+
 namespace tessaly {
 namespace {
-
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 template <typename Widget>
 Widget* named(Widget* widget, const char* name) {

@@ -12,13 +12,13 @@ namespace tessaly {
 CompletionWindow::CompletionWindow(const CompletionTotals& totals, QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("CompletionWindow"));
-  setWindowTitle(QString::fromUtf8("复制完成！"));
+  setWindowTitle(text("复制完成！"));
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QString::fromUtf8("复制已经完成：\r\n"), this));
+  layout->addWidget(new QLabel(text("复制已经完成：\r\n"), this));
   const auto line = [&](const char* prefix, int value) {
-    auto* label = new QLabel(QString::fromUtf8(prefix) + QString::number(value), this);
+    auto* label = new QLabel(text(prefix) + QString::number(value), this);
     layout->addWidget(label);
   };
   line("下载总数： ", totals.totalRows);
@@ -26,10 +26,8 @@ CompletionWindow::CompletionWindow(const CompletionTotals& totals, QWidget* pare
   line("下载失败： ", totals.failureCount);
   if (!totals.packagePath.empty()) {
     const QString path = QString::fromStdU16String(totals.packagePath.u16string());
-    auto* where = new QLabel(totals.packageWritten
-                                 ? path
-                                 : QString::fromUtf8("数据包未写入：") + fromGbk(totals.writeError),
-                             this);
+    auto* where = new QLabel(
+        totals.packageWritten ? path : text("数据包未写入：") + fromGbk(totals.writeError), this);
     where->setObjectName(QStringLiteral("packagePath"));
     where->setWordWrap(true);
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);

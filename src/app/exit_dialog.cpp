@@ -6,18 +6,20 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/qt_text.h"
+
 namespace tessaly {
 
 ExitDialog::ExitDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("ExitDialog"));
-  setWindowTitle(QString::fromUtf8("退出程序？"));
+  setWindowTitle(text("退出程序？"));
   setFixedSize(273, 163);
   auto* icon = new QLabel(this);
   icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
-  auto* text = new QLabel(QString::fromUtf8("你是否确定退出程序！"), this);
-  auto* ok = new QPushButton(QString::fromUtf8("确 定"), this);
+  auto* question = new QLabel(text("你是否确定退出程序！"), this);
+  auto* ok = new QPushButton(text("确 定"), this);
   ok->setObjectName(QStringLiteral("exitOk"));
-  auto* cancel = new QPushButton(QString::fromUtf8("取 消"), this);
+  auto* cancel = new QPushButton(text("取 消"), this);
   cancel->setObjectName(QStringLiteral("exitCancel"));
   cancel->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -25,7 +27,7 @@ ExitDialog::ExitDialog(QWidget* parent) : QDialog(parent) {
 
   auto* message = new QHBoxLayout;
   message->addWidget(icon);
-  message->addWidget(text, 1);
+  message->addWidget(question, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(ok);

@@ -97,7 +97,7 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
 
 QVariant ItemListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  return QString::fromUtf8(kColumns.at(static_cast<std::size_t>(section)));
+  return text(kColumns.at(static_cast<std::size_t>(section)));
 }
 
 }  // namespace tessaly

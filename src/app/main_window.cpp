@@ -46,8 +46,6 @@
 namespace tessaly {
 namespace {
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
-
 QString pathString(const std::filesystem::path& path) {
   return QString::fromStdU16String(path.u16string());
 }

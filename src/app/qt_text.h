@@ -10,4 +10,7 @@ namespace tessaly {
 QString fromGbk(std::string_view gbk);
 std::string toGbk(const QString& text);
 
+// The window's own texts are UTF-8 literals in the source.
+inline QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
 }  // namespace tessaly

@@ -20,7 +20,7 @@ void RemotePage::load(const std::string& address) {
     show({});
     return;
   }
-  setPlainText(QString::fromUtf8("正在加载……"));
+  setPlainText(text("正在加载……"));
   QPointer<RemotePage> self(this);
   m_fetcher = std::jthread([self, address](std::stop_token stop) {
     std::string html = fetch(address, {}, stop);
@@ -36,7 +36,7 @@ void RemotePage::load(const std::string& address) {
 
 void RemotePage::show(const std::string& html) {
   if (html.empty()) {
-    setPlainText(QString::fromUtf8("页面无法加载：服务器没有应答。"));
+    setPlainText(text("页面无法加载：服务器没有应答。"));
     return;
   }
   // The maker's pages are GBK like every other page of the marketplace.

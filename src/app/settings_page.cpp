@@ -18,8 +18,6 @@
 namespace tessaly {
 namespace {
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
-
 QLineEdit* numberBox(const char* name, const QString& initial, QValidator* validator,
                      QWidget* parent) {
   auto* box = new QLineEdit(initial, parent);

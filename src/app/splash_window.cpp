@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/artwork.h"
+#include "app/qt_text.h"
 
 namespace tessaly {
 
@@ -14,12 +15,12 @@ SplashWindow::SplashWindow() : QWidget(nullptr, Qt::SplashScreen | Qt::Frameless
   setObjectName(QStringLiteral("SplashWindow"));
   setFixedSize(460, 334);
   auto* picture = new QLabel(this);
-  picture->setObjectName(QString::fromUtf8("图片框1"));
+  picture->setObjectName(text("图片框1"));
   picture->setPixmap(splashPicture(QSize(460, 280)));
   m_status = new QLabel(this);
-  m_status->setObjectName(QString::fromUtf8("透明标签1"));
+  m_status->setObjectName(text("透明标签1"));
   m_progress = new QProgressBar(this);
-  m_progress->setObjectName(QString::fromUtf8("进度条1"));
+  m_progress->setObjectName(text("进度条1"));
   m_progress->setRange(0, 100);
   m_progress->setFixedSize(427, 24);
   m_progress->setTextVisible(false);
