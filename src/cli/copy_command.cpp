@@ -25,6 +25,7 @@
 #include "settings/host_config.h"
 #include "settings/settings_file.h"
 #include "shared/operation_log.h"
+#include "shared/package_format.h"
 #include "text/code_page.h"
 
 namespace tessaly {
@@ -121,11 +122,12 @@ ParsedCopy parseCopyArguments(const std::vector<std::string>& args,
     applySettingsControls(controls, numbers, job.options);
   }
   if (format) {
-    if (*format != "4" && *format != "5") {
-      err << "copy: --format must be 4 or 5\n";
+    const std::optional<PackageFormat> chosen = parsePackageFormat(*format);
+    if (!chosen) {
+      err << "copy: --format must be 4 or 5, not '" << *format << "'\n";
       return parsed;
     }
-    job.options.packageFormat = *format == "4" ? 4 : 5;
+    job.options.packageFormat = *chosen;
   }
   if (percent) {
     job.options.priceAdjust = true;

@@ -1,5 +1,6 @@
 #include "cli/demo_command.h"
 
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -8,6 +9,7 @@
 #include "collect/list_file.h"
 #include "copy/package_paths.h"
 #include "sandbox/sandbox_server.h"
+#include "shared/package_format.h"
 #include "text/code_page.h"
 
 namespace tessaly {
@@ -15,13 +17,18 @@ namespace tessaly {
 int runDemoCommand(const std::vector<std::string>& args, const std::filesystem::path& programFile,
                    std::ostream& out, std::ostream& err) {
   std::filesystem::path outFolder = "out";
-  int format = 5;
+  PackageFormat format = PackageFormat::assistant5;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
     if (args[i] == "--out" && hasValue) {
       outFolder = args[++i];
-    } else if (args[i] == "--format" && hasValue && (args[i + 1] == "4" || args[i + 1] == "5")) {
-      format = args[++i] == "4" ? 4 : 5;
+    } else if (args[i] == "--format" && hasValue) {
+      const std::optional<PackageFormat> chosen = parsePackageFormat(args[++i]);
+      if (!chosen) {
+        err << "demo: --format must be 4 or 5, not '" << args[i] << "'\n";
+        return kCopyUsageError;
+      }
+      format = *chosen;
     } else {
       err << "usage: tessaly-cli demo [--out DIR] [--format 4|5]\n";
       return kCopyUsageError;

@@ -45,7 +45,9 @@ PictureFailureMode MemoryCopyOptions::pictureFailureMode() const {
   return read(&CopyOptionValues::pictureFailureMode);
 }
 
-int MemoryCopyOptions::packageFormat() const { return read(&CopyOptionValues::packageFormat); }
+PackageFormat MemoryCopyOptions::packageFormat() const {
+  return read(&CopyOptionValues::packageFormat);
+}
 
 std::filesystem::path MemoryCopyOptions::savePath() const {
   return read(&CopyOptionValues::savePath);

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "shared/package_format.h"
+
 namespace tessaly {
 
 // What happens to a description picture whose download stays empty.
@@ -49,7 +51,7 @@ class CopyOptions {
   virtual std::array<ReplacementPair, 3> replacements() const = 0;
   // The two numbers that only loading and saving the settings change.
   virtual PictureFailureMode pictureFailureMode() const = 0;
-  virtual int packageFormat() const = 0;  // 4 or 5
+  virtual PackageFormat packageFormat() const = 0;
   // Full path of the package file (the save-path box).
   virtual std::filesystem::path savePath() const = 0;
 };
@@ -65,7 +67,7 @@ struct CopyOptionValues {
   std::string stockValue = "100";
   std::array<ReplacementPair, 3> replacements;
   PictureFailureMode pictureFailureMode = PictureFailureMode::retryThenRemove;
-  int packageFormat = 5;
+  PackageFormat packageFormat = PackageFormat::assistant5;
   std::filesystem::path savePath;
 };
 
@@ -87,7 +89,7 @@ class MemoryCopyOptions : public CopyOptions {
   std::string stockValue() const override;
   std::array<ReplacementPair, 3> replacements() const override;
   PictureFailureMode pictureFailureMode() const override;
-  int packageFormat() const override;
+  PackageFormat packageFormat() const override;
   std::filesystem::path savePath() const override;
 
  private:

@@ -46,13 +46,13 @@ constexpr RunButtons kRunningButtons{false, true, true};
 }  // namespace
 
 struct CopyRun::Run {
-  Run(OperationLog& log, std::shared_ptr<ItemStep> itemStep, int rows, int format)
+  Run(OperationLog& log, std::shared_ptr<ItemStep> itemStep, int rows, PackageFormat format)
       : scope(log), step(std::move(itemStep)), totalRows(rows), packageFormat(format) {}
 
   RunScope scope;
   std::shared_ptr<ItemStep> step;
   const int totalRows;
-  const int packageFormat;
+  const PackageFormat packageFormat;
   std::atomic<int> rowsTaken{0};
   std::atomic<int> workersFinished{0};
   std::atomic<int> rowsDone{0};

@@ -22,9 +22,10 @@ struct ItemTask {
   int workerNumber = 0;
   int row = 0;  // 1-based
   int totalRows = 0;
-  int packageFormat = 5;  // read once when the run starts, so a package never mixes formats
-  std::string itemId;     // list column 3
-  std::string itemName;   // list column 0
+  // Read once when the run starts, so a package never mixes formats.
+  PackageFormat packageFormat = PackageFormat::assistant5;
+  std::string itemId;    // list column 3
+  std::string itemName;  // list column 0
 };
 
 // What one worker thread keeps for the item step; destroying it ends the

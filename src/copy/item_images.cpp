@@ -6,6 +6,7 @@
 
 #include "api/md5_hex.h"
 #include "api/timestamp_text.h"
+#include "copy/package_layout.h"
 #include "copy/package_paths.h"
 #include "net/download.h"
 #include "shared/pending_file.h"
@@ -285,28 +286,28 @@ bool ItemImages::descriptionPass(std::string_view pattern, std::string& desc,
 }
 
 bool ItemImages::mainPictures(std::string& picture, const PictureItem& item,
-                              const XmlDocument& answer, int packageFormat,
+                              const XmlDocument& answer, PackageFormat format,
                               const std::filesystem::path& packageFolder, const PictureStep& step) {
   picture.clear();
-  return listPictures(true, picture, item, answer, packageFormat, packageFolder, step);
+  return listPictures(true, picture, item, answer, format, packageFolder, step);
 }
 
 bool ItemImages::propertyPictures(std::string& picture, const PictureItem& item,
-                                  const XmlDocument& answer, int packageFormat,
+                                  const XmlDocument& answer, PackageFormat format,
                                   const std::filesystem::path& packageFolder,
                                   const PictureStep& step) {
-  return listPictures(false, picture, item, answer, packageFormat, packageFolder, step);
+  return listPictures(false, picture, item, answer, format, packageFolder, step);
 }
 
 bool ItemImages::listPictures(bool mainList, std::string& picture, const PictureItem& item,
-                              const XmlDocument& answer, int packageFormat,
+                              const XmlDocument& answer, PackageFormat format,
                               const std::filesystem::path& packageFolder, const PictureStep& step) {
   const Texts& t = texts();
   const std::string rowText = number(step.row) + "/" + number(step.total);
   const std::string& itemText = mainList ? t.mainItem : t.propertyItem;
   const std::string listPath =
       mainList ? "item_get_response/item/item_imgs" : "item_get_response/item/prop_imgs";
-  const bool format4 = packageFormat == 4;
+  const PackageLayout& layout = packageLayout(format);
 
   m_scope.log(t.startRow + rowText + itemText);
   const int count = answer.childCount(listPath);
@@ -317,10 +318,10 @@ bool ItemImages::listPictures(bool mainList, std::string& picture, const Picture
     const std::string name = pictureName(item);
     const std::string entryPath = listPath + "/@" + number(i);
     if (mainList) {
-      picture += name + (format4 ? ":0:" : ":1:") + number(i - 1) + ":|;";
+      picture += name + std::string(layout.mainPictureCode) + number(i - 1) + ":|;";
     } else {
-      picture +=
-          name + (format4 ? ":1:0:" : ":2:0:") + answer.text(entryPath + "/properties") + "|;";
+      picture += name + std::string(layout.propertyPictureCode) +
+                 answer.text(entryPath + "/properties") + "|;";
     }
     const std::string bytes = fetchPicture(answer.text(entryPath + "/url"));
     writePicture(packageFolder / pathFromGbk(name + ".tbi"), bytes);

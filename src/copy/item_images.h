@@ -67,11 +67,11 @@ class ItemImages {
                            bool taobaoPicturesOnly, PictureFailureMode failureMode);
   // Sets `picture` to the main-picture entries.
   bool mainPictures(std::string& picture, const PictureItem& item, const XmlDocument& answer,
-                    int packageFormat, const std::filesystem::path& packageFolder,
+                    PackageFormat format, const std::filesystem::path& packageFolder,
                     const PictureStep& step);
   // Appends the sale-property entries to `picture`.
   bool propertyPictures(std::string& picture, const PictureItem& item, const XmlDocument& answer,
-                        int packageFormat, const std::filesystem::path& packageFolder,
+                        PackageFormat format, const std::filesystem::path& packageFolder,
                         const PictureStep& step);
 
   // A 32-digit name not handed out before in this run: MD5 of the
@@ -89,7 +89,7 @@ class ItemImages {
                        const std::filesystem::path& packageFolder, const PictureStep& step,
                        bool taobaoPicturesOnly, PictureFailureMode failureMode);
   bool listPictures(bool mainList, std::string& picture, const PictureItem& item,
-                    const XmlDocument& answer, int packageFormat,
+                    const XmlDocument& answer, PackageFormat format,
                     const std::filesystem::path& packageFolder, const PictureStep& step);
   std::string fetchPicture(const std::string& address);
   std::string contentAddress(std::string_view address);

@@ -5,7 +5,7 @@
 #include "api/error_answer.h"
 #include "api/rest_address.h"
 #include "copy/item_record.h"
-#include "copy/package_row.h"
+#include "copy/package_layout.h"
 #include "net/download.h"
 #include "net/web_client.h"
 #include "text/code_page.h"
@@ -114,7 +114,7 @@ std::optional<std::string> ItemPipeline::Worker::processItem(const ItemTask& tas
 
   const std::string rowText = number(task.row) + "/" + number(task.totalRows);
   m_scope.log(m_workerText + t.readingBasics + rowText + t.basicsItem);
-  fillBasicInformation(m_record, m_answer, task.itemId, options);
+  fillBasicInformation(m_record, m_answer, task.itemId, options, task.packageFormat);
   m_scope.log(m_workerText + t.basicsRead + rowText + t.basicsItem);
   m_scope.log(m_workerText + t.readingDesc + rowText + t.descItem);
   fillDescription(m_record, m_answer, options);
@@ -134,7 +134,7 @@ std::optional<std::string> ItemPipeline::Worker::processItem(const ItemTask& tas
     return std::nullopt;
   }
   if (m_record.title.empty()) return std::nullopt;
-  return packageRow(m_record, task.packageFormat, m_pipeline.m_hosts.mall);
+  return packageLayout(task.packageFormat).row(m_record, m_pipeline.m_hosts.mall);
 }
 
 }  // namespace tessaly

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "copy/package_layout.h"
 #include "text/gbk_replace.h"
 #include "text/number_text.h"
 #include "text/trim.h"
@@ -110,10 +111,11 @@ std::string cleanDescription(std::string_view desc,
   return text;
 }
 
-std::string freightPayerCode(std::string_view value, int packageFormat) {
+std::string freightPayerCode(std::string_view value, PackageFormat format) {
   if (value.empty()) return "0";
-  if (value == "seller") return packageFormat == 4 ? "2" : "1";
-  if (value == "buyer") return packageFormat == 4 ? "1" : "2";
+  const PackageLayout& layout = packageLayout(format);
+  if (value == "seller") return std::string(layout.sellerPaysCode);
+  if (value == "buyer") return std::string(layout.buyerPaysCode);
   return std::string(value);
 }
 
@@ -131,7 +133,7 @@ std::string adjustedPrice(std::string_view price, std::string_view percent,
 }
 
 void fillBasicInformation(ItemRecord& record, const XmlDocument& answer, std::string_view itemId,
-                          const CopyOptions& options) {
+                          const CopyOptions& options, PackageFormat format) {
   record.num_id = std::string(itemId);
   record.title = cleanTitle(itemText(answer, "title"), options.replacements());
   record.cid = itemText(answer, "cid");
@@ -141,8 +143,7 @@ void fillBasicInformation(ItemRecord& record, const XmlDocument& answer, std::st
   record.price = priceOf(itemText(answer, "price"), options);
   record.num = itemText(answer, "num");
   record.valid_thru = itemText(answer, "valid_thru");
-  record.freight_payer =
-      freightPayerCode(itemText(answer, "freight_payer"), options.packageFormat());
+  record.freight_payer = freightPayerCode(itemText(answer, "freight_payer"), format);
   record.ems_fee = itemText(answer, "ems_fee");
   record.express_fee = itemText(answer, "express_fee");
   record.post_fee = itemText(answer, "post_fee");

@@ -42,9 +42,10 @@ struct ItemRecord {
 };
 
 // Fills every field from `num_id` to `property_alias` from an item answer,
-// reading the options at the moment each is needed.
+// reading the options at the moment each is needed. `format` is the run's
+// package format, which codes the freight payer.
 void fillBasicInformation(ItemRecord& record, const XmlDocument& answer, std::string_view itemId,
-                          const CopyOptions& options);
+                          const CopyOptions& options, PackageFormat format);
 // Fills `desc`: the answer's description, cleaned.
 void fillDescription(ItemRecord& record, const XmlDocument& answer, const CopyOptions& options);
 
@@ -58,8 +59,8 @@ std::string cleanTitle(std::string_view title, const std::array<ReplacementPair,
 std::string cleanDescription(std::string_view desc,
                              const std::array<ReplacementPair, 3>& replacements);
 
-// "seller"/"buyer" as the format codes them ("" gives "0").
-std::string freightPayerCode(std::string_view value, int packageFormat);
+// "seller"/"buyer" as the format's layout codes them ("" gives "0").
+std::string freightPayerCode(std::string_view value, PackageFormat format);
 // "" -> "100", "onsale" -> "200", anything else unchanged.
 std::string approveStatusCode(std::string_view value);
 // A price times percent / 100 as number text; rounded to `decimals` places

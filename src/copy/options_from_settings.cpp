@@ -17,9 +17,7 @@ void applySettingsControls(const SettingsControls& controls, const SettingsNumbe
   if (numbers.pictureFailureMode >= 1 && numbers.pictureFailureMode <= 3) {
     values.pictureFailureMode = static_cast<PictureFailureMode>(numbers.pictureFailureMode);
   }
-  if (numbers.packageFormat == 4 || numbers.packageFormat == 5) {
-    values.packageFormat = numbers.packageFormat;
-  }
+  if (numbers.packageFormat) values.packageFormat = *numbers.packageFormat;
 }
 
 }  // namespace tessaly

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "copy/package_layout.h"
 #include "copy/package_row.h"
 #include "text/code_page.h"
 #include "text/gbk_replace.h"
@@ -85,7 +86,7 @@ std::string replaceMarkers(std::string_view markerText) {
   return replaceGbk(markerText, kMarkerQuote, "\"");
 }
 
-std::optional<FileError> writePackage(const PackageBody& body, int packageFormat,
+std::optional<FileError> writePackage(const PackageBody& body, PackageFormat format,
                                       const std::filesystem::path& path) {
   if (path.empty()) return FileError{path, utf8ToGbk("no file name given")};
   if (auto collecting = body.error()) return FileError{path, collecting->reason};
@@ -99,7 +100,7 @@ std::optional<FileError> writePackage(const PackageBody& body, int packageFormat
 
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
   if (!out) return fail(systemReason(errno));
-  const std::string header = packageHeader(packageFormat);
+  const std::string& header = packageLayout(format).header;
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
   const bool bodyRead = body.readAll([&out](std::string_view piece) {
     out.write(piece.data(), static_cast<std::streamsize>(piece.size()));

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "shared/package_format.h"
+
 namespace tessaly {
 
 // Why a file could not be written: the path and the reason (GBK text).
@@ -73,7 +75,7 @@ std::string replaceMarkers(std::string_view markerText);
 // Writes header + body as the package file at `path`, whole or not at all:
 // into a temporary file beside it, then renamed over any file of that name.
 // On failure nothing is left at `path` that was not there before.
-std::optional<FileError> writePackage(const PackageBody& body, int packageFormat,
+std::optional<FileError> writePackage(const PackageBody& body, PackageFormat format,
                                       const std::filesystem::path& path);
 
 }  // namespace tessaly

@@ -40,6 +40,11 @@ constexpr std::array<TextKey, 3> kNumberKeys = {{
     {"PR_INFO", "num", &SettingsControls::stockValue},
 }};
 
+// The format the radio buttons select: 单选框1 format 4, 单选框2 format 5.
+PackageFormat selectedFormat(const SettingsControls& controls) {
+  return controls.format4Selected ? PackageFormat::assistant4 : PackageFormat::assistant5;
+}
+
 }  // namespace
 
 std::filesystem::path settingsFilePath(const std::filesystem::path& home) {
@@ -74,8 +79,10 @@ void loadSettings(const std::filesystem::path& file, SettingsControls& controls,
     controls.replaceTexts[i] = ini.read("REPLACE", kReplaceKeys[i]);
   }
 
-  controls.format4Selected = ini.read("SAVE", "type") == "4";
-  numbers.packageFormat = controls.format4Selected ? 4 : 5;
+  // Any stored value but "4" selects format 5.
+  controls.format4Selected =
+      parsePackageFormat(ini.read("SAVE", "type")) == PackageFormat::assistant4;
+  numbers.packageFormat = selectedFormat(controls);
 }
 
 SaveResult saveSettings(const std::filesystem::path& file, const SettingsControls& controls,
@@ -103,8 +110,8 @@ SaveResult saveSettings(const std::filesystem::path& file, const SettingsControl
     write("REPLACE", kReplaceKeys[i], controls.replaceTexts[i]);
   }
 
-  write("SAVE", "type", controls.format4Selected ? "4" : "5");
-  numbers.packageFormat = controls.format4Selected ? 4 : 5;
+  numbers.packageFormat = selectedFormat(controls);
+  write("SAVE", "type", std::string(packageFormatText(*numbers.packageFormat)));
   return written ? SaveResult::saved : SaveResult::writeFailed;
 }
 

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "shared/package_format.h"
 
 namespace tessaly {
 
@@ -28,11 +31,11 @@ struct SettingsControls {
   friend bool operator==(const SettingsControls&, const SettingsControls&) = default;
 };
 
-// The two option numbers that only loading and saving change (0 before the
-// first load).
+// The two option numbers that only loading and saving change (0 and
+// nothing before the first load).
 struct SettingsNumbers {
   int pictureFailureMode = 0;
-  int packageFormat = 0;
+  std::optional<PackageFormat> packageFormat;
 };
 
 // HOME/options/options.ini

@@ -73,12 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MemoryCopyOptionsTest, ReadsTheValuesSetLast) {
   MemoryCopyOptions options;
-  EXPECT_EQ(options.packageFormat(), 5);
+  EXPECT_EQ(options.packageFormat(), PackageFormat::assistant5);
   CopyOptionValues values;
-  values.packageFormat = 4;
+  values.packageFormat = PackageFormat::assistant4;
   values.replacements[1] = {"a", "b"};
   options.set(values);
-  EXPECT_EQ(options.packageFormat(), 4);
+  EXPECT_EQ(options.packageFormat(), PackageFormat::assistant4);
   EXPECT_EQ(options.replacements()[1], (ReplacementPair{"a", "b"}));
 }
 

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <condition_variable>
 #include <random>
+#include <regex>
 #include <set>
 #include <thread>
 
-#include "copy/package_row.h"
+#include "copy/item_pipeline.h"
+#include "copy/package_layout.h"
 #include "copy_test_support.h"
 #include "support/case_name.h"
 
@@ -100,8 +102,8 @@ std::string fileRowFor(const std::string& id, const std::string& name) {
 }
 
 // The rows of a package file after its header, as a set.
-std::multiset<std::string> packageRows(const std::string& file, int format) {
-  const std::string header = packageHeader(format);
+std::multiset<std::string> packageRows(const std::string& file, PackageFormat format) {
+  const std::string& header = packageLayout(format).header;
   EXPECT_TRUE(file.starts_with(header));
   std::multiset<std::string> rows;
   for (std::size_t start = header.size(), end; start < file.size(); start = end + 2) {
@@ -148,7 +150,7 @@ struct RunCase {
   std::string label;
   int rows;
   std::set<int> failingRows;
-  int format;
+  PackageFormat format;
 };
 
 class CopyRunOutcomeTest : public ::testing::TestWithParam<RunCase> {};
@@ -226,11 +228,105 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, CopyRunOutcomeTest,
-    ::testing::Values(RunCase{"one_row", 1, {}, 5},
-                      RunCase{"two_rows_three_idle_workers", 2, {}, 5},
-                      RunCase{"twelve_rows_mixed", 12, {2, 5, 11}, 5},
-                      RunCase{"twelve_rows_format4", 12, {1}, 4},
-                      RunCase{"nothing_read_gives_header_only", 6, {1, 2, 3, 4, 5, 6}, 4}),
+    ::testing::Values(RunCase{"one_row", 1, {}, PackageFormat::assistant5},
+                      RunCase{"two_rows_three_idle_workers", 2, {}, PackageFormat::assistant5},
+                      RunCase{"twelve_rows_mixed", 12, {2, 5, 11}, PackageFormat::assistant5},
+                      RunCase{"twelve_rows_format4", 12, {1}, PackageFormat::assistant4},
+                      RunCase{"nothing_read_gives_header_only",
+                              6,
+                              {1, 2, 3, 4, 5, 6},
+                              PackageFormat::assistant4}),
+    testing_support::CaseName());
+
+// ---- the package format is the run's -----------------------------------------
+
+// Every query answers an item paid for by the seller, with one main and one
+// sale-property picture.
+std::string sellerPaysItem(const std::string& address) {
+  const std::size_t at = address.find("num_iid=") + 8;
+  const std::string id = address.substr(at, address.find('&', at) - at);
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><item_get_response><item><title>Cup " + id +
+         "</title><freight_payer>seller</freight_payer>"
+         "<item_imgs><item_img><url>http://img.localhost/m.jpg</url></item_img></item_imgs>"
+         "<prop_imgs><prop_img><url>http://img.localhost/p.jpg</url>"
+         "<properties>20:30</properties></prop_img></prop_imgs></item></item_get_response>";
+}
+
+std::vector<std::string> splitFields(const std::string& row) {
+  std::vector<std::string> fields(1);
+  for (char c : row.substr(0, row.size() - 2)) {
+    if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+struct FormatSwitchCase {
+  std::string label;
+  PackageFormat runFormat;
+  PackageFormat savedMidRun;
+  std::size_t fieldCount;
+  std::size_t pictureField;  // 0-based
+  std::string freightCode;   // of "seller"
+  std::string pictureCodes;  // the picture field, names left out
+};
+
+class CopyRunFormatTest : public ::testing::TestWithParam<FormatSwitchCase> {};
+
+// The other format is saved in the settings while the first item is being
+// queried; every row, its freight code and its pictures keep the format the
+// run started with.
+TEST_P(CopyRunFormatTest, FormatSavedDuringRunChangesNothingInItsPackage) {
+  const FormatSwitchCase& c = GetParam();
+  constexpr int kRows = 8;
+  Fixture f("format-switch", kRows);
+  f.values.packageFormat = c.runFormat;
+  f.options.set(f.values);
+
+  std::once_flag saved;
+  PipelineNetwork network;
+  network.fetch = [&](const std::string& address, std::stop_token) {
+    std::call_once(saved, [&] {
+      CopyOptionValues changed = f.options.values();
+      changed.packageFormat = c.savedMidRun;
+      f.options.set(changed);
+    });
+    return sellerPaysItem(address);
+  };
+  network.download = [](std::string_view, std::stop_token) { return std::string("picture"); };
+  auto pipeline = std::make_shared<ItemPipeline>(
+      CredentialList(std::vector<CredentialSet>{{"key", "secret"}}),
+      PipelineHosts{"gw.localhost", "detail.localhost"}, f.options, f.clock, network);
+  {
+    CopyRun run(f.list, f.log, f.options, f.frontEnd);
+    ASSERT_EQ(run.start(pipeline), StartResult::started);
+    ASSERT_TRUE(run.waitUntilIdle(10s));
+    ASSERT_EQ(run.lastTotals().successCount, kRows);
+  }
+  ASSERT_EQ(f.options.packageFormat(), c.savedMidRun);
+
+  const std::multiset<std::string> rows = packageRows(readFile(f.values.savePath), c.runFormat);
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));
+  const std::regex pictureName("[0-9A-Fa-f]{32}");
+  for (const std::string& row : rows) {
+    const std::vector<std::string> fields = splitFields(row);
+    ASSERT_EQ(fields.size(), c.fieldCount) << row;
+    EXPECT_EQ(fields[11], c.freightCode) << row;
+    EXPECT_EQ(std::regex_replace(fields[c.pictureField], pictureName, "N"), c.pictureCodes) << row;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CopyRunFormatTest,
+    ::testing::Values(FormatSwitchCase{"format5_run_format4_saved", PackageFormat::assistant5,
+                                       PackageFormat::assistant4, 44, 28, "1",
+                                       "\"N:1:0:|;N:2:0:20:30|;\""},
+                      FormatSwitchCase{"format4_run_format5_saved", PackageFormat::assistant4,
+                                       PackageFormat::assistant5, 46, 35, "2",
+                                       "\"N:0:0:|;N:1:0:20:30|;\""}),
     testing_support::CaseName());
 
 TEST(CopyRunStartTest, EmptyListDoesNothing) {
@@ -335,7 +431,7 @@ TEST(CopyRunStopTest, StopReturnsAtOnceNothingFollowsAndNextRunIsComplete) {
             StartResult::started);
   ASSERT_TRUE(run.waitUntilIdle(10s));
   EXPECT_EQ(secondStarted.load(), 10);
-  EXPECT_EQ(packageRows(readFile(f.values.savePath), 5).size(), 10u);
+  EXPECT_EQ(packageRows(readFile(f.values.savePath), PackageFormat::assistant5).size(), 10u);
   const CompletionTotals totals = run.lastTotals();
   EXPECT_EQ(totals.successCount, 10);
   EXPECT_EQ(totals.failureCount, 0);
@@ -438,7 +534,7 @@ TEST(CopyRunStressTest, RandomPauseStopAndStartNeverMixRuns) {
       StartResult::started);
   ASSERT_TRUE(run.waitUntilIdle(30s));
   EXPECT_EQ(run.lastTotals().successCount, 120);
-  EXPECT_EQ(packageRows(readFile(f.values.savePath), 5).size(), 120u);
+  EXPECT_EQ(packageRows(readFile(f.values.savePath), PackageFormat::assistant5).size(), 120u);
   // Exactly the last run's lines follow: two per row, the item step's own,
   // the summary and the file line.
   EXPECT_EQ(f.log.lineCount() - linesBefore, 3u * 120u + 2u);

@@ -287,7 +287,7 @@ const char* const kAnswer =
 
 struct ListCase {
   std::string label;
-  int format;
+  PackageFormat format;
   std::vector<std::string> entrySuffixes;  // what follows each 32-digit name
 };
 
@@ -347,8 +347,12 @@ TEST_P(ListPicturesTest, EntriesFilesAndLogLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ListPicturesTest,
-    ::testing::Values(ListCase{"format4", 4, {":0:0:", ":0:1:", ":0:2:", ":1:0:1627207:28341"}},
-                      ListCase{"format5", 5, {":1:0:", ":1:1:", ":1:2:", ":2:0:1627207:28341"}}),
+    ::testing::Values(ListCase{"format4",
+                               PackageFormat::assistant4,
+                               {":0:0:", ":0:1:", ":0:2:", ":1:0:1627207:28341"}},
+                      ListCase{"format5",
+                               PackageFormat::assistant5,
+                               {":1:0:", ":1:1:", ":1:2:", ":2:0:1627207:28341"}}),
     testing_support::CaseName());
 
 TEST(ListPicturesEmptyTest, EmptyDownloadStillWritesEmptyFileAndKeepsEntry) {
@@ -361,7 +365,8 @@ TEST(ListPicturesEmptyTest, EmptyDownloadStillWritesEmptyFileAndKeepsEntry) {
   XmlDocument answer;
   ASSERT_TRUE(answer.loadBytes(kAnswer));
   std::string picture;
-  ASSERT_TRUE(images.mainPictures(picture, {"t", "1"}, answer, 5, temp.path(), {1, 1, 1}));
+  ASSERT_TRUE(images.mainPictures(picture, {"t", "1"}, answer, PackageFormat::assistant5,
+                                  temp.path(), {1, 1, 1}));
   ASSERT_EQ(picture.size(), 3 * (32 + 7));  // name + ":1:i:|;"
   const std::string name = picture.substr(0, 32);
   ASSERT_TRUE(std::filesystem::exists(temp.path() / (name + ".tbi")));
@@ -399,7 +404,8 @@ TEST(ItemImagesStopTest, AfterStopNothingIsDownloadedWrittenOrLogged) {
   std::string picture;
   EXPECT_FALSE(images.descriptionPictures(desc, {"t", "1"}, temp.path(), {1, 1, 1}, false,
                                           PictureFailureMode::keep));
-  EXPECT_FALSE(images.mainPictures(picture, {"t", "1"}, answer, 5, temp.path(), {1, 1, 1}));
+  EXPECT_FALSE(images.mainPictures(picture, {"t", "1"}, answer, PackageFormat::assistant5,
+                                   temp.path(), {1, 1, 1}));
   EXPECT_TRUE(downloads.asked().empty());
   EXPECT_TRUE(log.lines().empty());
   EXPECT_TRUE(std::filesystem::is_empty(temp.path()));

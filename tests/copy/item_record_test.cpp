@@ -34,7 +34,7 @@ ItemRecord recordOf(const XmlDocument& answer, const CopyOptionValues& values) {
   MemoryCopyOptions options(values);
   ItemRecord record;
   record.picture = "kept";  // the picture step owns this field
-  fillBasicInformation(record, answer, "12345", options);
+  fillBasicInformation(record, answer, "12345", options, values.packageFormat);
   fillDescription(record, answer, options);
   return record;
 }
@@ -123,7 +123,8 @@ TEST_P(ItemRecordOptionTest, RewritesPricesStockAndCodes) {
   EXPECT_EQ(record.num, c.num);
 }
 
-CopyOptionValues adjusted(std::string percent, std::string decimals, int format = 5) {
+CopyOptionValues adjusted(std::string percent, std::string decimals,
+                          PackageFormat format = PackageFormat::assistant5) {
   CopyOptionValues values;
   values.priceAdjust = true;
   values.pricePercent = std::move(percent);
@@ -139,7 +140,7 @@ CopyOptionValues uniform(std::string stock) {
   return values;
 }
 
-CopyOptionValues format(int packageFormat) {
+CopyOptionValues format(PackageFormat packageFormat) {
   CopyOptionValues values;
   values.packageFormat = packageFormat;
   return values;
@@ -148,12 +149,13 @@ CopyOptionValues format(int packageFormat) {
 INSTANTIATE_TEST_SUITE_P(
     Options, ItemRecordOptionTest,
     ::testing::Values(
-        OptionCase{"format5_untouched", "full_item.xml", format(5), "99.00",
+        OptionCase{"format5_untouched", "full_item.xml", format(PackageFormat::assistant5), "99.00",
                    "10:5::1:2;12:3:A1:1:3;;", "1", "30"},
-        OptionCase{"format4_seller_code", "full_item.xml", format(4), "99.00",
-                   "10:5::1:2;12:3:A1:1:3;;", "2", "30"},
-        OptionCase{"adjust_item_and_each_sku_once", "full_item.xml", adjusted("120", "", 4),
-                   "118.8", "12:5::1:2;14.4:3:A1:1:3;;", "2", "30"},
+        OptionCase{"format4_seller_code", "full_item.xml", format(PackageFormat::assistant4),
+                   "99.00", "10:5::1:2;12:3:A1:1:3;;", "2", "30"},
+        OptionCase{"adjust_item_and_each_sku_once", "full_item.xml",
+                   adjusted("120", "", PackageFormat::assistant4), "118.8",
+                   "12:5::1:2;14.4:3:A1:1:3;;", "2", "30"},
         OptionCase{"uniform_stock_only_in_skus", "full_item.xml", uniform("100"), "99.00",
                    "10:100::1:2;12:100:A1:1:3;;", "1", "30"},
         OptionCase{"uniform_stock_text_unchanged", "full_item.xml", uniform(" 7 "), "99.00",
@@ -166,12 +168,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "32.99967", "3.3333:5::1:2;3.99996:3:A1:1:3;;", "1", "30"},
         OptionCase{"no_skus_adjusted_price", "sparse_item.xml", adjusted("120", ""), "0", ";", "2",
                    ""},
-        OptionCase{"buyer_format4", "sparse_item.xml", format(4), "", ";", "1", ""},
-        OptionCase{"buyer_format5", "sparse_item.xml", format(5), "", ";", "2", ""}),
+        OptionCase{"buyer_format4", "sparse_item.xml", format(PackageFormat::assistant4), "", ";",
+                   "1", ""},
+        OptionCase{"buyer_format5", "sparse_item.xml", format(PackageFormat::assistant5), "", ";",
+                   "2", ""}),
     testing_support::CaseName());
 
 TEST(ItemRecordTest, SparseAnswerGetsRewriteValues) {
-  const ItemRecord record = utf8(recordOf(loadFixture("sparse_item.xml"), format(5)));
+  const ItemRecord record =
+      utf8(recordOf(loadFixture("sparse_item.xml"), format(PackageFormat::assistant5)));
   EXPECT_EQ(record.title, "A B C D ");
   EXPECT_EQ(record.approve_status, "instock");
   EXPECT_EQ(record.has_warranty, "0");  // only the exact "true" counts
@@ -274,8 +279,8 @@ struct CodeCase {
 class FreightPayerTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(FreightPayerTest, CodesPerFormat) {
-  EXPECT_EQ(freightPayerCode(GetParam().value, 4), GetParam().format4);
-  EXPECT_EQ(freightPayerCode(GetParam().value, 5), GetParam().format5);
+  EXPECT_EQ(freightPayerCode(GetParam().value, PackageFormat::assistant4), GetParam().format4);
+  EXPECT_EQ(freightPayerCode(GetParam().value, PackageFormat::assistant5), GetParam().format5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, FreightPayerTest,

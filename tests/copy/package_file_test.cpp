@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "copy/package_row.h"
+#include "copy/package_layout.h"
 #include "copy_test_support.h"
 #include "support/case_name.h"
 #include "text/code_page.h"
@@ -54,9 +54,9 @@ TEST(PackageFileTest, HeaderThenRowsWithQuotes) {
   ASSERT_TRUE(body.append("|*|\xB1\xA6|*|,2\r\n"));  // 宝
   EXPECT_EQ(body.rowCount(), 2);
   const auto path = folder.path() / "shop1.csv";
-  for (int format : {4, 5}) {
+  for (PackageFormat format : kPackageFormats) {
     ASSERT_EQ(writePackage(body, format, path), std::nullopt);
-    EXPECT_EQ(readFile(path), packageHeader(format) + "\"a\",1\r\n\"\xB1\xA6\",2\r\n");
+    EXPECT_EQ(readFile(path), packageLayout(format).header + "\"a\",1\r\n\"\xB1\xA6\",2\r\n");
   }
   EXPECT_EQ(filesIn(folder.path()), std::vector<std::filesystem::path>{"shop1.csv"});
 }
@@ -65,9 +65,9 @@ TEST(PackageFileTest, NoRowsGivesHeaderOnly) {
   TempFolder folder("tessaly-package");
   PackageBody body;
   const auto path = folder.path() / "empty.csv";
-  for (int format : {4, 5}) {
+  for (PackageFormat format : kPackageFormats) {
     ASSERT_EQ(writePackage(body, format, path), std::nullopt);
-    EXPECT_EQ(readFile(path), packageHeader(format));
+    EXPECT_EQ(readFile(path), packageLayout(format).header);
   }
 }
 
@@ -80,8 +80,8 @@ TEST(PackageFileTest, ReplacesLongerFileCompletely) {
   }
   PackageBody body;
   ASSERT_TRUE(body.append("1\r\n"));
-  ASSERT_EQ(writePackage(body, 5, path), std::nullopt);
-  EXPECT_EQ(readFile(path), packageHeader(5) + "1\r\n");
+  ASSERT_EQ(writePackage(body, PackageFormat::assistant5, path), std::nullopt);
+  EXPECT_EQ(readFile(path), packageLayout(PackageFormat::assistant5).header + "1\r\n");
 }
 
 // A write that cannot happen leaves nothing behind and says where and why.
@@ -101,7 +101,7 @@ TEST_P(PackageWriteFailureTest, ReportsPathAndReason) {
   PackageBody body;
   ASSERT_TRUE(body.append("row\r\n"));
 
-  const std::optional<FileError> error = writePackage(body, 4, path);
+  const std::optional<FileError> error = writePackage(body, PackageFormat::assistant4, path);
 
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->path, path);
@@ -134,10 +134,10 @@ TEST(PackageFileTest, RowsFromManyThreadsStayWhole) {
   }
   EXPECT_EQ(body.rowCount(), kThreads * kRows);
   const auto path = folder.path() / "many.csv";
-  ASSERT_EQ(writePackage(body, 5, path), std::nullopt);
+  ASSERT_EQ(writePackage(body, PackageFormat::assistant5, path), std::nullopt);
 
   const std::string text = readFile(path);
-  const std::string header = packageHeader(5);
+  const std::string header = packageLayout(PackageFormat::assistant5).header;
   ASSERT_TRUE(text.starts_with(header));
   EXPECT_EQ(text.size(), header.size() + body.byteCount());
   std::set<std::string> rows;

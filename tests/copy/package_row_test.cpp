@@ -1,10 +1,9 @@
-#include "copy/package_row.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "copy/package_file.h"
+#include "copy/package_layout.h"
 #include "support/case_name.h"
 #include "text/code_page.h"
 
@@ -185,31 +184,55 @@ TEST(PackageRowTest, FormatFourColumnByColumn) {
   const ItemRecord record = distinctRecord();
   const auto columns = formatFourColumns(record);
   ASSERT_EQ(columns.size(), 46u);
-  EXPECT_EQ(packageRow(record, 4, "detail.localhost:8080"), joinRow(columns));
-  EXPECT_EQ(gbkToUtf8(packageHeader(4)), joinHeaders(columns) + " \r\n");
+  EXPECT_EQ(packageLayout(PackageFormat::assistant4).row(record, "detail.localhost:8080"),
+            joinRow(columns));
+  EXPECT_EQ(gbkToUtf8(packageLayout(PackageFormat::assistant4).header),
+            joinHeaders(columns) + " \r\n");
 }
 
 TEST(PackageRowTest, FormatFiveColumnByColumn) {
   const ItemRecord record = distinctRecord();
   const auto columns = formatFiveColumns(record);
   ASSERT_EQ(columns.size(), 44u);
-  EXPECT_EQ(packageRow(record, 5, "detail.localhost:8080"), joinRow(columns));
+  EXPECT_EQ(packageLayout(PackageFormat::assistant5).row(record, "detail.localhost:8080"),
+            joinRow(columns));
   const std::string chineseNames =
       "宝贝名称,宝贝类目,店铺类目,新旧程度,省,城市,出售方式,宝贝价格,加价幅度,宝贝数量,有效期,"
       "运费承担,平邮,EMS,快递,发票,保修,放入仓库,橱窗推荐,开始时间,宝贝描述,宝贝属性,邮费模版ID,"
       "会员打折,修改时间,上传状态,图片状态,返点比例,新图片,视频,销售属性组合,用户输入ID串,"
       "用户输入名-值对,商家编码,销售属性别名,代充类型,数字ID,本地ID,宝贝分类,账户名称,宝贝状态,"
       "闪电发货,新品,食品专项";
-  EXPECT_EQ(gbkToUtf8(packageHeader(5)), "version 1.00" + std::string(43, ',') + "\r\n" +
-                                             joinHeaders(columns) + "\r\n" + chineseNames + "\r\n");
+  EXPECT_EQ(gbkToUtf8(packageLayout(PackageFormat::assistant5).header),
+            "version 1.00" + std::string(43, ',') + "\r\n" + joinHeaders(columns) + "\r\n" +
+                chineseNames + "\r\n");
+}
+
+// Each format has its layout, and a row has as many fields as the header's
+// last line names.
+TEST(PackageRowTest, EveryFormatHasALayoutWhoseRowsFitItsHeader) {
+  for (PackageFormat format : kPackageFormats) {
+    const PackageLayout& layout = packageLayout(format);
+    EXPECT_EQ(layout.format, format);
+    std::string_view lines = layout.header;
+    lines.remove_suffix(2);  // the final "\r\n"
+    const std::size_t lastBreak = lines.rfind("\r\n");
+    const std::string_view lastLine =
+        lastBreak == std::string_view::npos ? lines : lines.substr(lastBreak + 2);
+    const std::string row = replaceMarkers(layout.row(distinctRecord(), "m"));
+    EXPECT_EQ(parseCsvLine(std::string_view(row).substr(0, row.size() - 2)).size(),
+              parseCsvLine(lastLine).size())
+        << packageFormatText(format);
+  }
 }
 
 TEST(PackageRowTest, EmptySkuAndAliasPerFormat) {
   ItemRecord record = distinctRecord();
   record.skuProps = ";";
   record.property_alias = ";";
-  const auto four = parseCsvLine(replaceMarkers(packageRow(record, 4, "m")));
-  const auto five = parseCsvLine(replaceMarkers(packageRow(record, 5, "m")));
+  const auto four =
+      parseCsvLine(replaceMarkers(packageLayout(PackageFormat::assistant4).row(record, "m")));
+  const auto five =
+      parseCsvLine(replaceMarkers(packageLayout(PackageFormat::assistant5).row(record, "m")));
   EXPECT_EQ(four[37], ";");
   EXPECT_EQ(four[41], ";;");
   EXPECT_EQ(five[30], ";");
@@ -232,14 +255,20 @@ TEST_P(RowValueTest, KeepsColumns) {
   ItemRecord record = distinctRecord();
   record.title = record.outer_id = utf8ToGbk(c.value);
   record.desc = cleanDescription(utf8ToGbk(c.value), {});
-  for (int format : {4, 5}) {
-    const std::string row = replaceMarkers(packageRow(record, format, "m"));
+  struct Columns {
+    PackageFormat format;
+    std::size_t count, outerId, desc;
+  };
+  for (const Columns& columns : {Columns{PackageFormat::assistant4, 46, 40, 24},
+                                 Columns{PackageFormat::assistant5, 44, 33, 20}}) {
+    const std::string_view format = packageFormatText(columns.format);
+    const std::string row = replaceMarkers(packageLayout(columns.format).row(record, "m"));
     ASSERT_TRUE(row.ends_with("\r\n"));
     const auto fields = parseCsvLine(std::string_view(row).substr(0, row.size() - 2));
-    ASSERT_EQ(fields.size(), format == 4 ? 46u : 44u) << format;
+    ASSERT_EQ(fields.size(), columns.count) << format;
     EXPECT_EQ(gbkToUtf8(fields[0]), c.asRead) << format;
-    EXPECT_EQ(gbkToUtf8(fields[format == 4 ? 40 : 33]), c.asRead) << format;
-    EXPECT_EQ(gbkToUtf8(fields[format == 4 ? 24 : 20]), c.descRead) << format;
+    EXPECT_EQ(gbkToUtf8(fields[columns.outerId]), c.asRead) << format;
+    EXPECT_EQ(gbkToUtf8(fields[columns.desc]), c.descRead) << format;
   }
 }
 
@@ -258,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(Values, RowValueTest,
                          testing_support::CaseName());
 
 TEST(PackageRowTest, ItemLinkOfFormatFour) {
-  const std::string row = replaceMarkers(packageRow(distinctRecord(), 4, "detail.tmall.com"));
+  const std::string row = replaceMarkers(
+      packageLayout(PackageFormat::assistant4).row(distinctRecord(), "detail.tmall.com"));
   const auto fields = parseCsvLine(std::string_view(row).substr(0, row.size() - 2));
   EXPECT_EQ(fields[45], "http://detail.tmall.com/item.htm?id=12345&");
 }

@@ -13,13 +13,14 @@
 
 #include "api/credential_list.h"
 #include "cli/copy_command.h"
+#include "cli/demo_command.h"
 #include "cli/item_command.h"
 #include "copy/copy_run.h"
 #include "copy/item_images.h"
 #include "copy/item_pipeline.h"
 #include "copy/item_record.h"
+#include "copy/package_layout.h"
 #include "copy/package_paths.h"
-#include "copy/package_row.h"
 #include "net/com_http_fetch.h"
 #include "net/download.h"
 #include "sandbox/catalogue.h"
@@ -73,8 +74,8 @@ std::vector<std::string> csvFields(const std::string& line) {
 }
 
 // The lines of a package after its header.
-std::vector<std::string> packageLines(const std::string& file, int format) {
-  const std::string header = packageHeader(format);
+std::vector<std::string> packageLines(const std::string& file, PackageFormat format) {
+  const std::string header = packageLayout(format).header;
   EXPECT_TRUE(file.starts_with(header));
   std::vector<std::string> lines;
   for (std::size_t start = header.size(), end; start < file.size(); start = end + 2) {
@@ -211,7 +212,7 @@ class CopySandboxTest : public ::testing::Test {
 
 struct FormatCase {
   std::string label;
-  int format;
+  PackageFormat format;
   std::size_t fieldCount;
   std::size_t titleField, descField, pictureField, numIdField;  // 0-based
 };
@@ -334,10 +335,11 @@ TEST_P(CopyWholeRunTest, MixedListGivesExpectedPackagePicturesAndLog) {
   EXPECT_TRUE(logLines().back().ends_with(" 文件写成功！\r\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, CopyWholeRunTest,
-                         ::testing::Values(FormatCase{"format4", 4, 46, 0, 24, 35, 44},
-                                           FormatCase{"format5", 5, 44, 0, 20, 28, 36}),
-                         testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CopyWholeRunTest,
+    ::testing::Values(FormatCase{"format4", PackageFormat::assistant4, 46, 0, 24, 35, 44},
+                      FormatCase{"format5", PackageFormat::assistant5, 44, 0, 20, 28, 36}),
+    testing_support::CaseName());
 
 // ---- credential rotation ------------------------------------------------------
 
@@ -394,7 +396,7 @@ TEST_F(CopySandboxTest, StopMidRunWritesNothingAfterwardsAndNextRunIsComplete) {
   ASSERT_EQ(run.start(pipeline()), StartResult::started);
   ASSERT_TRUE(run.waitUntilIdle(60s));
   EXPECT_EQ(run.lastTotals().successCount, 20);
-  EXPECT_EQ(packageLines(readFile(m_values.savePath), 5).size(), 20u);
+  EXPECT_EQ(packageLines(readFile(m_values.savePath), PackageFormat::assistant5).size(), 20u);
   EXPECT_EQ(logged(" 个宝贝 下载完成！成功： 20 失败：0 正在写文件..."), 1u);
 }
 
@@ -438,7 +440,8 @@ TEST_P(CopyFailureModeTest, MissingDescriptionPictureHandledByMode) {
   CopyRun run(m_list, m_log, m_options, m_frontEnd);
   ASSERT_EQ(run.start(pipeline()), StartResult::started);
   ASSERT_TRUE(run.waitUntilIdle(60s));
-  const std::vector<std::string> lines = packageLines(readFile(m_values.savePath), 5);
+  const std::vector<std::string> lines =
+      packageLines(readFile(m_values.savePath), PackageFormat::assistant5);
   ASSERT_EQ(lines.size(), 1u);
   const std::string missing =
       "http://" + s_server->hostName("img") + "/taobao/desc/missing_" + items[0]->numIid + ".jpg";
@@ -488,7 +491,7 @@ TEST_F(CopyCommandTest, ListFileCopiedIntoPackageInFormat4) {
                   s_home.string(), "--log", log.string()}),
             kCopySucceeded)
       << m_err.str();
-  EXPECT_EQ(packageLines(readFile(package), 4).size(), 4u);
+  EXPECT_EQ(packageLines(readFile(package), PackageFormat::assistant4).size(), 4u);
   EXPECT_NE(readFile(log).find("文件写成功！"), std::string::npos);
   EXPECT_NE(m_out.str().find("文件写成功！"), std::string::npos);
 }
@@ -498,7 +501,45 @@ TEST_F(CopyCommandTest, SomeItemsFailingGiveTheirOwnExitCode) {
   EXPECT_EQ(
       copy({listFile(2).string(), "999999999", "-o", package.string(), "--home", s_home.string()}),
       kCopySomeFailed);
-  EXPECT_EQ(packageLines(readFile(package), 5).size(), 2u);
+  EXPECT_EQ(packageLines(readFile(package), PackageFormat::assistant5).size(), 2u);
+}
+
+// A format without a layout is refused with its own message by every
+// command that takes one, before anything is queried.
+TEST_F(CopyCommandTest, UnknownFormatIsRefusedByEveryCommand) {
+  using Command = int (*)(const std::vector<std::string>&, const std::filesystem::path&,
+                          std::ostream&, std::ostream&);
+  const std::string out = (m_folder / "x.csv").string();
+  const struct {
+    Command run;
+    std::vector<std::string> args;
+    int refusedCode;
+    std::string message;
+  } commands[] = {
+      {runCopyCommand,
+       {listFile(1).string(), "-o", out, "--format", "45", "--home", s_home.string()},
+       kCopyUsageError,
+       "copy: --format must be 4 or 5, not '45'\n"},
+      {runItemCommand,
+       {"1", "--format", "", "--home", s_home.string()},
+       1,
+       "item: --format must be 4 or 5, not ''\n"},
+      {runDemoCommand,
+       {"--out", m_folder.string(), "--format", "4.0"},
+       kCopyUsageError,
+       "demo: --format must be 4 or 5, not '4.0'\n"},
+  };
+  for (const auto& command : commands) {
+    m_out.str("");
+    m_err.str("");
+    EXPECT_EQ(command.run(command.args, "/nonexistent/tessaly-cli", m_out, m_err),
+              command.refusedCode)
+        << command.message;
+    EXPECT_EQ(m_err.str(), command.message);
+  }
+  EXPECT_EQ(gatewayRequests(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_FALSE(std::filesystem::exists(m_folder / "demo"));
 }
 
 TEST_F(CopyCommandTest, RefusedInputsNeverStartARun) {
@@ -530,7 +571,7 @@ TEST_F(CopyCommandTest, ItemAddressOnTheCommandLineIsCopied) {
                   package.string(), "--home", s_home.string()}),
             kCopySucceeded)
       << m_err.str();
-  const std::vector<std::string> lines = packageLines(readFile(package), 5);
+  const std::vector<std::string> lines = packageLines(readFile(package), PackageFormat::assistant5);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(csvFields(lines[0])[36], item->numIid);
 }
@@ -564,7 +605,7 @@ TEST_F(CopyCommandTest, SettingsFileChoosesFormatAndPrice) {
                   s_home.string()}),
             kCopySucceeded)
       << m_err.str();
-  const std::vector<std::string> lines = packageLines(readFile(package), 4);
+  const std::vector<std::string> lines = packageLines(readFile(package), PackageFormat::assistant4);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(csvFields(lines[0])[7], numberText(readNumber(item->price) * 2));
 }

@@ -14,7 +14,7 @@
 #include "api/credential_list.h"
 #include "copy/copy_run.h"
 #include "copy/item_pipeline.h"
-#include "copy/package_row.h"
+#include "copy/package_layout.h"
 #include "net/com_http_fetch.h"
 #include "sandbox/catalogue.h"
 #include "sandbox/sandbox_server.h"
@@ -39,12 +39,12 @@ class CountingFrontEnd : public CopyFrontEnd {
   std::atomic<int> completions{0};
 };
 
-std::size_t packageRowCount(const std::filesystem::path& path, int format) {
+std::size_t packageRowCount(const std::filesystem::path& path, PackageFormat format) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   const std::string file = bytes.str();
-  const std::string header = packageHeader(format);
+  const std::string header = packageLayout(format).header;
   if (!file.starts_with(header)) return 0;
   std::size_t rows = 0;
   for (std::size_t at = file.find("\r\n", header.size()); at != std::string::npos;
@@ -119,7 +119,8 @@ TEST(CopyStressTest, RealPipelineSurvivesRandomPauseStopAndStart) {
     ASSERT_EQ(run.start(pipeline()), StartResult::started);
     ASSERT_TRUE(run.waitUntilIdle(300s));
     EXPECT_EQ(run.lastTotals().successCount, itemCount);
-    EXPECT_EQ(packageRowCount(values.savePath, 5), static_cast<std::size_t>(itemCount));
+    EXPECT_EQ(packageRowCount(values.savePath, PackageFormat::assistant5),
+              static_cast<std::size_t>(itemCount));
   }
   EXPECT_EQ(frontEnd.messages, 0);
   std::filesystem::remove_all(home);

@@ -59,7 +59,7 @@ TEST_F(SettingsFileTest, FirstStartWithoutFileEmptiesBoxesAndPicksDefaults) {
   expected.format4Selected = false;
   EXPECT_EQ(controls, expected);
   EXPECT_EQ(numbers.pictureFailureMode, 3);
-  EXPECT_EQ(numbers.packageFormat, 5);
+  EXPECT_EQ(numbers.packageFormat, PackageFormat::assistant5);
 }
 
 struct LoadCase {
@@ -81,7 +81,8 @@ TEST_P(SettingsLoadTest, ReadsFailureModeAndFormat) {
   EXPECT_EQ(controls.failureItem, GetParam().expectedItem);
   EXPECT_EQ(numbers.pictureFailureMode, GetParam().expectedMode);
   EXPECT_EQ(controls.format4Selected, GetParam().expectedFormat4);
-  EXPECT_EQ(numbers.packageFormat, GetParam().expectedFormat4 ? 4 : 5);
+  EXPECT_EQ(numbers.packageFormat,
+            GetParam().expectedFormat4 ? PackageFormat::assistant4 : PackageFormat::assistant5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +127,7 @@ TEST_F(SettingsFileTest, SaveWritesEveryKeyWithSwappedReplacementKeysAndLoadsBac
 
   ASSERT_EQ(saveSettings(file(), controls, numbers), SaveResult::saved);  // creates options/
   EXPECT_EQ(numbers.pictureFailureMode, 2);
-  EXPECT_EQ(numbers.packageFormat, 4);
+  EXPECT_EQ(numbers.packageFormat, PackageFormat::assistant4);
   const std::string text = fileText();
   for (const char* line :
        {"download=真", "taobao_only=假", "p_type=假", "n_type=真", "fall=2", "price=120",
@@ -144,12 +145,12 @@ TEST_F(SettingsFileTest, SaveWritesEveryKeyWithSwappedReplacementKeysAndLoadsBac
 TEST_F(SettingsFileTest, SaveWithoutFailureModeWritesOnlyCheckBoxes) {
   SettingsControls controls;
   controls.priceAdjust = true;
-  SettingsNumbers numbers{1, 4};
+  SettingsNumbers numbers{1, PackageFormat::assistant4};
   EXPECT_EQ(saveSettings(file(), controls, numbers), SaveResult::noFailureMode);
   EXPECT_EQ(fileText(),
             "[DL_PIC]\r\ndownload=假\r\ntaobao_only=假\r\n[PR_INFO]\r\np_type=真\r\nn_type=假\r\n");
   EXPECT_EQ(numbers.pictureFailureMode, 1);
-  EXPECT_EQ(numbers.packageFormat, 4);
+  EXPECT_EQ(numbers.packageFormat, PackageFormat::assistant4);
 }
 
 TEST_F(SettingsFileTest, SaveIntoUnwritablePlaceIsReported) {

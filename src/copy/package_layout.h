@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "copy/item_record.h"
+#include "shared/package_format.h"
+
+namespace tessaly {
+
+// Writes one item's package row in marker form, ending in "\r\n" (see
+// copy/package_row.h). `mallHost` is the item-detail host of the item link,
+// for a format whose rows carry one.
+using PackageRowWriter = std::string (*)(const ItemRecord& record, std::string_view mallHost);
+
+// Everything that differs between package formats, one layout per format.
+// A run takes its format once when it starts and every part of the run
+// asks that format's layout, so a package never mixes two formats.
+struct PackageLayout {
+  PackageFormat format;
+  std::string header;  // GBK header lines, each ending in "\r\n"
+  PackageRowWriter row;
+  // The codes of the record's picture list: a main picture's entry is its
+  // name, mainPictureCode, its 0-based index and ":|;"; a sale-property
+  // picture's entry is its name, propertyPictureCode, its properties and
+  // "|;".
+  std::string_view mainPictureCode;
+  std::string_view propertyPictureCode;
+  // The freight-payer column for the answer's "seller" and "buyer".
+  std::string_view sellerPaysCode;
+  std::string_view buyerPaysCode;
+};
+
+const PackageLayout& packageLayout(PackageFormat format);
+
+}  // namespace tessaly
