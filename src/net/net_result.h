@@ -21,10 +21,10 @@ enum class NetFailure {
 // The outcome of one transfer. On failure the body is empty and the message
 // says what went wrong in words a failure report can carry (plain ASCII).
 struct NetResult {
-  std::string body;
+  std::string body{};
   long status = 0;  // HTTP status of the final answer; 0 when none arrived
   NetFailure failure = NetFailure::none;
-  std::string message;
+  std::string message{};
 
   bool ok() const { return failure == NetFailure::none; }
 };

@@ -102,11 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                    NetFailure::tooLarge, 200, ""},
         ReasonCase{"redirect_loop", [](auto& s) { return downloadResult(s.address("/loop")); },
                    NetFailure::other, 302, ""},
-        ReasonCase{"time_out",
-                   [](auto& s) {
-                     return fetchResult(s.address("/drip"), withTimeout(milliseconds(200)));
-                   },
-                   NetFailure::timedOut, 200, ""},
+        ReasonCase{
+            "time_out",
+            [](auto& s) { return fetchResult(s.address("/drip"), withTimeout(milliseconds(200))); },
+            NetFailure::timedOut, 200, ""},
         ReasonCase{"stopped",
                    [](auto& s) { return fetchResult(s.address("/page"), {}, stoppedToken()); },
                    NetFailure::stopped, 0, ""}),
@@ -133,18 +132,18 @@ TEST_P(SlowHostTest, DripIsCutOffInBoundedTime) {
   EXPECT_LT(elapsed, milliseconds(1500));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, SlowHostTest,
-    testing::Values(SlowHostCase{"low_speed",
-                                 {.idle = milliseconds(200),
-                                  .deadline = milliseconds(3000),
-                                  .lowSpeedBytesPerSecond = 1000,
-                                  .lowSpeedWindow = milliseconds(300)},
-                                 NetFailure::tooSlow},
-                    SlowHostCase{"deadline",
-                                 {.idle = milliseconds(200), .deadline = milliseconds(400)},
-                                 NetFailure::timedOut}),
-    testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Limits, SlowHostTest,
+                         testing::Values(SlowHostCase{"low_speed",
+                                                      {.idle = milliseconds(200),
+                                                       .deadline = milliseconds(3000),
+                                                       .lowSpeedBytesPerSecond = 1000,
+                                                       .lowSpeedWindow = milliseconds(300)},
+                                                      NetFailure::tooSlow},
+                                         SlowHostCase{"deadline",
+                                                      {.idle = milliseconds(200),
+                                                       .deadline = milliseconds(400)},
+                                                      NetFailure::timedOut}),
+                         testing_support::CaseName());
 
 TEST_F(SlowHostTest, FastEnoughAnswerPassesTheLowSpeedLimit) {
   // 2 MB arrive far faster than 1000 bytes per 100 ms.
