@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
+#include "api/startup_loader.h"
 #include "copy/bench_items.h"
-#include "net/com_http_fetch.h"
 #include "text/code_page.h"
 
 namespace tessaly::bench {
@@ -36,9 +36,9 @@ CompletionTotals QuietFrontEnd::completion() const {
 
 CopySetup loadCopySetup(const std::filesystem::path& home) {
   CopySetup setup;
-  setup.hosts = loadHostConfig(home);
-  setup.credentials = loadCredentialSets(home, setup.hosts.maker,
-                                         [](const std::string& a) { return comHttpFetch(a); });
+  StartupConfig startup = loadStartup(home);
+  setup.hosts = startup.hosts;
+  setup.credentials = std::move(startup.credentials);
   return setup;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "api/startup_loader.h"
 #include "app/main_window.h"
 
 namespace tessaly {
@@ -30,10 +31,9 @@ class Startup : public QObject {
   void finished(bool started);
 
  private:
-  void credentialsLoaded(CredentialList credentials);
+  void startupLoaded(StartupConfig config);
 
   std::filesystem::path m_home;
-  HostConfig m_hosts;
   std::unique_ptr<SplashWindow> m_splash;
   std::unique_ptr<MainWindow> m_window;
   std::jthread m_loader;

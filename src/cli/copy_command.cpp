@@ -15,13 +15,13 @@
 #endif
 
 #include "api/credential_list.h"
+#include "api/startup_loader.h"
 #include "cli/cli_command.h"
 #include "cli/copy_terminal.h"
 #include "collect/list_file.h"
 #include "copy/copy_run.h"
 #include "copy/item_pipeline.h"
 #include "copy/options_from_settings.h"
-#include "net/com_http_fetch.h"
 #include "settings/host_config.h"
 #include "settings/settings_file.h"
 #include "shared/operation_log.h"
@@ -198,13 +198,12 @@ std::atomic<bool>& copyInterruptFlag() {
 }
 
 int runCopyJob(const CopyJob& job, std::ostream& out, std::ostream& err) {
-  const HostConfig hosts = loadHostConfig(job.home);
-  const CredentialList credentials = loadCredentialSets(
-      job.home, hosts.maker, [](const std::string& address) { return comHttpFetch(address); });
-  if (credentials.empty()) {
-    err << gbkToUtf8(kCredentialLoadFailedText) << '\n';
+  const StartupConfig startup = loadStartup(job.home);
+  if (!startup.ok()) {
+    err << gbkToUtf8(kCredentialLoadFailedText) << '\n' << startupProblems(startup);
     return kCopyUsageError;
   }
+  const HostConfig& hosts = startup.hosts;
 
   ItemList list;
   list.replaceAll(job.rows);
@@ -229,8 +228,8 @@ int runCopyJob(const CopyJob& job, std::ostream& out, std::ostream& err) {
   });
 
   auto pipeline =
-      std::make_shared<ItemPipeline>(credentials, PipelineHosts{hosts.gateway, hosts.mall}, options,
-                                     systemClock(), networkAccess());
+      std::make_shared<ItemPipeline>(startup.credentials, PipelineHosts{hosts.gateway, hosts.mall},
+                                     options, systemClock(), networkAccess());
   CopyRun run(list, log, options, terminal);
   switch (run.start(pipeline)) {
     case StartResult::emptyList:

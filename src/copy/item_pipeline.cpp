@@ -2,12 +2,9 @@
 
 #include <utility>
 
-#include "api/error_answer.h"
-#include "api/rest_address.h"
 #include "copy/item_record.h"
 #include "copy/package_layout.h"
 #include "net/download.h"
-#include "net/web_client.h"
 #include "text/code_page.h"
 #include "xml/xml_document.h"
 
@@ -39,9 +36,7 @@ std::string number(int value) { return std::to_string(value); }
 
 PipelineNetwork networkAccess() {
   PipelineNetwork network;
-  network.fetch = [](const std::string& address, std::stop_token stop) {
-    return fetch(address, RequestOptions{}, stop);
-  };
+  network.fetch = networkQueryFetch();
   network.download = networkPictureDownload();
   return network;
 }
@@ -52,19 +47,17 @@ class ItemPipeline::Worker : public ItemWorker {
       : m_pipeline(pipeline),
         m_scope(scope),
         m_workerText(texts().worker + number(workerNumber)),
-        m_cursor(pipeline.m_credentials),
+        m_query(pipeline.m_credentials, pipeline.m_hosts.gateway, pipeline.m_clock,
+                pipeline.m_network.fetch),
         m_images(scope, pipeline.m_clock, pipeline.m_network.download) {}
 
   std::optional<std::string> processItem(const ItemTask& task) override;
 
  private:
-  bool query(const std::string& itemId, const CredentialSet& set);
-
   const ItemPipeline& m_pipeline;
   RunScope& m_scope;
   const std::string m_workerText;
-  CredentialCursor m_cursor;
-  XmlDocument m_answer;
+  ItemQuery m_query;
   ItemRecord m_record;
   ItemImages m_images;
 };
@@ -81,43 +74,23 @@ std::unique_ptr<ItemWorker> ItemPipeline::beginWorker(int workerNumber, RunScope
   return std::make_unique<Worker>(*this, workerNumber, scope);
 }
 
-// Loads the answer of one query into the worker's document and says whether
-// the gateway refused the set. A stopped run sends nothing and loads an
-// empty answer.
-bool ItemPipeline::Worker::query(const std::string& itemId, const CredentialSet& set) {
-  std::string bytes;
-  if (m_scope.waitWhilePaused()) {
-    const std::string address = buildItemGetAddress(itemId, set.appKey, set.appSecret,
-                                                    m_pipeline.m_hosts.gateway, m_pipeline.m_clock);
-    bytes = m_pipeline.m_network.fetch(address, m_scope.stopToken());
-  }
-  // The answer is taken as text: it ends at its first zero byte.
-  const std::size_t zero = bytes.find('\0');
-  if (zero != std::string::npos) bytes.resize(zero);
-  m_answer.loadBytes(bytes);
-  return isErrorAnswer(m_answer);
-}
-
 std::optional<std::string> ItemPipeline::Worker::processItem(const ItemTask& task) {
   const Texts& t = texts();
   const CopyOptions& options = m_pipeline.m_options;
-  if (m_pipeline.m_credentials.empty()) {
-    m_answer.loadBytes("");
-  } else {
-    CredentialRotation rotation;
-    rotation.queryRefused = [&](const CredentialSet& set) { return query(task.itemId, set); };
-    rotation.afterFurtherQuery = [&] { m_scope.log(m_workerText + t.tryNextSet); };
-    rotation.afterAllRefused = [&] { m_scope.log(m_workerText + t.allSetsFailed); };
-    queryWithRotation(m_cursor, rotation);
-  }
+  ItemQueryEvents events;
+  events.mayQuery = [&] { return m_scope.waitWhilePaused(); };
+  events.afterFurtherQuery = [&] { m_scope.log(m_workerText + t.tryNextSet); };
+  events.afterAllRefused = [&] { m_scope.log(m_workerText + t.allSetsFailed); };
+  m_query.ask(task.itemId, events, m_scope.stopToken());
   if (m_scope.stopped()) return std::nullopt;
+  const XmlDocument& answer = m_query.answer();
 
   const std::string rowText = number(task.row) + "/" + number(task.totalRows);
   m_scope.log(m_workerText + t.readingBasics + rowText + t.basicsItem);
-  fillBasicInformation(m_record, m_answer, task.itemId, options, task.packageFormat);
+  fillBasicInformation(m_record, answer, task.itemId, options, task.packageFormat);
   m_scope.log(m_workerText + t.basicsRead + rowText + t.basicsItem);
   m_scope.log(m_workerText + t.readingDesc + rowText + t.descItem);
-  fillDescription(m_record, m_answer, options);
+  fillDescription(m_record, answer, options);
   m_scope.log(m_workerText + t.descRead + rowText + t.descItem);
 
   const std::filesystem::path folder = packageFolder(options.savePath());
@@ -128,8 +101,8 @@ std::optional<std::string> ItemPipeline::Worker::processItem(const ItemTask& tas
                                     options.pictureFailureMode())) {
     return std::nullopt;
   }
-  if (!m_images.mainPictures(m_record.picture, item, m_answer, task.packageFormat, folder, step) ||
-      !m_images.propertyPictures(m_record.picture, item, m_answer, task.packageFormat, folder,
+  if (!m_images.mainPictures(m_record.picture, item, answer, task.packageFormat, folder, step) ||
+      !m_images.propertyPictures(m_record.picture, item, answer, task.packageFormat, folder,
                                  step)) {
     return std::nullopt;
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "api/credential_list.h"
+#include "api/item_query.h"
 #include "copy/copy_options.h"
 #include "copy/copy_run.h"
 #include "copy/item_images.h"
@@ -16,13 +17,13 @@ namespace tessaly {
 
 // The two ways the pipeline reaches the network; tests put fakes here.
 struct PipelineNetwork {
-  // The API query: body bytes, empty on any failure.
-  std::function<std::string(const std::string& address, std::stop_token)> fetch;
+  // The API query.
+  QueryFetch fetch;
   // The picture download.
   PictureDownload download;
 };
 
-// fetch() and download() of the network layer.
+// fetchResult() and download() of the network layer.
 PipelineNetwork networkAccess();
 
 // Where the pipeline sends its queries and what it writes into the rows.

@@ -25,14 +25,23 @@ std::string withoutLineBreaks(std::string text) {
 // The system's HTTP request objects are stood in for by libcurl, which is
 // always there; the "系统不支持本操作" message for a system without any
 // such object therefore has no path to it here.
-std::string comHttpFetch(std::string_view address, const ComHttpOptions& options,
-                         std::stop_token stop) {
-  if (!hasHttpScheme(address)) return {};
-  if (address.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return {};
+NetResult comHttpFetchResult(std::string_view address, const ComHttpOptions& options,
+                             std::stop_token stop) {
+  if (!hasHttpScheme(address)) return netFailure(NetFailure::invalidRequest, "not an http address");
+  if (address.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+    return netFailure(NetFailure::invalidRequest, "a line break in the address");
   const std::string method =
       options.method.empty() ? "GET" : net_detail::upperAscii(options.method);
 
-  net_detail::CurlTransfer transfer(net_detail::escapeForRequestLine(address), kUserAgent);
+  // The same time-out for every phase: connecting, and every wait for the
+  // next piece of the exchange.
+  const auto phase = options.timeout.count() > 0 ? options.timeout : kDefaultComHttpTimeout;
+  const TransferLimits limits{.connect = phase,
+                              .idle = phase,
+                              .deadline = phase * kComHttpPhases,
+                              .lowSpeedBytesPerSecond = kLowSpeedBytesPerSecond,
+                              .lowSpeedWindow = kLowSpeedWindow};
+  net_detail::CurlTransfer transfer(net_detail::escapeForRequestLine(address), kUserAgent, limits);
   CURL* easy = transfer.handle();
 
   if (!options.proxy.empty()) {
@@ -62,16 +71,16 @@ std::string comHttpFetch(std::string_view address, const ComHttpOptions& options
     if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
 
-  // The same time-out for every phase: connecting, and every wait for the
-  // next piece of the exchange.
-  const auto phase = options.timeout.count() > 0 ? options.timeout : kDefaultComHttpTimeout;
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(phase.count()));
-  transfer.setIdleLimit(phase);
-
-  if (!transfer.perform(stop, std::chrono::milliseconds(0))) return {};
-  if (options.returnedCookies)
+  NetResult result = transfer.perform(stop);
+  if (result.ok() && options.returnedCookies)
     net_detail::mergeSetCookies(transfer.headerText(), *options.returnedCookies);
-  return std::move(transfer.body());
+  return result;
+}
+
+std::string comHttpFetch(std::string_view address, const ComHttpOptions& options,
+                         std::stop_token stop) {
+  NetResult result = comHttpFetchResult(address, options, stop);
+  return result.ok() ? std::move(result.body) : std::string();
 }
 
 }  // namespace tessaly

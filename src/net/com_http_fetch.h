@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "net/net_result.h"
+#include "net/network_policy.h"
+
 namespace tessaly {
 
 // The inputs and outputs of comHttpFetch(); the credential loader passes the
@@ -21,7 +24,8 @@ struct ComHttpOptions {
   // Named proxy ("host:port"); empty means none.
   std::string proxy;
   // Each phase (resolving, connecting, sending, waiting for data) may take
-  // this long; zero means 15 seconds.
+  // this long, the whole exchange four times as long; zero means
+  // kDefaultComHttpTimeout.
   std::chrono::milliseconds timeout{0};
   std::string proxyUserName;
   std::string proxyPassword;
@@ -29,12 +33,15 @@ struct ComHttpOptions {
   std::string referrer;
 };
 
-inline constexpr std::chrono::milliseconds kDefaultComHttpTimeout = std::chrono::seconds(15);
-
 // One synchronous request on the caller's thread, with the headers of the
 // system's HTTP request object ("Referrer", Accept, Accept-Language and a
-// form Content-Type on every method). Returns the body bytes whatever the
-// status; empty on every failure or when `stop` is requested.
+// form Content-Type on every method). An answer of any status is a success
+// with its body; a stop requested through `stop` ends the request within
+// about 100 ms.
+NetResult comHttpFetchResult(std::string_view address, const ComHttpOptions& options = {},
+                             std::stop_token stop = {});
+
+// The body of comHttpFetchResult(); empty on every failure.
 std::string comHttpFetch(std::string_view address, const ComHttpOptions& options = {},
                          std::stop_token stop = {});
 

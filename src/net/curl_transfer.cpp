@@ -4,8 +4,6 @@
 #include <array>
 #include <mutex>
 
-#include "net/web_client.h"
-
 namespace tessaly::net_detail {
 namespace {
 
@@ -75,7 +73,9 @@ std::string_view trimBlanks(std::string_view text) {
 
 }  // namespace
 
-CurlTransfer::CurlTransfer(const std::string& url, const char* userAgent) {
+CurlTransfer::CurlTransfer(const std::string& url, const char* userAgent,
+                           const TransferLimits& limits)
+    : m_limits(limits) {
   initialiseCurl();
   m_easy = curl_easy_init();
   curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str());
@@ -99,6 +99,10 @@ CurlTransfer::CurlTransfer(const std::string& url, const char* userAgent) {
   curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
   curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
+  if (m_limits.connect.count() > 0)
+    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(m_limits.connect.count()));
 }
 
 CurlTransfer::~CurlTransfer() {
@@ -115,68 +119,132 @@ void CurlTransfer::useCookieStore() {
   curl_easy_setopt(m_easy, CURLOPT_COOKIEFILE, "");
 }
 
-bool CurlTransfer::perform(std::stop_token stop, std::chrono::milliseconds limit) {
+NetResult CurlTransfer::perform(std::stop_token stop) {
   using Clock = std::chrono::steady_clock;
-  if (stop.stop_requested()) return false;
+  if (stop.stop_requested()) return netFailure(NetFailure::stopped, "stopped before sending");
   curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
-  if (limit.count() > 0)
-    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
 
   CURLM* multi = threadMulti();
-  if (curl_multi_add_handle(multi, m_easy) != CURLM_OK) return false;
+  if (curl_multi_add_handle(multi, m_easy) != CURLM_OK)
+    return netFailure(NetFailure::other, "the transfer could not be started");
   std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
 
-  const Clock::time_point start = Clock::now();
-  m_lastActivity = start;
-  bool finished = false;
-  while (!finished) {
+  m_start = Clock::now();
+  m_lastActivity = m_start;
+  std::optional<NetResult> result;
+  while (!result) {
     int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-    if (running == 0) {
-      finished = true;
-      break;
-    }
-    if (stop.stop_requested()) break;
-    const Clock::time_point now = Clock::now();
-    auto wait = kLongestWait;
-    if (limit.count() > 0) {
-      if (now >= start + limit) break;
-      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(start + limit - now));
-    }
-    if (m_idleLimit.count() > 0) {
-      if (now >= m_lastActivity + m_idleLimit) break;
-      wait = std::min(
-          wait, std::chrono::ceil<std::chrono::milliseconds>(m_lastActivity + m_idleLimit - now));
-    }
-    curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
-  }
-
-  bool ok = false;
-  if (finished) {
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-      if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy)
-        ok = message->data.result == CURLE_OK;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = netFailure(NetFailure::other, "the transfer broke down");
+    } else if (running == 0) {
+      int left = 0;
+      CURLcode code = CURLE_RECV_ERROR;
+      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy)
+          code = message->data.result;
+      }
+      result = finishedResult(code);
+    } else if (stop.stop_requested()) {
+      result = netFailure(NetFailure::stopped, "stopped");
+    } else {
+      auto wait = kLongestWait;
+      result = limitPassed(Clock::now(), wait);
+      if (!result) curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
   }
+  curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &result->status);
   // Removing an unfinished transfer closes its connection, so an abandoned
   // request keeps no socket.
   curl_multi_remove_handle(multi, m_easy);
-  return ok;
+  return std::move(*result);
 }
 
-long CurlTransfer::status() const {
-  long code = 0;
-  curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &code);
-  return code;
+std::optional<NetResult> CurlTransfer::limitPassed(TimePoint now, std::chrono::milliseconds& wait) {
+  using std::chrono::ceil;
+  using std::chrono::milliseconds;
+  auto lookAgainAt = [&](TimePoint moment) {
+    wait = std::min(wait, ceil<milliseconds>(moment - now));
+  };
+  if (m_limits.deadline.count() > 0) {
+    if (now >= m_start + m_limits.deadline)
+      return netFailure(
+          NetFailure::timedOut,
+          "no complete answer within " + std::to_string(m_limits.deadline.count()) + " ms");
+    lookAgainAt(m_start + m_limits.deadline);
+  }
+  if (m_limits.idle.count() > 0) {
+    if (now >= m_lastActivity + m_limits.idle)
+      return netFailure(NetFailure::timedOut,
+                        "nothing arrived for " + std::to_string(m_limits.idle.count()) + " ms");
+    lookAgainAt(m_lastActivity + m_limits.idle);
+  }
+  if (m_limits.lowSpeedWindow.count() > 0 && m_windowStart) {
+    const TimePoint windowEnd = *m_windowStart + m_limits.lowSpeedWindow;
+    if (now >= windowEnd) {
+      const auto window = m_limits.lowSpeedWindow.count();
+      const std::size_t wanted =
+          m_limits.lowSpeedBytesPerSecond * static_cast<std::size_t>(window) / 1000;
+      if (m_received - m_receivedAtWindowStart < wanted)
+        return netFailure(NetFailure::tooSlow,
+                          "slower than " + std::to_string(m_limits.lowSpeedBytesPerSecond) +
+                              " bytes/s for " + std::to_string(window) + " ms");
+      m_windowStart = now;
+      m_receivedAtWindowStart = m_received;
+    }
+    lookAgainAt(*m_windowStart + m_limits.lowSpeedWindow);
+  }
+  return std::nullopt;
+}
+
+NetResult CurlTransfer::finishedResult(CURLcode code) {
+  NetResult result;
+  if (code == CURLE_OK) {
+    result.body = std::move(m_body);
+    return result;
+  }
+  if (m_overCap || code == CURLE_FILESIZE_EXCEEDED) {
+    result.failure = NetFailure::tooLarge;
+    result.message = "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+    return result;
+  }
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      result.failure = NetFailure::unreachable;
+      break;
+    case CURLE_COULDNT_CONNECT:
+      result.failure = NetFailure::refused;
+      break;
+    case CURLE_OPERATION_TIMEDOUT:
+      result.failure = NetFailure::timedOut;
+      break;
+    case CURLE_HTTP_RETURNED_ERROR:
+      result.failure = NetFailure::badStatus;
+      break;
+    default:
+      result.failure = NetFailure::other;
+      break;
+  }
+  result.message = m_error[0] != '\0' ? m_error : curl_easy_strerror(code);
+  return result;
+}
+
+void CurlTransfer::received(std::size_t bytes) {
+  const TimePoint now = std::chrono::steady_clock::now();
+  if (!m_windowStart) m_windowStart = now;
+  m_received += bytes;
+  m_lastActivity = now;
 }
 
 size_t CurlTransfer::onBody(char* data, size_t size, size_t count, void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   const size_t bytes = size * count;
-  if (transfer->m_body.size() + bytes > kMaxBodyBytes) return 0;  // fails the transfer
+  if (transfer->m_body.size() + bytes > kMaxBodyBytes) {
+    transfer->m_overCap = true;
+    return 0;  // fails the transfer
+  }
   transfer->m_body.append(data, bytes);
-  transfer->m_lastActivity = std::chrono::steady_clock::now();
+  transfer->received(bytes);
   return bytes;
 }
 
@@ -187,7 +255,7 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* self)
   // Each answer of a redirect chain starts with its status line; keep the last.
   if (line.starts_with("HTTP/")) transfer->m_headerText.clear();
   transfer->m_headerText.append(line);
-  transfer->m_lastActivity = std::chrono::steady_clock::now();
+  transfer->received(bytes);
   return bytes;
 }
 

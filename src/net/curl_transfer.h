@@ -3,19 +3,24 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+
+#include "net/net_result.h"
+#include "net/network_policy.h"
 
 namespace tessaly::net_detail {
 
 // One HTTP request on a fresh easy handle, run on the calling thread's multi
 // handle so that connections are reused within the thread. The owner sets
 // the request's own options on handle() before perform(). The body is capped
-// at kMaxBodyBytes; redirects are followed; no proxy applies unless set.
+// at kMaxBodyBytes; redirects are followed; no proxy applies unless set; the
+// limits given run the transfer's clocks.
 class CurlTransfer {
  public:
-  CurlTransfer(const std::string& url, const char* userAgent);
+  CurlTransfer(const std::string& url, const char* userAgent, const TransferLimits& limits);
   ~CurlTransfer();
   CurlTransfer(const CurlTransfer&) = delete;
   CurlTransfer& operator=(const CurlTransfer&) = delete;
@@ -25,31 +30,44 @@ class CurlTransfer {
   void addHeader(const std::string& line);
   // Sends and keeps cookies through the process-wide cookie store.
   void useCookieStore();
-  // Fails the transfer when nothing moves for this long.
-  void setIdleLimit(std::chrono::milliseconds limit) { m_idleLimit = limit; }
 
-  // Runs the request to its end. False on any failure, when `limit` (zero:
-  // none) runs out, or soon after `stop` is requested.
-  bool perform(std::stop_token stop, std::chrono::milliseconds limit);
+  // Runs the request to its end: the body and status of the answer, or why
+  // there is none (a limit ran out, or `stop` was requested: then within
+  // about 100 ms).
+  NetResult perform(std::stop_token stop);
 
-  std::string& body() { return m_body; }
   // The header lines of the final answer, status line first, each ending in
   // "\r\n", followed by the empty line.
   const std::string& headerText() const { return m_headerText; }
-  long status() const;
 
  private:
   static size_t onBody(char* data, size_t size, size_t count, void* self);
   static size_t onHeader(char* data, size_t size, size_t count, void* self);
   static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
+  void received(std::size_t bytes);
+  // The limit of `m_limits` that has run out at `now`, as a failed result;
+  // otherwise nothing, and `wait` is shortened to the next moment to look.
+  std::optional<NetResult> limitPassed(std::chrono::steady_clock::time_point now,
+                                       std::chrono::milliseconds& wait);
+  NetResult finishedResult(CURLcode code);
+
+  using TimePoint = std::chrono::steady_clock::time_point;
 
   CURL* m_easy = nullptr;
   curl_slist* m_headers = nullptr;
+  const TransferLimits m_limits;
   std::string m_body;
   std::string m_headerText;
-  std::chrono::milliseconds m_idleLimit{0};
-  std::chrono::steady_clock::time_point m_lastActivity;
+  bool m_overCap = false;
+  char m_error[CURL_ERROR_SIZE] = {};
+  TimePoint m_start;
+  TimePoint m_lastActivity;
   curl_off_t m_uploaded = 0;
+  // Answer bytes (headers and body) so far, and where the current low-speed
+  // window began (unset until the answer's first byte).
+  std::size_t m_received = 0;
+  std::optional<TimePoint> m_windowStart;
+  std::size_t m_receivedAtWindowStart = 0;
 };
 
 // The address with every byte that cannot stand in a request line (blanks,

@@ -85,21 +85,29 @@ int portOfAddress(std::string_view address) {
   return port;
 }
 
-std::string fetch(std::string_view address, const RequestOptions& options, std::stop_token stop) {
+NetResult fetchResult(std::string_view address, const RequestOptions& options,
+                      std::stop_token stop) {
   // A line break in the address would end the request line or a header.
-  if (address.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return {};
+  if (address.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+    return netFailure(NetFailure::invalidRequest, "a line break in the address");
   std::string method = net_detail::upperAscii(options.method);
   if (method.empty()) method = "GET";
   // Any other method is abandoned before anything is sent.
-  if (method != "GET" && method != "POST") return {};
+  if (method != "GET" && method != "POST")
+    return netFailure(NetFailure::invalidRequest, "unsupported method " + method);
 
   const std::string host = hostOfAddress(address, false);
   const int port = portOfAddress(address);
-  if (!isHostName(host) || port <= 0 || port > 65535) return {};
+  if (!isHostName(host) || port <= 0 || port > 65535)
+    return netFailure(NetFailure::invalidRequest, "no host name and port in the address");
   const std::string url = "http://" + host + ":" + std::to_string(port) +
                           net_detail::escapeForRequestLine(pathOfAddress(address));
 
-  net_detail::CurlTransfer transfer(url, kUserAgent);
+  const TransferLimits limits{
+      .deadline = options.timeout.count() > 0 ? options.timeout : kDefaultFetchTimeout,
+      .lowSpeedBytesPerSecond = kLowSpeedBytesPerSecond,
+      .lowSpeedWindow = kLowSpeedWindow};
+  net_detail::CurlTransfer transfer(url, kUserAgent, limits);
   CURL* easy = transfer.handle();
 
   const bool post = method == "POST";
@@ -147,16 +155,20 @@ std::string fetch(std::string_view address, const RequestOptions& options, std::
   if (hasPassword) curl_easy_setopt(easy, CURLOPT_PASSWORD, options.password.c_str());
   if (hasUser || hasPassword) curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
 
-  const auto limit = options.timeout.count() > 0 ? options.timeout : kDefaultFetchTimeout;
-  if (!transfer.perform(stop, limit)) return {};
-
+  NetResult result = transfer.perform(stop);
+  if (!result.ok()) return result;
   if (options.returnedHeaders) *options.returnedHeaders = transfer.headerText();
   if (options.returnedCookies) {
     std::string merged;
     net_detail::mergeSetCookies(transfer.headerText(), merged);
     *options.returnedCookies = merged;
   }
-  return std::move(transfer.body());
+  return result;
+}
+
+std::string fetch(std::string_view address, const RequestOptions& options, std::stop_token stop) {
+  NetResult result = fetchResult(address, options, stop);
+  return result.ok() ? std::move(result.body) : std::string();
 }
 
 }  // namespace tessaly

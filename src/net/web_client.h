@@ -1,23 +1,14 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <stop_token>
 #include <string>
 #include <string_view>
 
+#include "net/net_result.h"
+#include "net/network_policy.h"
+
 namespace tessaly {
-
-// The largest body one transfer holds in memory. An answer that grows beyond
-// it is abandoned and counts as a failure, so a broken or hostile server
-// cannot exhaust memory.
-inline constexpr std::size_t kMaxBodyBytes = 64u * 1024u * 1024u;
-
-// Redirects followed by one request before it fails.
-inline constexpr long kMaxRedirects = 10;
-
-// Used when RequestOptions::timeout is zero.
-inline constexpr std::chrono::milliseconds kDefaultFetchTimeout = std::chrono::seconds(90);
 
 // The optional inputs and outputs of fetch(). Every caller of the system
 // passes the address alone; the rest keeps its default.
@@ -35,7 +26,8 @@ struct RequestOptions {
   // Proxy for http ("host:port"); blank means a direct connection. Proxy
   // variables of the environment never apply.
   std::string proxy;
-  // How long the caller waits for the whole answer; zero means 90 seconds.
+  // How long the caller waits for the whole answer; zero means
+  // kDefaultFetchTimeout.
   std::chrono::milliseconds timeout{0};
   // Request header lines, each ending in "\r\n".
   std::string extraHeaders;
@@ -50,12 +42,17 @@ struct RequestOptions {
   bool storeCookies = false;
 };
 
-// Performs one HTTP request and returns the body bytes. An empty result
-// stands for every failure: no connection, an unsupported method, a broken
-// transfer, too many redirects, a body over kMaxBodyBytes, the time-out, or a
-// stop requested through `stop` (the transfer is then abandoned within about
-// 100 ms). Error pages (404, 500, ...) return their body. Runs on the calling
+// Performs one HTTP request: the body and status of the answer, or why there
+// is none: an unsupported method or address (nothing sent), no connection, a
+// broken transfer, too many redirects, a body over kMaxBodyBytes, the
+// time-out, an answer slower than the low-speed limit, or a stop requested
+// through `stop` (the transfer is then abandoned within about 100 ms). Error
+// pages (404, 500, ...) are answers with their body. Runs on the calling
 // thread; connections are reused within one thread.
+NetResult fetchResult(std::string_view address, const RequestOptions& options = {},
+                      std::stop_token stop = {});
+
+// The body of fetchResult(); empty on every failure.
 std::string fetch(std::string_view address, const RequestOptions& options = {},
                   std::stop_token stop = {});
 

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <vector>
 
-#include "copy_test_support.h"
 #include "support/case_name.h"
 
 namespace tessaly {
@@ -109,40 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
         RotationCase{
             "last_further_query_answers", 3, 2, {true, true, true, false}, {3, 1, 2, 3}, 3, 0, 3}),
     testing_support::CaseName());
-
-class CredentialLoadTest : public ::testing::Test {
- protected:
-  void writeLocalFile(const std::string& text) {
-    std::filesystem::create_directories(m_home.path() / "options");
-    std::ofstream(localCredentialFile(m_home.path()), std::ios::binary) << text;
-  }
-  CredentialList load(const std::string& makerHost) {
-    return loadCredentialSets(m_home.path(), makerHost, [this](const std::string& address) {
-      m_asked.push_back(address);
-      return std::string("<r><a appkey=\"server\" appsecret=\"s\"/></r>");
-    });
-  }
-
-  copy_testing::TempFolder m_home{"tessaly-credentials"};
-  std::vector<std::string> m_asked;
-};
-
-TEST_F(CredentialLoadTest, LocalFileComesFirst) {
-  writeLocalFile("<r><a appkey=\"local\" appsecret=\"s\"/></r>");
-  EXPECT_EQ(load("maker.localhost:81").sets(), (std::vector<CredentialSet>{{"local", "s"}}));
-  EXPECT_TRUE(m_asked.empty());
-}
-
-TEST_F(CredentialLoadTest, ServerWhenNoLocalSets) {
-  writeLocalFile("<r></r>");
-  EXPECT_EQ(load("maker.localhost:81").sets(), (std::vector<CredentialSet>{{"server", "s"}}));
-  EXPECT_EQ(m_asked, std::vector<std::string>{"http://maker.localhost:81/vantor_api//app3.xml"});
-}
-
-TEST_F(CredentialLoadTest, NothingWithoutLocalFileOrServer) {
-  EXPECT_TRUE(load("").empty());
-  EXPECT_TRUE(m_asked.empty());
-}
 
 }  // namespace
 }  // namespace tessaly

@@ -61,12 +61,12 @@ TEST_P(ItemPipelineRotationTest, QueriesRotateThroughSetsAndLog) {
   for (const std::string& key : c.keys) sets.push_back({key, "secret-" + key});
   std::vector<std::string> queried;
   PipelineNetwork network;
-  network.fetch = [&](const std::string& address, std::stop_token) -> std::string {
+  network.fetch = [&](const std::string& address, std::stop_token) -> NetResult {
     queried.push_back(keyOf(address));
     if (idOf(address) == "empty") return {};
-    return c.refusedQueries.contains(keyOf(address) + "/" + idOf(address))
-               ? kRefusal
-               : itemAnswer(idOf(address));
+    return {c.refusedQueries.contains(keyOf(address) + "/" + idOf(address))
+                ? kRefusal
+                : itemAnswer(idOf(address))};
   };
   network.download = [](std::string_view, std::stop_token) { return std::string(); };
   ItemPipeline pipeline(CredentialList(sets), {"gw.localhost", "detail.localhost"}, options, clock,
@@ -155,7 +155,7 @@ TEST(ItemPipelineLogTest, ItemLinesInOrderWithTheirSpacing) {
   MemoryCopyOptions options(values);
   PipelineNetwork network;
   network.fetch = [](const std::string& address, std::stop_token) {
-    return itemAnswer(idOf(address));
+    return NetResult{itemAnswer(idOf(address))};
   };
   network.download = [](std::string_view, std::stop_token) { return std::string(); };
   ItemPipeline pipeline(CredentialList(std::vector<CredentialSet>{{"A", "a"}}),
@@ -189,7 +189,7 @@ TEST(ItemPipelineStopTest, StoppedRunSendsNothingAndReturnsNoRow) {
   PipelineNetwork network;
   network.fetch = [&](const std::string& address, std::stop_token) {
     ++fetches;
-    return itemAnswer(idOf(address));
+    return NetResult{itemAnswer(idOf(address))};
   };
   network.download = [](std::string_view, std::stop_token) { return std::string(); };
   ItemPipeline pipeline(CredentialList(std::vector<CredentialSet>{{"A", "a"}}),

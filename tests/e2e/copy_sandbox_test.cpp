@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/credential_list.h"
+#include "api/startup_loader.h"
 #include "cli/copy_command.h"
 #include "cli/demo_command.h"
 #include "cli/item_command.h"
@@ -21,7 +22,7 @@
 #include "copy/item_record.h"
 #include "copy/package_layout.h"
 #include "copy/package_paths.h"
-#include "net/com_http_fetch.h"
+#include "copy/package_layout.h"
 #include "net/download.h"
 #include "sandbox/catalogue.h"
 #include "sandbox/sandbox_server.h"
@@ -120,9 +121,9 @@ class CopySandboxTest : public ::testing::Test {
              ("tessaly-copy-e2e-" + std::to_string(s_server->port()));
     std::filesystem::create_directories(s_home);
     ASSERT_TRUE(s_server->writeHome(s_home));
-    s_hosts = loadHostConfig(s_home);
-    s_credentials = loadCredentialSets(s_home, s_hosts.maker,
-                                       [](const std::string& a) { return comHttpFetch(a); });
+    StartupConfig startup = loadStartup(s_home);
+    s_hosts = startup.hosts;
+    s_credentials = std::move(startup.credentials);
     ASSERT_FALSE(s_credentials.empty());
   }
   static void TearDownTestSuite() {

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "api/credential_list.h"
+#include "api/startup_loader.h"
 #include "copy/copy_run.h"
 #include "copy/item_pipeline.h"
 #include "copy/package_layout.h"
-#include "net/com_http_fetch.h"
 #include "sandbox/catalogue.h"
 #include "sandbox/sandbox_server.h"
 #include "settings/host_config.h"
@@ -67,9 +67,9 @@ TEST(CopyStressTest, RealPipelineSurvivesRandomPauseStopAndStart) {
                                      ("tessaly-copy-stress-" + std::to_string(sandbox.port()));
   std::filesystem::create_directories(home);
   ASSERT_TRUE(sandbox.writeHome(home));
-  const HostConfig hosts = loadHostConfig(home);
-  const CredentialList credentials =
-      loadCredentialSets(home, hosts.maker, [](const std::string& a) { return comHttpFetch(a); });
+  const StartupConfig startup = loadStartup(home);
+  const HostConfig& hosts = startup.hosts;
+  const CredentialList& credentials = startup.credentials;
   ASSERT_FALSE(credentials.empty());
 
   ItemList list;

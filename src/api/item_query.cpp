@@ -1,0 +1,77 @@
+#include "api/item_query.h"
+
+#include <utility>
+
+#include "api/rest_address.h"
+#include "net/web_client.h"
+
+namespace tessaly {
+
+QueryFetch networkQueryFetch() {
+  return [](const std::string& address, std::stop_token stop) {
+    return fetchResult(address, RequestOptions{}, std::move(stop));
+  };
+}
+
+ItemQuery::ItemQuery(const CredentialList& credentials, std::string gatewayHost,
+                     const Clock& clock, QueryFetch fetch)
+    : m_credentials(credentials),
+      m_gatewayHost(std::move(gatewayHost)),
+      m_clock(clock),
+      m_fetch(std::move(fetch)),
+      m_cursor(credentials) {}
+
+ItemQueryResult ItemQuery::ask(std::string_view itemId, const ItemQueryEvents& events,
+                               std::stop_token stop) {
+  m_refusals = 0;
+  m_lastRefusal = {};
+  if (m_credentials.empty()) {
+    m_answer.loadBytes("");
+    return {};
+  }
+  CredentialRotation rotation;
+  rotation.queryRefused = [&](const CredentialSet& set) {
+    return queryRefused(itemId, set, events, stop);
+  };
+  rotation.afterFurtherQuery = events.afterFurtherQuery;
+  rotation.afterAllRefused = events.afterAllRefused;
+  queryWithRotation(m_cursor, rotation);
+
+  ItemQueryResult result;
+  result.refusals = m_refusals;
+  result.lastRefusal = m_lastRefusal;
+  result.transfer = std::move(m_lastTransfer);
+  if (!result.transfer.ok()) {
+    result.outcome = ItemQueryOutcome::transferFailed;
+  } else if (isErrorAnswer(m_answer)) {
+    result.outcome = ItemQueryOutcome::refused;
+  } else {
+    result.outcome = ItemQueryOutcome::answered;
+  }
+  return result;
+}
+
+// Loads the answer of one query and says whether the gateway refused the
+// set. A query that may not be sent loads an empty answer.
+bool ItemQuery::queryRefused(std::string_view itemId, const CredentialSet& set,
+                             const ItemQueryEvents& events, std::stop_token stop) {
+  if (events.mayQuery && !events.mayQuery()) {
+    m_lastTransfer = netFailure(NetFailure::stopped, "stopped before the query was sent");
+  } else {
+    const std::string address =
+        buildItemGetAddress(itemId, set.appKey, set.appSecret, m_gatewayHost, m_clock);
+    m_lastTransfer = m_fetch(address, stop);
+  }
+  std::string bytes = std::move(m_lastTransfer.body);
+  m_lastTransfer.body.clear();
+  // The answer is taken as text: it ends at its first zero byte.
+  const std::size_t zero = bytes.find('\0');
+  if (zero != std::string::npos) bytes.resize(zero);
+  m_answer.loadBytes(bytes);
+  if (!isErrorAnswer(m_answer)) return false;
+  ++m_refusals;
+  m_lastRefusal = gatewayRefusal(m_answer);
+  return true;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "api/credential_list.h"
+#include "api/error_answer.h"
+#include "net/net_result.h"
+#include "text/clock.h"
+#include "xml/xml_document.h"
+
+namespace tessaly {
+
+// Sends one query address and gives back the transfer's result; tests put
+// fakes here.
+using QueryFetch = std::function<NetResult(const std::string& address, std::stop_token)>;
+
+// fetchResult() with every request option at its default.
+QueryFetch networkQueryFetch();
+
+// What the caller hears while one item is queried. Each may be left empty.
+struct ItemQueryEvents {
+  // Asked before every query; false sends nothing and the query counts as
+  // stopped (a copy worker waits here while its run is paused).
+  std::function<bool()> mayQuery;
+  // After each further query made because of a refusal.
+  std::function<void()> afterFurtherQuery;
+  // Once, when the last further query was refused as well.
+  std::function<void()> afterAllRefused;
+};
+
+enum class ItemQueryOutcome {
+  answered,        // the last query brought an answer that is not a refusal
+  refused,         // every set asked was refused
+  transferFailed,  // the last query brought no answer (see transfer)
+  noCredentials,   // there is no set to query with
+};
+
+struct ItemQueryResult {
+  ItemQueryOutcome outcome = ItemQueryOutcome::noCredentials;
+  // How many answers were refusals.
+  int refusals = 0;
+  // The gateway's words of the last refusal; empty when there was none.
+  GatewayRefusal lastRefusal;
+  // The result of the last query's transfer, without its body (the body is
+  // in the answer document).
+  NetResult transfer;
+};
+
+// One worker's item queries. Each ask builds the signed taobao.item.get
+// address with the worker's next credential set, fetches it and loads the
+// answer, and while the gateway refuses moves on to the next set, as
+// kFurtherQueriesPerCredentialSet allows. The last answer stays in answer()
+// for the item record to be read from.
+class ItemQuery {
+ public:
+  // `credentials` must outlive the query.
+  ItemQuery(const CredentialList& credentials, std::string gatewayHost, const Clock& clock,
+            QueryFetch fetch);
+
+  ItemQueryResult ask(std::string_view itemId, const ItemQueryEvents& events,
+                      std::stop_token stop);
+  const XmlDocument& answer() const { return m_answer; }
+
+ private:
+  bool queryRefused(std::string_view itemId, const CredentialSet& set,
+                    const ItemQueryEvents& events, std::stop_token stop);
+
+  const CredentialList& m_credentials;
+  const std::string m_gatewayHost;
+  const Clock& m_clock;
+  const QueryFetch m_fetch;
+  CredentialCursor m_cursor;
+  XmlDocument m_answer;
+  NetResult m_lastTransfer;
+  int m_refusals = 0;
+  GatewayRefusal m_lastRefusal;
+};
+
+}  // namespace tessaly

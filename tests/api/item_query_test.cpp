@@ -1,0 +1,144 @@
+#include "api/item_query.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/case_name.h"
+
+namespace tessaly {
+namespace {
+
+const std::string kItem =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><item_get_response><item><title>Cup</title>"
+    "</item></item_get_response>";
+const std::string kLimited =
+    "<error_response><code>7</code><msg>App Call Limited</msg>"
+    "<sub_code>accesscontrol.limited-by-app-access-count</sub_code>"
+    "<sub_msg>This ban will last for 1 more seconds</sub_msg></error_response>";
+const std::string kBadSignature =
+    "<error_response><code>25</code><msg>Invalid signature</msg></error_response>";
+
+NetResult answer(const std::string& body) { return NetResult{body, 200}; }
+NetResult timedOut() { return netFailure(NetFailure::timedOut, "no complete answer within 90 ms"); }
+
+struct QueryCase {
+  std::string label;
+  int sets;
+  std::vector<NetResult> replies;  // one per query, in turn
+  ItemQueryOutcome outcome;
+  int refusals;
+  GatewayRefusal lastRefusal;
+  NetFailure transferFailure;
+  std::string title;  // of the answer left in the document
+};
+
+class ItemQueryTest : public testing::TestWithParam<QueryCase> {};
+
+TEST_P(ItemQueryTest, GivesTheAnswerOrTheReason) {
+  const QueryCase& c = GetParam();
+  std::vector<CredentialSet> sets;
+  for (int i = 1; i <= c.sets; ++i) sets.push_back({"key" + std::to_string(i), "secret"});
+  const CredentialList list(sets);
+  std::vector<std::string> addresses;
+  ManualClock clock;
+  ItemQuery query(list, "gw.localhost", clock, [&](const std::string& address, std::stop_token) {
+    addresses.push_back(address);
+    return c.replies.at(addresses.size() - 1);
+  });
+  int further = 0;
+  int allRefused = 0;
+  ItemQueryEvents events;
+  events.afterFurtherQuery = [&] { ++further; };
+  events.afterAllRefused = [&] { ++allRefused; };
+
+  const ItemQueryResult result = query.ask("610000000001", events, {});
+  EXPECT_EQ(result.outcome, c.outcome);
+  EXPECT_EQ(result.refusals, c.refusals);
+  EXPECT_EQ(result.lastRefusal, c.lastRefusal);
+  EXPECT_EQ(result.transfer.failure, c.transferFailure);
+  EXPECT_EQ(result.transfer.body, "");
+  EXPECT_EQ(query.answer().text("@1/item/title"), c.title);
+  EXPECT_EQ(addresses.size(), c.replies.size());
+  EXPECT_EQ(further, static_cast<int>(c.replies.size()) - 1);
+  EXPECT_EQ(allRefused, c.outcome == ItemQueryOutcome::refused ? 1 : 0);
+  for (const std::string& address : addresses) {
+    EXPECT_TRUE(address.starts_with("http://gw.localhost/router/rest?")) << address;
+    EXPECT_NE(address.find("num_iid=610000000001&"), std::string::npos) << address;
+  }
+}
+
+const GatewayRefusal kLimitedWords{"7", "App Call Limited",
+                                   "accesscontrol.limited-by-app-access-count",
+                                   "This ban will last for 1 more seconds"};
+const GatewayRefusal kSignatureWords{"25", "Invalid signature", "", ""};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ItemQueryTest,
+    testing::Values(
+        QueryCase{"answered_at_once", 2, {answer(kItem)}, ItemQueryOutcome::answered, 0, {},
+                  NetFailure::none, "Cup"},
+        QueryCase{"answered_after_a_refusal",
+                  2,
+                  {answer(kLimited), answer(kItem)},
+                  ItemQueryOutcome::answered,
+                  1,
+                  kLimitedWords,
+                  NetFailure::none,
+                  "Cup"},
+        QueryCase{"every_set_refused_keeps_the_last_words",
+                  2,
+                  {answer(kLimited), answer(kLimited), answer(kBadSignature)},
+                  ItemQueryOutcome::refused,
+                  3,
+                  kSignatureWords,
+                  NetFailure::none,
+                  ""},
+        QueryCase{"no_answer", 2, {timedOut()}, ItemQueryOutcome::transferFailed, 0, {},
+                  NetFailure::timedOut, ""},
+        QueryCase{"no_answer_after_a_refusal",
+                  2,
+                  {answer(kLimited), timedOut()},
+                  ItemQueryOutcome::transferFailed,
+                  1,
+                  kLimitedWords,
+                  NetFailure::timedOut,
+                  ""},
+        QueryCase{"error_page_is_an_answer_without_an_item",
+                  1,
+                  {NetResult{"<html>502 Bad Gateway</html>", 502}},
+                  ItemQueryOutcome::answered,
+                  0,
+                  {},
+                  NetFailure::none,
+                  ""}),
+    testing_support::CaseName());
+
+TEST(ItemQueryStopTest, QueryThatMayNotBeSentIsStopped) {
+  const CredentialList list(std::vector<CredentialSet>{{"key", "secret"}});
+  int fetches = 0;
+  ItemQuery query(list, "gw.localhost", systemClock(), [&](const std::string&, std::stop_token) {
+    ++fetches;
+    return answer(kItem);
+  });
+  ItemQueryEvents events;
+  events.mayQuery = [] { return false; };
+  const ItemQueryResult result = query.ask("1", events, {});
+  EXPECT_EQ(result.outcome, ItemQueryOutcome::transferFailed);
+  EXPECT_EQ(result.transfer.failure, NetFailure::stopped);
+  EXPECT_EQ(fetches, 0);
+}
+
+TEST(ItemQueryStopTest, NoCredentialSetsSendNothing) {
+  const CredentialList list;
+  int fetches = 0;
+  ItemQuery query(list, "gw.localhost", systemClock(), [&](const std::string&, std::stop_token) {
+    ++fetches;
+    return answer(kItem);
+  });
+  EXPECT_EQ(query.ask("1", {}, {}).outcome, ItemQueryOutcome::noCredentials);
+  EXPECT_EQ(fetches, 0);
+}
+
+}  // namespace
+}  // namespace tessaly
