@@ -16,8 +16,7 @@ struct NamedId {
 
 struct ShopPlan {
   const char* name;
-  ShopLayout layout;
-  bool pageInfoSpan;
+  PageLayout layout;
   bool mall;
   int itemCount;
   std::size_t paddingBytes;
@@ -27,8 +26,7 @@ struct ShopPlan {
 
 const ShopPlan kShopPlans[] = {
     {"雅韵女装小铺",
-     ShopLayout::Permalink,
-     true,
+     PageLayout::Permalink,
      false,
      40,
      0,
@@ -38,16 +36,14 @@ const ShopPlan kShopPlans[] = {
        {"50010167", "半身裙"},
        {"50013194", "毛呢外套"}}}},
     {"潮流男装天猫店",
-     ShopLayout::ItemName,
-     false,
+     PageLayout::ItemName,
      true,
      40,
      0,
      true,
      {{{"50011123", "衬衫"}, {"50010158", "夹克"}, {"3035", "休闲裤"}, {"50000436", "T恤"}}}},
     {"居家百货店铺街",
-     ShopLayout::ShopStreet,
-     true,
+     PageLayout::ShopStreet,
      false,
      40,
      0,
@@ -57,8 +53,7 @@ const ShopPlan kShopPlans[] = {
        {"50016434", "收纳盒"},
        {"50001865", "抱枕"}}}},
     {"数码配件专营店",
-     ShopLayout::ItemNameWide,
-     false,
+     PageLayout::ItemNameWide,
      true,
      40,
      0,
@@ -68,8 +63,7 @@ const ShopPlan kShopPlans[] = {
        {"50008090", "移动电源"},
        {"50005050", "蓝牙耳机"}}}},
     {"户外运动大店",
-     ShopLayout::Permalink,
-     true,
+     PageLayout::Permalink,
      false,
      24,
      530000,
@@ -131,7 +125,6 @@ class CatalogueBuilder {
       shop.number = s + 1;
       shop.name = gbk(plan.name);
       shop.layout = plan.layout;
-      shop.pageInfoSpan = plan.pageInfoSpan;
       shop.paddingBytes = plan.paddingBytes;
       for (int c = 0; c < 3; ++c)
         shop.categories.push_back({shop.number * 100 + c + 1, gbk(kCategoryNames[c])});

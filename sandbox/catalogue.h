@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "collect/page_layout.h"
+
 namespace tessaly {
 
 // The deterministic demo catalogue. Texts are GBK; every address holds the
@@ -53,14 +55,6 @@ struct CatalogueItem {
   std::vector<CatalogueSku> skus;
 };
 
-// The four result-page layouts a shop's search pages come in.
-enum class ShopLayout {
-  Permalink,     // links with class permalink, prices after &yen;
-  ItemName,      // links with class item-name, prices in c-price spans
-  ShopStreet,    // links with a title attribute, prices as "N 元"
-  ItemNameWide,  // item-name links with further attributes before href
-};
-
 struct CatalogueCategory {
   int id = 0;
   std::string name;
@@ -69,9 +63,7 @@ struct CatalogueCategory {
 struct CatalogueShop {
   int number = 0;  // host shopN.localhost
   std::string name;
-  ShopLayout layout = ShopLayout::Permalink;
-  bool pageInfoSpan =
-      true;  // page count as <span class="page-info">, else <b class="ui-page-s-len">
+  PageLayout layout = PageLayout::Permalink;  // of its result pages, page info included
   int pageSize = 12;
   std::size_t paddingBytes = 0;  // filler before the result list
   std::vector<CatalogueCategory> categories;

@@ -82,8 +82,6 @@ void printRatio(const char* what, double budget, double actual, double cpu = -1)
 
 class QuietFrontEnd : public CollectFrontEnd {
  public:
-  std::string addressText() const override { return {}; }
-  void setAddressText(const std::string&) override {}
   void setAddButtonEnabled(bool) override {}
   void setItemCount(std::size_t) override {}
   void showProgress(const CollectProgress&) override {}
@@ -127,7 +125,7 @@ void benchReaders(int rounds) {
     OperationLog log;
     QuietFrontEnd frontEnd;
     IntakeState state;
-    state.setAddress({0, {}, sandbox.hostName("shop6")});
+    state.setAddress({ListAddressKind::None, {}, sandbox.hostName("shop6")});
     const std::atomic<CollectMode> mode{CollectMode::Shop};
     const auto start = SteadyClock::now();
     {
@@ -153,7 +151,7 @@ void benchReaders(int rounds) {
 
 struct ParseCase {
   const char* label;
-  ShopLayout layout;
+  PageLayout layout;
   bool cut;  // over kPageCutLength bytes (cut first), else just under it
   PageKind kind;
 };
@@ -204,11 +202,11 @@ void benchParse(int rounds) {
   const Catalogue catalogue = buildDemoCatalogue();
   const std::vector<const CatalogueItem*> items = catalogue.itemsOfShop(1);
   const ParseCase cases[] = {
-      {"parse, 512 KB page cut, layout 1", ShopLayout::Permalink, true, PageKind::Ordinary},
-      {"parse, 512,000-byte page, layout 1", ShopLayout::Permalink, false, PageKind::Ordinary},
-      {"parse, 512,000-byte page, layout 2", ShopLayout::ItemName, false, PageKind::NewShop},
-      {"parse, 512,000-byte page, layout 3", ShopLayout::ShopStreet, false, PageKind::ShopStreet},
-      {"parse, 512,000-byte page, layout 4 (all 4)", ShopLayout::ItemNameWide, false,
+      {"parse, 512 KB page cut, layout 1", PageLayout::Permalink, true, PageKind::Ordinary},
+      {"parse, 512,000-byte page, layout 1", PageLayout::Permalink, false, PageKind::Ordinary},
+      {"parse, 512,000-byte page, layout 2", PageLayout::ItemName, false, PageKind::NewShop},
+      {"parse, 512,000-byte page, layout 3", PageLayout::ShopStreet, false, PageKind::ShopStreet},
+      {"parse, 512,000-byte page, layout 4 (all 4)", PageLayout::ItemNameWide, false,
        PageKind::NewShop},
   };
   const int parses = 10 * rounds;

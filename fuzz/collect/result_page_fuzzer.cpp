@@ -4,10 +4,9 @@
 // bytes of any kind; a first byte of exactly 0x01 puts filler in front so the
 // page is over the cut length. Bit 7 set: the rest describes items (title,
 // id, price) that the sandbox's page builder lays out in one of the four
-// layouts (bits 0-1), with either page count form (bit 3), over the cut
-// length when bits 2-6 are 0 0 0 0 1; the parser must give back exactly those
-// items in page order, each price with its own item. Pages over the cut
-// length cost far more a run, so only a few first-byte values make them.
+// layouts (bits 0-1), over the cut length when bits 2-6 are 0 0 0 0 1; the parser must give back
+// exactly those items in page order, each price with its own item. Pages over the cut length cost
+// far more a run, so only a few first-byte values make them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -89,15 +88,12 @@ class Reader {
 
 // Items laid out by the sandbox's page builder.
 void builtPage(std::uint8_t mode, std::string_view input) {
-  static const ShopLayout layouts[] = {ShopLayout::Permalink, ShopLayout::ItemName,
-                                       ShopLayout::ShopStreet, ShopLayout::ItemNameWide};
-  static const PageKind kinds[] = {PageKind::Ordinary, PageKind::NewShop, PageKind::ShopStreet,
-                                   PageKind::NewShop};
+  static const PageLayout layouts[] = {PageLayout::Permalink, PageLayout::ItemName,
+                                       PageLayout::ShopStreet, PageLayout::ItemNameWide};
   CatalogueShop shop;
   shop.number = 1;
   shop.name = "shop";
   shop.layout = layouts[mode & 3];
-  shop.pageInfoSpan = (mode & 8) != 0;
   const bool large = (mode & 0x74) == 0x04;
   shop.paddingBytes = large ? kPageCutLength + 1 : 0;
 
@@ -124,7 +120,7 @@ void builtPage(std::uint8_t mode, std::string_view input) {
   std::string page = resultPage(shop, matches, 1);
   require((page.size() > kPageCutLength) == large);
   const ResultPage result = ResultPageParser(kPrefix).parse(page);
-  require(result.kind == kinds[mode & 3]);
+  require(result.kind == pageLayoutRow(shop.layout).kind);
   require(result.rows.size() == items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     const ItemListRow& row = result.rows[i];

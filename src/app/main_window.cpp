@@ -36,6 +36,7 @@
 #include "app/settings_page.h"
 #include "app/skin.h"
 #include "app/thread_batch.h"
+#include "collect/address_box.h"
 #include "collect/address_intake.h"
 #include "collect/item_list_commands.h"
 #include "copy/copy_run.h"
@@ -143,9 +144,10 @@ class MainWindow::CopyBridge : public CopyFrontEnd {
   ThreadBatch<CopyProgress>* m_progress = nullptr;  // owned by the window
 };
 
-// Collection's requests. The address box is read and written on the
-// window's thread by the intake itself; the rest may come from readers.
-class MainWindow::CollectBridge : public CollectFrontEnd {
+// Collection's requests, and the address box's text for the box's prompts
+// and for "添加到列表". The address box is read and written on the window's
+// thread only; the rest may come from readers.
+class MainWindow::CollectBridge : public CollectFrontEnd, public AddressBoxControl {
  public:
   // Readers report progress per page; only the latest is shown.
   explicit CollectBridge(MainWindow& window) : m_window(window) {
@@ -157,8 +159,8 @@ class MainWindow::CollectBridge : public CollectFrontEnd {
         });
   }
 
-  std::string addressText() const override { return toGbk(m_window.m_collect->addressBox->text()); }
-  void setAddressText(const std::string& address) override {
+  std::string text() const override { return toGbk(m_window.m_collect->addressBox->text()); }
+  void setText(const std::string& address) override {
     m_window.m_collect->addressBox->setText(fromGbk(address));
   }
   void setAddButtonEnabled(bool enabled) override {
@@ -231,6 +233,7 @@ MainWindow::MainWindow(StartupData startup, QWidget* parent)
       std::make_unique<ItemListCommands>(m_list, *m_collectBridge, m_startup.hosts, m_startup.home);
   m_intake = std::make_unique<AddressIntake>(m_list, m_log, *m_collectBridge, m_startup.hosts,
                                              webPageFetch());
+  m_addressBox = std::make_unique<AddressBox>(*m_collectBridge, *m_intake);
   m_copyRun = std::make_unique<CopyRun>(m_list, m_log, m_options, *m_copyBridge);
 
   setDefaultSavePath();
@@ -255,6 +258,7 @@ MainWindow::~MainWindow() {
   m_collect->blockSignals(true);
   // Workers and readers end before the controls and bridges they report to.
   m_copyRun.reset();
+  m_addressBox.reset();
   m_intake.reset();
   // The model detaches from m_list when it goes, so it must go before the
   // members do, not later with the window's children.
@@ -386,7 +390,7 @@ void MainWindow::showPage(int k) {
   m_banner->setPixmap(bannerPicture(page.banner, QSize(703, 48)));
   m_description->setText(text(page.description));
   if (page.addressLabel) m_collect->addressLabel->setText(text(page.addressLabel));
-  if (page.mode != CollectMode::None) m_intake->setCollectMode(page.mode);
+  if (page.mode != CollectMode::None) m_addressBox->setCollectMode(page.mode);
 }
 
 void MainWindow::confirmExit() {
@@ -460,10 +464,10 @@ void MainWindow::saveSettingsPage() {
 
 void MainWindow::connectCollectPage() {
   CollectPage* page = m_collect;
-  connect(page->addButton, &QPushButton::clicked, this, [this] { m_intake->addToList(); });
-  connect(page->addressBox, &QLineEdit::returnPressed, this, [this] { m_intake->addToList(); });
-  connect(page, &CollectPage::addressBoxLeft, this, [this] { m_intake->addressBoxLostFocus(); });
-  connect(page, &CollectPage::addressBoxPressed, this, [this] { m_intake->addressBoxPressed(); });
+  connect(page->addButton, &QPushButton::clicked, this, [this] { m_addressBox->addToList(); });
+  connect(page->addressBox, &QLineEdit::returnPressed, this, [this] { m_addressBox->addToList(); });
+  connect(page, &CollectPage::addressBoxLeft, this, [this] { m_addressBox->lostFocus(); });
+  connect(page, &CollectPage::addressBoxPressed, this, [this] { m_addressBox->pressed(); });
   connect(page->changePath, &QPushButton::clicked, this, &MainWindow::changeSavePath);
   connect(page->savePathBox, &QLineEdit::textChanged, this, &MainWindow::updateCopyOptions);
 }
@@ -491,7 +495,7 @@ void MainWindow::connectListCommands() {
   connect(page->exportList, &QPushButton::clicked, this, &MainWindow::exportList);
   connect(page->importList, &QPushButton::clicked, this, &MainWindow::importList);
   connect(page->example, &QPushButton::clicked, this,
-          [this] { m_listCommands->putExampleAddress(); });
+          [this] { m_listCommands->putExampleAddress(*m_collectBridge); });
 
   m_listMenu = new QMenu(text("列表菜单"), this);
   m_listMenu->setObjectName(text("列表菜单"));

@@ -22,6 +22,7 @@ class QTabWidget;
 
 namespace tessaly {
 
+class AddressBox;
 class AddressIntake;
 class CollectPage;
 class CompletionWindow;
@@ -120,6 +121,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<CollectBridge> m_collectBridge;
   std::unique_ptr<ItemListCommands> m_listCommands;
   std::unique_ptr<AddressIntake> m_intake;
+  std::unique_ptr<AddressBox> m_addressBox;
   std::unique_ptr<CopyRun> m_copyRun;
 };
 

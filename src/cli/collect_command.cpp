@@ -71,11 +71,8 @@ std::optional<CollectArguments> parseArguments(const std::vector<std::string>& a
 // Log lines to the terminal as UTF-8, progress on the error stream.
 class TerminalFrontEnd : public CollectFrontEnd {
  public:
-  TerminalFrontEnd(std::string address, std::ostream& err)
-      : m_address(std::move(address)), m_err(err) {}
+  explicit TerminalFrontEnd(std::ostream& err) : m_err(err) {}
 
-  std::string addressText() const override { return m_address; }
-  void setAddressText(const std::string& text) override { m_address = text; }
   void setAddButtonEnabled(bool) override {}
   void setItemCount(std::size_t) override {}
   void showProgress(const CollectProgress& progress) override {
@@ -89,7 +86,6 @@ class TerminalFrontEnd : public CollectFrontEnd {
   }
 
  private:
-  std::string m_address;
   std::ostream& m_err;
   std::mutex m_mutex;
 };
@@ -121,12 +117,11 @@ int runCollectCommand(const std::vector<std::string>& args,
     std::lock_guard lock(outMutex);
     out << terminalLine(line) << std::flush;
   });
-  TerminalFrontEnd frontEnd(utf8ToGbk(parsed->address), err);
+  TerminalFrontEnd frontEnd(err);
   {
     AddressIntake intake(list, log, frontEnd, hosts, webPageFetch());
     intake.setCollectMode(parsed->mode);
-    frontEnd.setAddressText(utf8ToGbk(parsed->address));
-    intake.addToList();
+    intake.addToList(utf8ToGbk(parsed->address));
     intake.waitUntilIdle();
   }
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "collect/page_layout.h"
 #include "text/code_page.h"
 #include "text/marker_search.h"
 #include "text/number_text.h"
@@ -51,31 +52,8 @@ AddressIntake::~AddressIntake() {
   // m_readers stops and joins its readers in its own destructor.
 }
 
-void AddressIntake::setCollectMode(CollectMode mode) {
-  if (mode != m_mode.load()) m_frontEnd.setAddressText(collectModePrompt(mode));
-  m_mode = mode;
-}
-
-void AddressIntake::addressBoxLostFocus() {
-  if (m_frontEnd.addressText().empty()) {
-    const std::string prompt = collectModePrompt(m_mode.load());
-    if (!prompt.empty()) m_frontEnd.setAddressText(prompt);
-  }
-}
-
-void AddressIntake::addressBoxPressed() {
-  const std::string text = m_frontEnd.addressText();
-  for (CollectMode mode : {CollectMode::SingleItem, CollectMode::List, CollectMode::Shop}) {
-    if (text == collectModePrompt(mode)) {
-      m_frontEnd.setAddressText({});
-      return;
-    }
-  }
-}
-
-void AddressIntake::addToList(Completion done) {
+void AddressIntake::addToList(std::string address, Completion done) {
   const CollectMode mode = m_mode.load();
-  const std::string address = m_frontEnd.addressText();
   if (mode == CollectMode::None || trimText(address).empty()) {
     if (done) done(IntakeOutcome::Ignored);
     return;
@@ -93,21 +71,22 @@ void AddressIntake::addToList(Completion done) {
   // The previous intake thread has finished its work; joining it is quick.
   if (m_intake.joinable()) m_intake.join();
   m_frontEnd.setAddButtonEnabled(false);
-  m_intake = std::jthread([this, address, mode, done = std::move(done)](std::stop_token stop) {
-    const IntakeOutcome outcome = runIntake(address, mode, stop);
-    if (done) done(outcome);
-    {
-      std::lock_guard lock(m_mutex);
-      m_phase = Phase::Finishing;
-    }
-    // A stopped intake belongs to a closing owner: the window is left alone.
-    if (!stop.stop_requested()) m_frontEnd.setAddButtonEnabled(true);
-    {
-      std::lock_guard lock(m_mutex);
-      if (m_phase == Phase::Finishing) m_phase = Phase::Idle;
-    }
-    m_intakeEnded.notify_all();
-  });
+  m_intake = std::jthread(
+      [this, address = std::move(address), mode, done = std::move(done)](std::stop_token stop) {
+        const IntakeOutcome outcome = runIntake(address, mode, stop);
+        if (done) done(outcome);
+        {
+          std::lock_guard lock(m_mutex);
+          m_phase = Phase::Finishing;
+        }
+        // A stopped intake belongs to a closing owner: the window is left alone.
+        if (!stop.stop_requested()) m_frontEnd.setAddButtonEnabled(true);
+        {
+          std::lock_guard lock(m_mutex);
+          if (m_phase == Phase::Finishing) m_phase = Phase::Idle;
+        }
+        m_intakeEnded.notify_all();
+      });
 }
 
 void AddressIntake::waitUntilIdle() {
@@ -121,7 +100,7 @@ void AddressIntake::waitUntilIdle() {
 IntakeOutcome AddressIntake::runIntake(const std::string& address, CollectMode mode,
                                        const std::stop_token& stop) {
   IntakeAddress state = m_state.address();
-  state.listAddressKind = 0;
+  state.listAddressKind = ListAddressKind::None;
   state.listKey.clear();
   m_state.setAddress(state);
   switch (mode) {
@@ -205,9 +184,7 @@ IntakeOutcome AddressIntake::countPages(const std::string& page) {
 
   const std::string hits = trimText(textBetween(page, hitsStart, hitsEnd));
   m_log.append(found + hits + goods);
-  std::string pageInfo = textBetween(page, "<span class=\"page-info\">", "</span>");
-  if (pageInfo.empty()) pageInfo = textBetween(page, "<b class=\"ui-page-s-len\">", "</b>");
-  const std::string pagesText = textAfterLast(pageInfo, "/");
+  const std::string pagesText = textAfterLast(readPageInfo(page), "/");
   const double pages = readNumber(pagesText);
   if (!(std::fabs(pages) > 0.0000001)) {
     m_log.append(noPages);

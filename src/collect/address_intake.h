@@ -21,7 +21,7 @@ namespace tessaly {
 
 // How one "添加到列表" ended.
 enum class IntakeOutcome {
-  Ignored,         // no mode chosen, or the address box was blank
+  Ignored,         // no mode chosen, or the address was blank
   Busy,            // an earlier intake's first fetch was still running
   ItemAdded,       // single item: one row appended
   Refused,         // the address or its page was not recognised
@@ -30,8 +30,9 @@ enum class IntakeOutcome {
   Stopped,         // the intake was abandoned because its owner is closing
 };
 
-// The command "添加到列表" with the address box behaviour around it, and the
-// page readers it hands over to. The first fetch runs on a thread of the
+// The command "添加到列表" on an address, and the page readers it hands over
+// to. The address comes from whoever gives the command: the window's address
+// box (see AddressBox) or the command line. The first fetch runs on a thread of the
 // intake's own, so the window never waits on the network; its effects (log
 // lines, the row, the readers) come in the same order as if it had run on the
 // caller's thread. The destructor abandons a running intake and stops and
@@ -46,21 +47,17 @@ class AddressIntake {
   AddressIntake(const AddressIntake&) = delete;
   AddressIntake& operator=(const AddressIntake&) = delete;
 
-  // From the toolbar: a new mode replaces the address box text by its prompt.
-  void setCollectMode(CollectMode mode);
+  // The mode the next intake reads its address in; running page readers
+  // read it again for every page.
+  void setCollectMode(CollectMode mode) { m_mode = mode; }
   CollectMode collectMode() const { return m_mode.load(); }
 
-  // The address box lost focus: a blank box shows the prompt of the mode.
-  void addressBoxLostFocus();
-  // The address box was clicked: a prompt text is removed.
-  void addressBoxPressed();
-
-  // Reads the address box on the calling thread, disables the button and
-  // runs the intake on its own thread; `done` runs there at the end, before
+  // Takes `address` as typed (GBK), disables the button and runs the intake
+  // on its own thread; `done` runs there at the end, before
   // the button is enabled again. Ignored and Busy (an intake still running,
   // or a call from the intake's own thread) are answered at once on the
   // calling thread. The front end's calls must not wait for its own thread.
-  void addToList(Completion done = {});
+  void addToList(std::string address, Completion done = {});
 
   // Blocks until the intake and every page reader have ended.
   void waitUntilIdle();

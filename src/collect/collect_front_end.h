@@ -19,10 +19,6 @@ class CollectFrontEnd {
  public:
   virtual ~CollectFrontEnd() = default;
 
-  // The address box (`编辑框1`); read and written on the front end's thread.
-  virtual std::string addressText() const = 0;
-  virtual void setAddressText(const std::string& text) = 0;
-
   // The "添加到列表" button: disabled while intake's first fetch runs. Any thread.
   virtual void setAddButtonEnabled(bool enabled) = 0;
 
@@ -34,6 +30,16 @@ class CollectFrontEnd {
 
   // A message box; an empty title means the box has no title of its own.
   virtual void showMessage(const std::string& title, const std::string& text) = 0;
+};
+
+// The text of the window's address box (`编辑框1`), GBK, read and written
+// on the window's thread. Only the window has one; the command line hands
+// its address to the intake directly.
+class AddressBoxControl {
+ public:
+  virtual ~AddressBoxControl() = default;
+  virtual std::string text() const = 0;
+  virtual void setText(const std::string& text) = 0;
 };
 
 }  // namespace tessaly

@@ -7,11 +7,17 @@
 
 namespace tessaly {
 
-// What a category-list address names: 0 no key found, 1 a "scid" key,
-// 2 a "catId" key (also from a "category-" address), 3 a search address.
+// What a category-list address names; the result-page addresses differ by it.
+enum class ListAddressKind {
+  None,           // no category key found
+  ScidKey,        // a "scid" key
+  CatIdKey,       // a "catId" key, also from a "category-" address
+  SearchAddress,  // a search address, read again with the page number appended
+};
+
 struct ListAddress {
-  int kind = 0;
-  std::string key;  // the key value, the whole trimmed address for kind 3
+  ListAddressKind kind = ListAddressKind::None;
+  std::string key;  // the key value; the whole trimmed address for a search address
 
   friend bool operator==(const ListAddress&, const ListAddress&) = default;
 };
@@ -22,7 +28,7 @@ ListAddress classifyListAddress(std::string_view address);
 
 // The intake's findings that the page readers read for every page.
 struct IntakeAddress {
-  int listAddressKind = 0;
+  ListAddressKind listAddressKind = ListAddressKind::None;
   std::string listKey;
   std::string shopHost;
 };

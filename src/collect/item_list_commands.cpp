@@ -130,9 +130,9 @@ std::optional<std::filesystem::path> ItemListCommands::writeSpreadsheet() {
   return path;
 }
 
-void ItemListCommands::putExampleAddress() {
+void ItemListCommands::putExampleAddress(AddressBoxControl& addressBox) {
   const std::string address = exampleShopAddress(m_hosts);
-  if (!address.empty()) m_frontEnd.setAddressText(address);
+  if (!address.empty()) addressBox.setText(address);
 }
 
 }  // namespace tessaly

@@ -52,7 +52,7 @@ class ItemListCommands {
   std::optional<std::filesystem::path> writeSpreadsheet();
 
   // Puts the example shop address into the address box.
-  void putExampleAddress();
+  void putExampleAddress(AddressBoxControl& addressBox);
 
  private:
   ItemList& m_list;

@@ -18,17 +18,18 @@ std::optional<std::string> resultPageAddress(CollectMode mode, const IntakeAddre
   }
   if (mode != CollectMode::List) return std::nullopt;
   switch (address.listAddressKind) {
-    case 1:
+    case ListAddressKind::ScidKey:
       return "http://" + address.shopHost + "/search.htm?&search=y&scid=" + address.listKey +
              "&viewType=grid&orderType=_hotsell&pageNum=" + number;
-    case 2:
+    case ListAddressKind::CatIdKey:
       return "http://" + address.shopHost + "/search.htm?&search=y&catId=" + address.listKey +
              "&viewType=grid&orderType=_hotsell&pageNum=" + number;
-    case 3:
+    case ListAddressKind::SearchAddress:
       return address.listKey + number;
-    default:
-      return std::nullopt;
+    case ListAddressKind::None:
+      break;
   }
+  return std::nullopt;
 }
 
 PageReaders::PageReaders(PageReaderSinks sinks, IntakeState& state,

@@ -1,54 +1,11 @@
 #include "collect/result_page.h"
 
-#include <array>
 #include <utility>
 
 #include "text/code_page.h"
 #include "text/marker_search.h"
 
 namespace tessaly {
-
-namespace {
-
-struct PatternPair {
-  PageKind kind;
-  std::string items;
-  std::string prices;
-};
-
-// Tried in this order; the first pair whose item pattern matches decides.
-const std::array<PatternPair, 4>& patternPairs() {
-  static const std::array<PatternPair, 4> pairs{{
-      {PageKind::Ordinary,
-       "<a target=\"_blank\" href=\"(.*?)\" class=\"permalink\" style=\"\">\n(.*?)\n\\s*</a>",
-       "&yen;</s><strong>(.*?)</strong>\n"},
-      {PageKind::NewShop, "<a class=\"item-name\" href=\".*?id=(.*?)\" target=\"_blank\">(.*?)</a>",
-       "<span class=\"c-price\">(.*?)</span>"},
-      {PageKind::ShopStreet, "<a title=\"(.*?)\"  href=\".*?id=(.*?)\" target=\"_blank\">",
-       utf8ToGbk("<strong>(.*?) 元</strong>")},
-      {PageKind::NewShop,
-       "<a class=\"item-name\" .*? href=\".*?id=(.*?)\" target=\"_blank\">(.*?)</a>",
-       "<span class=\"c-price\">(.*?)</span>"},
-  }};
-  return pairs;
-}
-
-}  // namespace
-
-std::string pageKindText(PageKind kind) {
-  static const std::string ordinary = utf8ToGbk("普通");
-  static const std::string newShop = utf8ToGbk("旺铺");
-  static const std::string shopStreet = utf8ToGbk("店铺街");
-  switch (kind) {
-    case PageKind::Ordinary:
-      return ordinary;
-    case PageKind::NewShop:
-      return newShop;
-    case PageKind::ShopStreet:
-      return shopStreet;
-  }
-  return {};
-}
 
 void cutLargePage(std::string& pageText) {
   if (pageText.size() <= kPageCutLength) return;
@@ -75,34 +32,24 @@ ResultPage ResultPageParser::parse(std::string& pageText) {
   // pattern: the page is converted for all of them once.
   const RegexSubject subject(pageText);
   int itemCount = 0;
-  for (const PatternPair& pair : patternPairs()) {
-    page.kind = pair.kind;
-    m_items.create(pair.items);
+  const PageLayoutRow* matched = nullptr;
+  for (const PageLayoutRow& layout : pageLayouts()) {
+    page.kind = layout.kind;
+    m_items.create(layout.itemPattern);
     itemCount = m_items.execute(subject);
     if (itemCount > 0) {
-      m_prices.create(pair.prices);
+      m_prices.create(layout.pricePattern);
       m_prices.execute(subject);
+      matched = &layout;
       break;
     }
   }
+  if (matched == nullptr) return page;
   for (int i = 1; i <= itemCount; ++i) {
-    std::string id;
-    std::string name;
-    switch (page.kind) {
-      case PageKind::Ordinary:
-        id = textBetween(m_items.subMatch(i, 1), "id=", "&");
-        name = m_items.subMatch(i, 2);
-        break;
-      case PageKind::NewShop:
-        id = m_items.subMatch(i, 1);
-        name = m_items.subMatch(i, 2);
-        break;
-      case PageKind::ShopStreet:
-        id = m_items.subMatch(i, 2);
-        name = m_items.subMatch(i, 1);
-        break;
-    }
+    std::string id = m_items.subMatch(i, matched->idGroup);
+    if (matched->idInLinkQuery) id = textBetween(id, "id=", "&");
     if (id.empty()) continue;
+    std::string name = m_items.subMatch(i, matched->nameGroup);
     std::string address = m_itemAddressPrefix + id;
     page.rows.push_back(
         {std::move(name), m_prices.subMatch(i, 1), std::move(address), std::move(id)});

@@ -4,17 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "collect/page_layout.h"
 #include "shared/item_list.h"
 #include "text/regex_matcher.h"
 
 namespace tessaly {
-
-// The layout a result page was recognised as. It only selects which groups
-// of the item pattern hold the id and the name.
-enum class PageKind { Ordinary, NewShop, ShopStreet };  // 普通, 旺铺, 店铺街
-
-// The kind as the pages name it, in GBK.
-std::string pageKindText(PageKind kind);
 
 // Pages longer than this many bytes are cut before the patterns run.
 inline constexpr std::size_t kPageCutLength = 512000;
@@ -29,9 +23,9 @@ struct ResultPage {
   std::vector<ItemListRow> rows;  // in page order, rows without an id left out
 };
 
-// Recognises the layout of one shop or category result page by trying four
-// pattern pairs (items, prices) in order and turns every item match into a
-// row. Owns its two matchers, so each page reader has one of its own.
+// Recognises the layout of one shop or category result page by trying the
+// item pattern of every layout in table order and turns every item match of
+// the first that matches into a row. Owns its two matchers, so each page reader has one of its own.
 class ResultPageParser {
  public:
   // `itemAddressPrefix` is "http://" + item-page host + "/item.htm?id=".

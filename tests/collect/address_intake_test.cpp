@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "collect/address_box.h"
 #include "collect_harness.h"
 #include "support/case_name.h"
 
@@ -16,10 +17,12 @@ namespace {
 using testing_support::CollectHarness;
 using testing_support::gbk;
 
+using Kind = ListAddressKind;
+
 struct ListAddressCase {
   std::string label;
   std::string address;
-  int kind;
+  Kind kind;
   std::string key;
 };
 
@@ -33,22 +36,25 @@ TEST_P(ListAddressTest, FourTestsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ListAddressTest,
     ::testing::Values(
-        ListAddressCase{"scid_key", "http://s.test/search.htm?search=y&scid=55&x=1", 1, "55"},
-        ListAddressCase{"scid_key_trimmed", "http://s.test/search.htm?a=1&scid= 56 &", 1, "56"},
-        ListAddressCase{"scid_first_after_question_mark", "http://s.test/search.htm?scid=55&x=1", 1,
-                        ""},
-        ListAddressCase{"catid_key", "http://s.test/search.htm?search=y&catId=77&x", 2, "77"},
+        ListAddressCase{"scid_key", "http://s.test/search.htm?search=y&scid=55&x=1", Kind::ScidKey,
+                        "55"},
+        ListAddressCase{"scid_key_trimmed", "http://s.test/search.htm?a=1&scid= 56 &",
+                        Kind::ScidKey, "56"},
+        ListAddressCase{"scid_first_after_question_mark", "http://s.test/search.htm?scid=55&x=1",
+                        Kind::ScidKey, ""},
+        ListAddressCase{"catid_key", "http://s.test/search.htm?search=y&catId=77&x", Kind::CatIdKey,
+                        "77"},
         ListAddressCase{"catid_only_after_question_mark", "http://s.test/search.htm?catId=77&x=1",
-                        2, ""},
+                        Kind::CatIdKey, ""},
         ListAddressCase{"catid_presence_is_case_sensitive",
-                        "http://s.test/search.htm?a=1&CATID=77&", 0, ""},
-        ListAddressCase{"category_page", "http://s.test/category-123.htm", 2, "123"},
+                        "http://s.test/search.htm?a=1&CATID=77&", Kind::None, ""},
+        ListAddressCase{"category_page", "http://s.test/category-123.htm", Kind::CatIdKey, "123"},
         ListAddressCase{"scid_and_category_end_as_category",
-                        "http://s.test/category-123.htm?a=1&scid=9&", 2, "123"},
+                        "http://s.test/category-123.htm?a=1&scid=9&", Kind::CatIdKey, "123"},
         ListAddressCase{"search_address_whole_trimmed",
-                        " http://s.test/search.htm?searcy_type=item&q=x ", 3,
+                        " http://s.test/search.htm?searcy_type=item&q=x ", Kind::SearchAddress,
                         "http://s.test/search.htm?searcy_type=item&q=x"},
-        ListAddressCase{"no_key", "http://s.test/index.htm", 0, ""}),
+        ListAddressCase{"no_key", "http://s.test/index.htm", Kind::None, ""}),
     testing_support::CaseName());
 
 // One intake over fixture pages: what it logged, fetched and added.
@@ -321,14 +327,13 @@ TEST(AddressIntakeButtonTest, SecondClickWhileTheFirstFetchRunsIsBusy) {
   };
   AddressIntake intake(list, log, frontEnd, CollectHarness::testHosts(), fetch);
   intake.setCollectMode(CollectMode::SingleItem);
-  frontEnd.setAddressText("http://item.test/5");
-  intake.addToList();
+  intake.addToList("http://item.test/5");
   {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return fetching; });
   }
   IntakeOutcome second = IntakeOutcome::Stopped;
-  intake.addToList([&second](IntakeOutcome o) { second = o; });
+  intake.addToList("http://item.test/5", [&second](IntakeOutcome o) { second = o; });
   EXPECT_EQ(second, IntakeOutcome::Busy);
   {
     std::lock_guard lock(mutex);
@@ -340,34 +345,53 @@ TEST(AddressIntakeButtonTest, SecondClickWhileTheFirstFetchRunsIsBusy) {
   EXPECT_EQ(frontEnd.buttonStates, (std::vector<bool>{false, true}));
 }
 
-TEST(AddressIntakeModeTest, PromptsFollowTheMode) {
+TEST(AddressBoxTest, PromptsFollowTheMode) {
   CollectHarness h;
-  h.frontEnd.setAddressText("typed");
-  h.intake.addressBoxLostFocus();
-  EXPECT_EQ(h.frontEnd.addressText(), "typed");
-  h.frontEnd.setAddressText("");
-  h.intake.addressBoxLostFocus();  // no mode yet: no prompt
-  EXPECT_EQ(h.frontEnd.addressText(), "");
+  testing_support::TextAddressBox box;
+  AddressBox addressBox(box, h.intake);
+  box.setText("typed");
+  addressBox.lostFocus();
+  EXPECT_EQ(box.text(), "typed");
+  box.setText("");
+  addressBox.lostFocus();  // no mode yet: no prompt
+  EXPECT_EQ(box.text(), "");
 
-  h.intake.setCollectMode(CollectMode::List);
-  EXPECT_EQ(gbkToUtf8(h.frontEnd.addressText()), "请输入列表地址");
-  h.frontEnd.setAddressText("http://s.test/category-1.htm");
-  h.intake.setCollectMode(CollectMode::List);  // same mode: the box stays
-  EXPECT_EQ(h.frontEnd.addressText(), "http://s.test/category-1.htm");
-  h.intake.setCollectMode(CollectMode::Shop);
-  EXPECT_EQ(gbkToUtf8(h.frontEnd.addressText()), "请输入店铺地址");
+  addressBox.setCollectMode(CollectMode::List);
+  EXPECT_EQ(gbkToUtf8(box.text()), "请输入列表地址");
+  EXPECT_EQ(h.intake.collectMode(), CollectMode::List);
+  box.setText("http://s.test/category-1.htm");
+  addressBox.setCollectMode(CollectMode::List);  // same mode: the box stays
+  EXPECT_EQ(box.text(), "http://s.test/category-1.htm");
+  addressBox.setCollectMode(CollectMode::Shop);
+  EXPECT_EQ(gbkToUtf8(box.text()), "请输入店铺地址");
 
-  h.intake.addressBoxPressed();  // a prompt is removed on click
-  EXPECT_EQ(h.frontEnd.addressText(), "");
-  h.intake.addressBoxLostFocus();
-  EXPECT_EQ(gbkToUtf8(h.frontEnd.addressText()), "请输入店铺地址");
-  h.intake.setCollectMode(CollectMode::SingleItem);
-  h.frontEnd.setAddressText(gbk("请输入列表地址"));  // any of the three prompts
-  h.intake.addressBoxPressed();
-  EXPECT_EQ(h.frontEnd.addressText(), "");
-  h.frontEnd.setAddressText("http://x.test/");
-  h.intake.addressBoxPressed();
-  EXPECT_EQ(h.frontEnd.addressText(), "http://x.test/");
+  addressBox.pressed();  // a prompt is removed on click
+  EXPECT_EQ(box.text(), "");
+  addressBox.lostFocus();
+  EXPECT_EQ(gbkToUtf8(box.text()), "请输入店铺地址");
+  addressBox.setCollectMode(CollectMode::SingleItem);
+  box.setText(gbk("请输入列表地址"));  // any of the three prompts
+  addressBox.pressed();
+  EXPECT_EQ(box.text(), "");
+  box.setText("http://x.test/");
+  addressBox.pressed();
+  EXPECT_EQ(box.text(), "http://x.test/");
+}
+
+// "添加到列表" hands the box text as typed, spaces included, to the intake.
+TEST(AddressBoxTest, AddToListTakesTheBoxTextAsTyped) {
+  CollectHarness h;
+  testing_support::TextAddressBox box;
+  AddressBox addressBox(box, h.intake);
+  addressBox.setCollectMode(CollectMode::SingleItem);
+  box.setText(" http://item.test/7 ");
+  h.pages.set(" http://item.test/7 ", "<title>T</title>itemId:\"7\",");
+  IntakeOutcome outcome = IntakeOutcome::Stopped;
+  addressBox.addToList([&outcome](IntakeOutcome o) { outcome = o; });
+  h.intake.waitUntilIdle();
+  EXPECT_EQ(outcome, IntakeOutcome::ItemAdded);
+  ASSERT_EQ(h.list.size(), 1u);
+  EXPECT_EQ(h.list.rows()[0].address, " http://item.test/7 ");
 }
 
 }  // namespace

@@ -15,14 +15,6 @@ namespace tessaly::testing_support {
 // A front end that remembers everything collection asked of it.
 class RecordingFrontEnd : public CollectFrontEnd {
  public:
-  std::string addressText() const override {
-    std::lock_guard lock(m_mutex);
-    return m_address;
-  }
-  void setAddressText(const std::string& text) override {
-    std::lock_guard lock(m_mutex);
-    m_address = text;
-  }
   void setAddButtonEnabled(bool enabled) override {
     std::lock_guard lock(m_mutex);
     buttonStates.push_back(enabled);
@@ -52,7 +44,16 @@ class RecordingFrontEnd : public CollectFrontEnd {
 
  private:
   mutable std::mutex m_mutex;
-  std::string m_address;
+};
+
+// An address box that holds its text.
+class TextAddressBox : public AddressBoxControl {
+ public:
+  std::string text() const override { return m_text; }
+  void setText(const std::string& text) override { m_text = text; }
+
+ private:
+  std::string m_text;
 };
 
 // Pages by address; an unknown address gives an empty body like a failed

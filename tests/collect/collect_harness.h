@@ -26,9 +26,8 @@ struct CollectHarness {
 
   IntakeOutcome run(CollectMode mode, const std::string& address) {
     intake.setCollectMode(mode);
-    frontEnd.setAddressText(address);
     IntakeOutcome outcome = IntakeOutcome::Stopped;
-    intake.addToList([&outcome](IntakeOutcome o) { outcome = o; });
+    intake.addToList(address, [&outcome](IntakeOutcome o) { outcome = o; });
     intake.waitUntilIdle();
     return outcome;
   }

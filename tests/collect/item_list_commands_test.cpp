@@ -117,8 +117,9 @@ TEST_F(CommandsFixture, ClearAndDeleteSetTheCountLabel) {
 
 TEST_F(CommandsFixture, ExampleAddressUsesTheConfiguredShop) {
   ItemListCommands commands(list, frontEnd, hosts, folder);
-  commands.putExampleAddress();
-  EXPECT_EQ(frontEnd.addressText(), "http://shop9.test:8123/?spm=2013.1.1000126.21.RMDUSH");
+  testing_support::TextAddressBox box;
+  commands.putExampleAddress(box);
+  EXPECT_EQ(box.text(), "http://shop9.test:8123/?spm=2013.1.1000126.21.RMDUSH");
 }
 
 TEST_F(CommandsFixture, ExportAndImportReportAsTheyWent) {

@@ -19,6 +19,7 @@ namespace {
 
 using testing_support::CollectHarness;
 using testing_support::gbk;
+using Kind = ListAddressKind;
 
 struct AddressCase {
   std::string label;
@@ -38,29 +39,33 @@ TEST_P(ResultPageAddressTest, BuildsTheAddressOfPageP) {
 INSTANTIATE_TEST_SUITE_P(
     ModesAndKinds, ResultPageAddressTest,
     ::testing::Values(
-        AddressCase{
-            "shop", CollectMode::Shop, {0, "", "s.test"}, 7, "http://s.test/search.htm?&pageNum=7"},
+        AddressCase{"shop",
+                    CollectMode::Shop,
+                    {Kind::None, "", "s.test"},
+                    7,
+                    "http://s.test/search.htm?&pageNum=7"},
         AddressCase{"list_scid",
                     CollectMode::List,
-                    {1, "55", "s.test"},
+                    {Kind::ScidKey, "55", "s.test"},
                     2,
                     "http://s.test/"
                     "search.htm?&search=y&scid=55&viewType=grid&orderType=_hotsell&pageNum=2"},
         AddressCase{"list_catid",
                     CollectMode::List,
-                    {2, "77", "s.test"},
+                    {Kind::CatIdKey, "77", "s.test"},
                     10,
                     "http://s.test/"
                     "search.htm?&search=y&catId=77&viewType=grid&orderType=_hotsell&pageNum=10"},
         AddressCase{"list_search",
                     CollectMode::List,
-                    {3, "http://s.test/search.htm?searcy_type=item&p=", "s.test"},
+                    {Kind::SearchAddress, "http://s.test/search.htm?searcy_type=item&p=", "s.test"},
                     3,
                     "http://s.test/search.htm?searcy_type=item&p=3"},
-        AddressCase{"list_without_key", CollectMode::List, {0, "", "s.test"}, 1, std::nullopt},
+        AddressCase{
+            "list_without_key", CollectMode::List, {Kind::None, "", "s.test"}, 1, std::nullopt},
         AddressCase{"single_item_reads_no_page",
                     CollectMode::SingleItem,
-                    {1, "55", "s.test"},
+                    {Kind::ScidKey, "55", "s.test"},
                     1,
                     std::nullopt}),
     testing_support::CaseName());
@@ -234,8 +239,7 @@ TEST(PageReadersTest, SwitchingToSingleItemModeReparsesThePreviousPage) {
   };
   AddressIntake intake(list, log, frontEnd, CollectHarness::testHosts(), fetch);
   intake.setCollectMode(CollectMode::Shop);
-  frontEnd.setAddressText("http://shop1.test/");
-  intake.addToList();
+  intake.addToList("http://shop1.test/");
   {
     std::unique_lock lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return inFlight == 5; }));
@@ -273,8 +277,7 @@ TEST(PageReadersTest, ClosingAbandonsReadersInFlight) {
   auto intake =
       std::make_unique<AddressIntake>(list, log, frontEnd, CollectHarness::testHosts(), fetch);
   intake->setCollectMode(CollectMode::Shop);
-  frontEnd.setAddressText("http://shop1.test/");
-  intake->addToList();
+  intake->addToList("http://shop1.test/");
   {
     std::unique_lock lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return inFlight == 5; }));

@@ -48,23 +48,17 @@ class CollectSandboxTest : public ::testing::Test {
 
   class FrontEnd : public CollectFrontEnd {
    public:
-    std::string addressText() const override { return m_address; }
-    void setAddressText(const std::string& text) override { m_address = text; }
     void setAddButtonEnabled(bool) override {}
     void setItemCount(std::size_t) override {}
     void showProgress(const CollectProgress&) override {}
     void showMessage(const std::string&, const std::string&) override {}
-
-   private:
-    std::string m_address;
   };
 
   IntakeOutcome collect(CollectMode mode, const std::string& address) {
     AddressIntake intake(m_list, m_log, m_frontEnd, s_hosts, webPageFetch());
     intake.setCollectMode(mode);
-    m_frontEnd.setAddressText(address);
     IntakeOutcome outcome = IntakeOutcome::Stopped;
-    intake.addToList([&outcome](IntakeOutcome o) { outcome = o; });
+    intake.addToList(address, [&outcome](IntakeOutcome o) { outcome = o; });
     intake.waitUntilIdle();
     return outcome;
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 
 #include "sandbox/catalogue.h"
@@ -26,7 +27,8 @@ std::string page(const std::string& host, const std::string& target, int status 
   return pageText(result->body);
 }
 
-// The four item and price pattern pairs that a page reader tries in order.
+// The item and price pattern pairs that a page reader tries in order, kept
+// apart from the readers' own table so each checks the other.
 struct PatternPair {
   const char* item;
   int idGroup;
@@ -55,7 +57,7 @@ ReadPage readPage(const std::string& text) {
   ReadPage read;
   RegexMatcher items;
   RegexMatcher prices;
-  for (int p = 0; p < 4 && read.pair == 0; ++p) {
+  for (int p = 0; p < static_cast<int>(std::size(kPairs)) && read.pair == 0; ++p) {
     EXPECT_TRUE(items.create(kPairs[p].item));
     EXPECT_TRUE(prices.create(kPairs[p].price));
     if (items.execute(text) == 0) continue;
