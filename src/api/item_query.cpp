@@ -13,8 +13,8 @@ QueryFetch networkQueryFetch() {
   };
 }
 
-ItemQuery::ItemQuery(const CredentialList& credentials, std::string gatewayHost,
-                     const Clock& clock, QueryFetch fetch)
+ItemQuery::ItemQuery(const CredentialList& credentials, std::string gatewayHost, const Clock& clock,
+                     QueryFetch fetch)
     : m_credentials(credentials),
       m_gatewayHost(std::move(gatewayHost)),
       m_clock(clock),

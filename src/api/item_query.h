@@ -60,8 +60,7 @@ class ItemQuery {
   ItemQuery(const CredentialList& credentials, std::string gatewayHost, const Clock& clock,
             QueryFetch fetch);
 
-  ItemQueryResult ask(std::string_view itemId, const ItemQueryEvents& events,
-                      std::stop_token stop);
+  ItemQueryResult ask(std::string_view itemId, const ItemQueryEvents& events, std::stop_token stop);
   const XmlDocument& answer() const { return m_answer; }
 
  private:

@@ -12,6 +12,7 @@
 #include "copy/item_pipeline.h"
 #include "copy/package_layout.h"
 #include "copy_test_support.h"
+#include "net/net_result.h"
 #include "support/case_name.h"
 
 namespace tessaly {
@@ -294,7 +295,7 @@ TEST_P(CopyRunFormatTest, FormatSavedDuringRunChangesNothingInItsPackage) {
       changed.packageFormat = c.savedMidRun;
       f.options.set(changed);
     });
-    return sellerPaysItem(address);
+    return NetResult{sellerPaysItem(address)};
   };
   network.download = [](std::string_view, std::stop_token) { return std::string("picture"); };
   auto pipeline = std::make_shared<ItemPipeline>(

@@ -22,7 +22,6 @@
 #include "copy/item_record.h"
 #include "copy/package_layout.h"
 #include "copy/package_paths.h"
-#include "copy/package_layout.h"
 #include "net/download.h"
 #include "sandbox/catalogue.h"
 #include "sandbox/sandbox_server.h"
