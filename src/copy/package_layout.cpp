@@ -28,7 +28,8 @@ std::vector<PackageLayout> makeLayouts() {
        .header =
            "version 1.00" + std::string(43, ',') + "\r\n" +
            "title,cid,seller_cids,stuff_status,location_state,location_city,item_type,price,"
-           "auction_increment,num,valid_thru,freight_payer,post_fee,ems_fee,express_fee,has_invoice,"
+           "auction_increment,num,valid_thru,freight_payer,post_fee,ems_fee,express_fee,has_"
+           "invoice,"
            "has_warranty,approve_status,has_showcase,list_time,description,cateProps,postage_id,"
            "has_discount,modified,upload_fail_msg,picture_status,auction_point,picture,video,"
            "skuProps,inputPids,inputValues,outer_id,propAlias,auto_fill,num_id,local_cid,"

@@ -10,8 +10,7 @@ namespace {
 
 TEST(PackageFormatTest, EveryFormatReadsBackFromItsText) {
   for (PackageFormat format : kPackageFormats) {
-    EXPECT_EQ(parsePackageFormat(packageFormatText(format)), format)
-        << packageFormatText(format);
+    EXPECT_EQ(parsePackageFormat(packageFormatText(format)), format) << packageFormatText(format);
   }
   EXPECT_EQ(packageFormatText(PackageFormat::assistant4), "4");
   EXPECT_EQ(packageFormatText(PackageFormat::assistant5), "5");
