@@ -9,6 +9,7 @@
 #include "copy/package_file.h"
 #include "copy/package_paths.h"
 #include "shared/background_priority.h"
+#include "shared/pending_file.h"
 #include "text/code_page.h"
 
 namespace tessaly {
@@ -39,6 +40,16 @@ const Texts& texts() {
 }
 
 std::string number(int value) { return std::to_string(value); }
+
+// Removes the temporary files of package and picture writes that a killed
+// run left in the save folder and the picture folder. Only files last
+// written before this run starts are taken: a newer one is being written.
+void removeLeftOverFiles(const std::filesystem::path& savePath) {
+  const auto runStart = std::filesystem::file_time_type::clock::now();
+  const std::filesystem::path folder = saveFolder(savePath);
+  removeStalePendingFiles(folder.empty() ? std::filesystem::path(".") : folder, runStart);
+  removeStalePendingFiles(packageFolder(savePath), runStart);
+}
 
 constexpr RunButtons kIdleButtons{true, false, false};
 constexpr RunButtons kRunningButtons{false, true, true};
@@ -106,6 +117,7 @@ StartResult CopyRun::start(std::shared_ptr<ItemStep> step) {
     return StartResult::noSavePath;
   }
   reapEndedThreads();
+  removeLeftOverFiles(savePath);
 
   auto run = std::make_shared<Run>(m_log, std::move(step), static_cast<int>(rows),
                                    m_options.packageFormat());
@@ -263,31 +275,24 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
   totals.failureCount = run.totalRows - success;
   totals.packagePath = m_options.savePath();
 
-  // The package goes to a staging file first. Putting it in place, the
-  // lines that say so and the completion window pass the run's gate as one
-  // step: a Stop that comes while the file is written leaves no package
+  // The package is written as a pending file first. Putting it in place,
+  // the lines that say so and the completion window pass the run's gate as
+  // one step: a Stop that comes while the file is written leaves no package
   // behind and never waits for the write, and a run either ends whole or
   // not at all.
   std::optional<FileError> error = run.body.error();
   if (!error && totals.packagePath.empty()) {
     error = FileError{totals.packagePath, t.checkSavePath};
   }
-  std::filesystem::path staging = totals.packagePath;
-  staging += ".writing";
+  std::optional<PendingFile> package;
   if (!error) {
-    error = writePackage(run.body, run.packageFormat, staging);
-    if (error) error->path = totals.packagePath;
+    package.emplace(totals.packagePath);
+    error = writePackage(run.body, run.packageFormat, *package);
   }
-  const bool staged = !error;
 
-  const bool ended = scope.ifLive([&] {
-    if (!error) {
-      std::error_code code;
-      std::filesystem::rename(staging, totals.packagePath, code);
-      if (code) {
-        error = FileError{totals.packagePath, utf8ToGbk(code.message())};
-        std::filesystem::remove(staging, code);
-      }
+  scope.ifLive([&] {
+    if (!error && !package->commit()) {
+      error = FileError{totals.packagePath, utf8ToGbk(package->error())};
     }
     totals.packageWritten = !error;
     if (error) {
@@ -306,10 +311,6 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
     m_frontEnd.setButtons(kIdleButtons);
     run.end();
   });
-  if (staged && !ended) {
-    std::error_code ignored;
-    std::filesystem::remove(staging, ignored);
-  }
 }
 
 }  // namespace tessaly

@@ -1,11 +1,8 @@
 #include "copy/package_file.h"
 
 #include <array>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "copy/package_layout.h"
@@ -18,17 +15,6 @@ namespace tessaly {
 namespace {
 
 std::string systemReason(int error) { return utf8ToGbk(std::generic_category().message(error)); }
-
-std::string systemReason(const std::error_code& error) { return utf8ToGbk(error.message()); }
-
-// A name beside `path` that no other write of this process uses.
-std::filesystem::path temporaryBeside(const std::filesystem::path& path) {
-  static std::atomic<unsigned> counter{0};
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  std::filesystem::path temporary = path;
-  temporary += "." + std::to_string(stamp) + "-" + std::to_string(counter++) + ".partial";
-  return temporary;
-}
 
 }  // namespace
 
@@ -87,34 +73,25 @@ std::string replaceMarkers(std::string_view markerText) {
 }
 
 std::optional<FileError> writePackage(const PackageBody& body, PackageFormat format,
+                                      PendingFile& file) {
+  const auto fail = [&file](std::string reason) {
+    file.discard();
+    return FileError{file.target(), std::move(reason)};
+  };
+  if (auto collecting = body.error()) return fail(collecting->reason);
+  file.write(packageLayout(format).header);
+  const bool bodyRead = body.readAll([&file](std::string_view piece) { file.write(piece); });
+  if (!file.error().empty()) return fail(utf8ToGbk(file.error()));
+  if (!bodyRead) return fail(utf8ToGbk("the collected rows could not be read back"));
+  return std::nullopt;
+}
+
+std::optional<FileError> writePackage(const PackageBody& body, PackageFormat format,
                                       const std::filesystem::path& path) {
   if (path.empty()) return FileError{path, utf8ToGbk("no file name given")};
-  if (auto collecting = body.error()) return FileError{path, collecting->reason};
-
-  const std::filesystem::path temporary = temporaryBeside(path);
-  auto fail = [&](std::string reason) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return FileError{path, std::move(reason)};
-  };
-
-  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  if (!out) return fail(systemReason(errno));
-  const std::string& header = packageLayout(format).header;
-  out.write(header.data(), static_cast<std::streamsize>(header.size()));
-  const bool bodyRead = body.readAll([&out](std::string_view piece) {
-    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-  });
-  if (!bodyRead) return fail(utf8ToGbk("the collected rows could not be read back"));
-  out.flush();
-  const bool written = static_cast<bool>(out);
-  const int writeErrno = errno;
-  out.close();
-  if (!written || out.fail()) return fail(systemReason(writeErrno ? writeErrno : EIO));
-
-  std::error_code renameError;
-  std::filesystem::rename(temporary, path, renameError);
-  if (renameError) return fail(systemReason(renameError));
+  PendingFile file(path);
+  if (auto error = writePackage(body, format, file)) return error;
+  if (!file.commit()) return FileError{path, utf8ToGbk(file.error())};
   return std::nullopt;
 }
 

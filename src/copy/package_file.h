@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "shared/package_format.h"
+#include "shared/pending_file.h"
 
 namespace tessaly {
 
@@ -72,9 +73,14 @@ bool PackageBody::readAll(Sink&& sink) const {
 // GBK characters only, so a marker never borrows the trail byte of 東).
 std::string replaceMarkers(std::string_view markerText);
 
-// Writes header + body as the package file at `path`, whole or not at all:
-// into a temporary file beside it, then renamed over any file of that name.
-// On failure nothing is left at `path` that was not there before.
+// Writes header + body into the pending package file; committing it puts
+// the package in place.
+std::optional<FileError> writePackage(const PackageBody& body, PackageFormat format,
+                                      PendingFile& file);
+
+// Writes header + body as the package file at `path`, whole or not at all
+// (see PendingFile). On failure nothing is left at `path` that was not
+// there before.
 std::optional<FileError> writePackage(const PackageBody& body, PackageFormat format,
                                       const std::filesystem::path& path);
 

@@ -1,36 +1,47 @@
 #include "shared/pending_file.h"
 
-#include <atomic>
-#include <cerrno>
+#include <algorithm>
+#include <cstdint>
+#include <random>
 #include <system_error>
-
-#ifdef _WIN32
-#include <process.h>
-#define TESSALY_PROCESS_ID _getpid()
-#else
-#include <unistd.h>
-#define TESSALY_PROCESS_ID getpid()
-#endif
 
 namespace tessaly {
 
 namespace {
 
-// Two writers of the same target (two workers writing one description
-// picture) each get a temporary file of their own.
-std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
-  static std::atomic<unsigned long> counter{0};
+constexpr std::string_view kTemporaryMark = ".tessaly-";
+constexpr std::size_t kRandomDigits = 16;
+// A name already taken (a leftover, or something planted) is passed over
+// for a fresh random one; a folder where every try is taken is a failure.
+constexpr int kNameTries = 8;
+
+std::string randomHexDigits() {
+  thread_local std::mt19937_64 engine = [] {
+    std::random_device device;
+    return std::mt19937_64((std::uint64_t{device()} << 32) ^ device());
+  }();
+  std::uint64_t value = engine();
+  std::string digits(kRandomDigits, '0');
+  for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, value >>= 4) {
+    *digit = "0123456789abcdef"[value & 0xF];
+  }
+  return digits;
+}
+
+std::filesystem::path temporaryName(const std::filesystem::path& target) {
   std::filesystem::path temporary = target;
-  temporary += ".tmp" + std::to_string(TESSALY_PROCESS_ID) + "-" + std::to_string(++counter);
+  temporary += std::string(kTemporaryMark) + randomHexDigits();
   return temporary;
 }
 
+constexpr auto kAnyWrite = std::filesystem::perms::owner_write |
+                           std::filesystem::perms::group_write |
+                           std::filesystem::perms::others_write;
+
 }  // namespace
 
-PendingFile::PendingFile(std::filesystem::path target)
-    : m_target(std::move(target)), m_temporary(temporaryBeside(m_target)) {
-  m_stream.open(m_temporary, std::ios::binary | std::ios::trunc);
-  if (!m_stream) fail("cannot create", std::error_code(errno, std::generic_category()));
+PendingFile::PendingFile(std::filesystem::path target) : m_target(std::move(target)) {
+  if (targetReplaceable()) createTemporary();
 }
 
 PendingFile::~PendingFile() { discard(); }
@@ -40,21 +51,57 @@ bool PendingFile::fail(const std::string& what, const std::error_code& code) {
   return false;
 }
 
+// A file that is there and read-only, to this user or to everyone, is the
+// user's own decision not to have it replaced.
+bool PendingFile::targetReplaceable() {
+  std::error_code code;
+  const std::filesystem::file_status status = std::filesystem::status(m_target, code);
+  if (!std::filesystem::exists(status)) return true;
+  if ((status.permissions() & kAnyWrite) == std::filesystem::perms::none ||
+      !userMayWrite(m_target)) {
+    return fail("the file is read-only", std::make_error_code(std::errc::permission_denied));
+  }
+  return true;
+}
+
+void PendingFile::createTemporary() {
+  std::error_code code;
+  for (int attempt = 0; attempt < kNameTries; ++attempt) {
+    const std::filesystem::path name = temporaryName(m_target);
+    code = m_file.create(name);
+    if (!code) {
+      m_temporary = name;
+      break;
+    }
+    if (code != std::errc::file_exists) break;
+  }
+  if (code) {
+    fail("cannot create", code);
+    return;
+  }
+  // The replacement gets the permissions of the file it replaces. A file
+  // system without permissions (a FAT stick) refuses, which changes nothing.
+  std::error_code ignored;
+  const std::filesystem::file_status status = std::filesystem::status(m_target, ignored);
+  if (std::filesystem::exists(status)) {
+    std::filesystem::permissions(m_temporary, status.permissions(),
+                                 std::filesystem::perm_options::replace, ignored);
+  }
+}
+
 bool PendingFile::write(std::string_view bytes) {
   if (!m_error.empty() || m_done) return false;
-  m_stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!m_stream) return fail("cannot write", std::error_code(errno, std::generic_category()));
+  if (std::error_code code = m_file.write(bytes)) return fail("cannot write", code);
   return true;
 }
 
 bool PendingFile::commit() {
   if (m_done) return m_error.empty();
   if (m_error.empty()) {
-    m_stream.flush();
-    if (!m_stream) fail("cannot write", std::error_code(errno, std::generic_category()));
-    m_stream.close();
+    if (std::error_code code = m_file.close()) fail("cannot write", code);
   }
-  if (!m_error.empty()) {
+  // Checked again: the target may have been made read-only meanwhile.
+  if (!m_error.empty() || !targetReplaceable()) {
     discard();
     return false;
   }
@@ -72,7 +119,8 @@ bool PendingFile::commit() {
 void PendingFile::discard() {
   if (m_done) return;
   m_done = true;
-  if (m_stream.is_open()) m_stream.close();
+  m_file.close();
+  if (m_temporary.empty()) return;
   std::error_code ignored;
   std::filesystem::remove(m_temporary, ignored);
 }
@@ -82,6 +130,32 @@ bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes, s
   const bool written = file.write(bytes) && file.commit();
   if (!written && error) *error = file.error();
   return written;
+}
+
+bool isPendingTemporaryName(std::string_view fileName) {
+  const std::size_t suffix = kTemporaryMark.size() + kRandomDigits;
+  if (fileName.size() <= suffix) return false;
+  const std::string_view tail = fileName.substr(fileName.size() - suffix);
+  const std::string_view digits = tail.substr(kTemporaryMark.size());
+  return tail.starts_with(kTemporaryMark) && std::all_of(digits.begin(), digits.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+std::size_t removeStalePendingFiles(const std::filesystem::path& folder,
+                                    std::filesystem::file_time_type before) {
+  std::size_t removed = 0;
+  std::error_code code;
+  for (std::filesystem::directory_iterator entry(folder, code), end; !code && entry != end;
+       entry.increment(code)) {
+    if (!isPendingTemporaryName(entry->path().filename().string())) continue;
+    std::error_code entryCode;
+    if (!std::filesystem::is_regular_file(entry->symlink_status(entryCode))) continue;
+    const std::filesystem::file_time_type written = entry->last_write_time(entryCode);
+    if (entryCode || written >= before) continue;
+    if (std::filesystem::remove(entry->path(), entryCode)) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace tessaly

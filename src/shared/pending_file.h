@@ -1,15 +1,23 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
+
+#include "shared/exclusive_file.h"
 
 namespace tessaly {
 
 // A file written whole or not at all: the bytes go into a temporary file
 // beside the target, and only commit() puts it in the target's place. A
 // pending file that is never committed leaves nothing behind.
+//
+// The temporary file is created new under a name with a random part (see
+// isPendingTemporaryName), so a file or link planted at a guessed name is
+// never written through. A target the user may not write (no write
+// permission, or read-only for everyone) is not replaced: the write fails.
+// A target that is replaced keeps its permissions.
 class PendingFile {
  public:
   explicit PendingFile(std::filesystem::path target);
@@ -31,10 +39,12 @@ class PendingFile {
 
  private:
   bool fail(const std::string& what, const std::error_code& code);
+  bool targetReplaceable();
+  void createTemporary();
 
   std::filesystem::path m_target;
-  std::filesystem::path m_temporary;
-  std::ofstream m_stream;
+  std::filesystem::path m_temporary;  // empty until this writer created it
+  ExclusiveFile m_file;
   std::string m_error;
   bool m_done = false;
 };
@@ -42,5 +52,16 @@ class PendingFile {
 // Writes bytes as the whole content of `path` through a PendingFile.
 bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes,
                     std::string* error = nullptr);
+
+// Whether a file name has the form of a pending file's temporary name: the
+// target's name, ".tessaly-" and 16 lower-case hex digits.
+bool isPendingTemporaryName(std::string_view fileName);
+
+// Removes from `folder` (not from its sub-folders) the temporary files of
+// pending files last written before `before`: those a killed process left
+// behind. Links, folders and every other name are left alone. Gives the
+// number of files removed.
+std::size_t removeStalePendingFiles(const std::filesystem::path& folder,
+                                    std::filesystem::file_time_type before);
 
 }  // namespace tessaly

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <set>
@@ -354,6 +355,37 @@ TEST(CopyRunStartTest, EmptySavePathShowsMessageAndDoesNotStart) {
       (std::vector<std::pair<std::string, std::string>>{{"请检查保存的文件名是否正确！", "提示"}}));
   EXPECT_EQ(step->begun.load(), 0);
   EXPECT_TRUE(f.log.lines().empty());
+}
+
+// Temporary files a killed run left beside the package and among its
+// pictures go when the next run starts; anything else stays.
+TEST(CopyRunStartTest, LeftOverTemporaryFilesAreRemoved) {
+  namespace fs = std::filesystem;
+  Fixture f("left-over", 1);
+  const fs::path pictures = f.temp.path() / "shop1";
+  fs::create_directories(pictures);
+  const auto now = fs::file_time_type::clock::now();
+  const struct {
+    fs::path path;
+    fs::file_time_type written;
+    bool removed;
+  } files[] = {
+      {f.temp.path() / "shop1.csv.tessaly-0123456789abcdef", now - 1h, true},
+      {pictures / "a.tbi.tessaly-0123456789abcdef", now - 1h, true},
+      {f.temp.path() / "shop1.csv.tessaly-fedcba9876543210", now + 1h, false},
+      {f.temp.path() / "notes.txt", now - 1h, false},
+  };
+  for (const auto& file : files) {
+    std::ofstream(file.path) << "x";
+    fs::last_write_time(file.path, file.written);
+  }
+  CopyRun run(f.list, f.log, f.options, f.frontEnd);
+  ASSERT_EQ(run.start(std::make_shared<ScriptedStep>(
+                [](const ItemTask& task, RunScope&) { return rowFor(task); })),
+            StartResult::started);
+  ASSERT_TRUE(run.waitUntilIdle(10s));
+  for (const auto& file : files) EXPECT_EQ(fs::exists(file.path), !file.removed) << file.path;
+  EXPECT_TRUE(fs::exists(f.values.savePath));
 }
 
 TEST(CopyRunWriteTest, FailedWriteIsReportedWithPathAndTotalsStillShown) {

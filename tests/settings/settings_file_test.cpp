@@ -161,5 +161,19 @@ TEST_F(SettingsFileTest, SaveIntoUnwritablePlaceIsReported) {
   EXPECT_EQ(saveSettings(file(), controls, numbers), SaveResult::writeFailed);
 }
 
+// A settings file the user made read-only stays as it is, and the save
+// says it failed.
+TEST_F(SettingsFileTest, ReadOnlySettingsFileIsNotReplaced) {
+  writeFile("[SAVE]\r\ntype=4\r\n");
+  fs::permissions(file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  SettingsControls controls;
+  controls.failureItem = FailureListItem::keep;
+  SettingsNumbers numbers;
+  EXPECT_EQ(saveSettings(file(), controls, numbers), SaveResult::writeFailed);
+  EXPECT_EQ(fileText(), "[SAVE]\r\ntype=4\r\n");
+  EXPECT_EQ(fs::status(file()).permissions() & fs::perms::mask,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
 }  // namespace
 }  // namespace tessaly
