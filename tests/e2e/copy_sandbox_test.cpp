@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "api/credential_list.h"
+#include "cli/command_line.h"
 #include "cli/copy_command.h"
-#include "cli/item_command.h"
 #include "copy/copy_run.h"
 #include "copy/item_images.h"
 #include "copy/item_pipeline.h"
@@ -463,7 +463,8 @@ class CopyCommandTest : public CopySandboxTest {
   int copy(std::vector<std::string> args) {
     m_out.str("");
     m_err.str("");
-    return runCopyCommand(args, "/nonexistent/tessaly-cli", m_out, m_err);
+    args.insert(args.begin(), "copy");
+    return runCommandLine(args, "/nonexistent/tessaly-cli", m_out, m_err);
   }
   std::filesystem::path listFile(std::size_t count) {
     std::string text;
@@ -485,11 +486,11 @@ TEST_F(CopyCommandTest, ListFileCopiedIntoPackageInFormat4) {
   const std::filesystem::path package = m_folder / "cli.csv";
   const std::filesystem::path log = m_folder / "log.txt";
   EXPECT_EQ(copy({listFile(4).string(), "-o", package.string(), "--format", "4", "--home",
-                  s_home.string(), "--log", log.string()}),
+                  s_home.string(), "--log", log.string(), "--verbose"}),
             kCopySucceeded)
       << m_err.str();
   EXPECT_EQ(packageLines(readFile(package), 4).size(), 4u);
-  EXPECT_NE(readFile(log).find("文件写成功！"), std::string::npos);
+  EXPECT_NE(readFile(log).find(utf8ToGbk("文件写成功！")), std::string::npos);  // GBK
   EXPECT_NE(m_out.str().find("文件写成功！"), std::string::npos);
 }
 
@@ -537,14 +538,16 @@ TEST_F(CopyCommandTest, ItemAddressOnTheCommandLineIsCopied) {
 
 TEST_F(CopyCommandTest, ItemCommandShowsTheRecordOrSaysItWasNotRead) {
   const CatalogueItem* item = s_server->catalogue().itemsOfShop(2).front();
-  EXPECT_EQ(runItemCommand({item->numIid, "--home", s_home.string()}, "/x", m_out, m_err), 0)
+  EXPECT_EQ(runCommandLine({"item", item->numIid, "--home", s_home.string()}, "/x", m_out, m_err),
+            0)
       << m_err.str();
   EXPECT_NE(m_out.str().find("title: " + gbkToUtf8(cleanTitle(escapeMarkup(item->title), {}))),
             std::string::npos)
       << m_out.str();
   EXPECT_NE(m_out.str().find("num_id: " + item->numIid + "\n"), std::string::npos);
   m_out.str("");
-  EXPECT_EQ(runItemCommand({"999999999", "--home", s_home.string()}, "/x", m_out, m_err), 2);
+  EXPECT_EQ(runCommandLine({"item", "999999999", "--home", s_home.string()}, "/x", m_out, m_err),
+            2);
   EXPECT_NE(m_out.str().find("title: \n"), std::string::npos);
 }
 
