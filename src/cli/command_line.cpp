@@ -32,7 +32,8 @@ namespace {
 
 const CLI::Validator kWholeNumber(
     [](const std::string& text) {
-      const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+      const bool digits =
+          !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
       return digits ? std::string() : "must be a whole number from 0, not '" + text + "'";
     },
     "WHOLE", "whole number");
@@ -163,8 +164,7 @@ bool isStandardError(const std::ostream& err) { return &err == &std::cerr; }
 
 int runCommandLine(const std::vector<std::string>& args, const std::filesystem::path& programFile,
                    std::ostream& out, std::ostream& err) {
-  CLI::App app("Copies the listed items of marketplace shops into import packages.",
-               "tessaly-cli");
+  CLI::App app("Copies the listed items of marketplace shops into import packages.", "tessaly-cli");
   app.set_version_flag("-V,--version", versionText("tessaly-cli"));
   app.require_subcommand(1);
   app.get_formatter()->column_width(30);

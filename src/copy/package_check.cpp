@@ -151,7 +151,8 @@ class RowChecker {
     }
   }
 
-  // Addresses end at a quote, a blank or the end of a tag.
+  // An address ends at its closing quote or the end of its tag; it may hold
+  // blanks (title folders do).
   void checkLocalFiles(std::string_view description, int line) {
     for (std::size_t at = description.find(kLocalFilePrefix); at != std::string_view::npos;
          at = description.find(kLocalFilePrefix, at + 1)) {
@@ -159,7 +160,7 @@ class RowChecker {
 #ifdef _WIN32
       if (start < description.size() && description[start] == '/') ++start;
 #endif
-      const std::size_t end = description.find_first_of("\"' >)", start);
+      const std::size_t end = description.find_first_of("\"'<>", start);
       const std::string_view path = description.substr(start, end - start);
       const std::filesystem::path file = pathFromGbk(path);
       std::error_code error;
@@ -207,8 +208,8 @@ PackageCheck checkPackage(const std::filesystem::path& packageFile) {
     ++check.rows;
     if (const std::size_t bad = firstNonGbk(std::string_view(text).substr(start, pos - start));
         bad != std::string_view::npos) {
-      check.problems.push_back(
-          {line, PackageProblemKind::notGbk, "byte " + std::to_string(start + bad) + " of the file"});
+      check.problems.push_back({line, PackageProblemKind::notGbk,
+                                "byte " + std::to_string(start + bad) + " of the file"});
     }
     rows.check(record, line);
     line += record.lines;
