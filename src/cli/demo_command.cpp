@@ -33,8 +33,9 @@ int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<
     console.error("demo: cannot write the sandbox's hosts file into " + home.string());
     return kCopyUsageError;
   }
+  const std::filesystem::path logFile = demoFolder / "operation-log.txt";
   std::string logProblem;
-  if (!console.logsToFile()) console.openLogFile(demoFolder / "operation-log.txt", logProblem);
+  const bool ownLog = !console.logsToFile() && console.openLogFile(logFile, logProblem);
   console.note("demo: sandbox marketplace on 127.0.0.1:" + std::to_string(server.port()));
 
   CollectArgs collect;
@@ -59,6 +60,7 @@ int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<
   server.stop();
   if (code == kCopySucceeded || code == kCopySomeFailed) {
     console.result("item list: " + collect.listFile.string());
+    if (ownLog) console.result("log:       " + logFile.string());
   }
   return code;
 }

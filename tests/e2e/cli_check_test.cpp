@@ -56,14 +56,13 @@ TEST_P(CliCheckTest, ReportsEachProblemWithItsLine) {
   const CheckCase& c = GetParam();
   std::vector<std::string> args = {"copy"};
   for (const CatalogueItem* item : s_server->catalogue().itemsOfShop(2)) {
-    if (args.size() < 3 && soundPictures(s_server->catalogue(), *item)) args.push_back(item->numIid);
+    if (args.size() < 3 && soundPictures(s_server->catalogue(), *item))
+      args.push_back(item->numIid);
   }
   ASSERT_EQ(args.size(), 3u);
   const fs::path package = m_folder / "good.csv";
   args.insert(args.end(), {"-o", package.string(), "--desc-pictures", "--home", s_home.string()});
-  ASSERT_EQ(cli(args),
-            kExitSucceeded)
-      << m_err.str();
+  ASSERT_EQ(cli(args), kExitSucceeded) << m_err.str();
   c.spoil(package, m_folder / "good");
 
   EXPECT_EQ(cli({"check", package.string()}), c.exitCode) << m_out.str() << m_err.str();
@@ -75,11 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"good", [](const fs::path&, const fs::path&) {}, kExitSucceeded,
                   "format 5, 2 rows"},
-        CheckCase{"missing_picture",
-                  [](const fs::path&, const fs::path& pictures) {
-                    fs::remove(firstFileAt(pictures, 0));
-                  },
-                  kExitSomeFailed, "picture missing: "},
+        CheckCase{
+            "missing_picture",
+            [](const fs::path&, const fs::path& pictures) { fs::remove(firstFileAt(pictures, 0)); },
+            kExitSomeFailed, "picture missing: "},
         CheckCase{"empty_picture",
                   [](const fs::path&, const fs::path& pictures) {
                     fs::resize_file(firstFileAt(pictures, 0), 0);
@@ -90,11 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
                     writeFile(firstFileAt(pictures, 0), "<html>not found</html>");
                   },
                   kExitSomeFailed, "not a known picture type"},
-        CheckCase{"missing_description_picture",
-                  [](const fs::path&, const fs::path& pictures) {
-                    fs::remove(firstFileAt(pictures, 1));
-                  },
-                  kExitSomeFailed, "local file that does not exist"},
+        CheckCase{
+            "missing_description_picture",
+            [](const fs::path&, const fs::path& pictures) { fs::remove(firstFileAt(pictures, 1)); },
+            kExitSomeFailed, "local file that does not exist"},
         CheckCase{"truncated_row",
                   [](const fs::path& package, const fs::path&) {
                     const std::string text = readFile(package);
@@ -132,6 +129,27 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   kExitSomeFailed, "neither the format 4 nor the format 5"}),
     testing_support::CaseName());
+
+// Format 4 keeps its pictures and description in other columns.
+TEST_F(CliFixture, CheckReadsFormatFourColumns) {
+  const CatalogueItem* sound = nullptr;
+  for (const CatalogueItem* item : s_server->catalogue().itemsOfShop(3)) {
+    if (!sound && soundPictures(s_server->catalogue(), *item)) sound = item;
+  }
+  ASSERT_TRUE(sound);
+  const fs::path package = m_folder / "four.csv";
+  ASSERT_EQ(cli({"copy", sound->numIid, "-o", package.string(), "--format", "4", "--desc-pictures",
+                 "--home", s_home.string()}),
+            kExitSucceeded);
+  EXPECT_EQ(cli({"check", package.string()}), kExitSucceeded) << m_out.str();
+  EXPECT_NE(m_out.str().find("format 4, 1 rows"), std::string::npos) << m_out.str();
+
+  fs::remove(firstFileAt(m_folder / "four", 0));
+  fs::remove(firstFileAt(m_folder / "four", 1));
+  EXPECT_EQ(cli({"check", package.string()}), kExitSomeFailed);
+  EXPECT_NE(m_out.str().find("line 2: picture missing"), std::string::npos) << m_out.str();
+  EXPECT_NE(m_out.str().find("line 2: the description names a local file"), std::string::npos);
+}
 
 TEST_F(CliFixture, CheckOfAMissingFileSaysSo) {
   EXPECT_EQ(cli({"check", (m_folder / "none.csv").string()}), kExitSomeFailed);

@@ -35,7 +35,8 @@ TEST_P(CliHelpTest, NamesEveryOptionAndExitsZero) {
   args.push_back("--help");
   EXPECT_EQ(cli(args), kExitSucceeded) << m_err.str();
   std::vector<std::string> expected = c.options;
-  if (!c.command.empty()) expected.insert(expected.end(), kCommonOptions.begin(), kCommonOptions.end());
+  if (!c.command.empty())
+    expected.insert(expected.end(), kCommonOptions.begin(), kCommonOptions.end());
   for (const std::string& option : expected) {
     EXPECT_NE(m_out.str().find(option), std::string::npos) << option << " in\n" << m_out.str();
   }
@@ -80,7 +81,8 @@ class CliRefusalTest : public CliFixture, public ::testing::WithParamInterface<R
                                                          {"{SHOP}", shopAddress(1)}};
     for (std::string& arg : args) {
       for (const auto& [mark, value] : fills) {
-        if (const auto at = arg.find(mark); at != std::string::npos) arg.replace(at, mark.size(), value);
+        if (const auto at = arg.find(mark); at != std::string::npos)
+          arg.replace(at, mark.size(), value);
       }
     }
     return args;
@@ -128,14 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"copy", "{ITEM}", "-o", "{DIR}/a.csv", "--home", "{DIR}/emptyhome"},
                     "looked for"},
         RefusalCase{"log_file_is_a_folder", copyOne({"--log", "{DIR}"}), "is a folder"},
-        RefusalCase{"collect_unmakeable_folder",
-                    {"collect", "--shop", "{SHOP}", "-o", "{DIR}/blocker/list.txt", "--home",
-                     "{HOME}"},
-                    "cannot make the folder"},
-        RefusalCase{"collect_home_without_settings",
-                    {"collect", "--shop", "{SHOP}", "-o", "{DIR}/list.txt", "--home",
-                     "{DIR}/emptyhome"},
-                    "hosts.ini"},
+        RefusalCase{
+            "collect_unmakeable_folder",
+            {"collect", "--shop", "{SHOP}", "-o", "{DIR}/blocker/list.txt", "--home", "{HOME}"},
+            "cannot make the folder"},
+        RefusalCase{
+            "collect_home_without_settings",
+            {"collect", "--shop", "{SHOP}", "-o", "{DIR}/list.txt", "--home", "{DIR}/emptyhome"},
+            "hosts.ini"},
         RefusalCase{"collect_two_addresses",
                     {"collect", "--shop", "{SHOP}", "--item", "{SHOP}", "--home", "{HOME}"},
                     "Exactly 1 option"},
@@ -166,13 +168,12 @@ TEST_P(CliPackageNameTest, PackageGetsCsvAndPicturesTheFolderNamedAfterIt) {
   EXPECT_TRUE(readFile(m_folder / c.package).starts_with(utf8ToGbk("宝贝名称,")));  // format 4
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, CliPackageNameTest,
-                         ::testing::Values(NameCase{"plain", "pkg", "pkg.csv", "pkg"},
-                                           NameCase{"dotted", "my.package.v2",
-                                                    "my.package.v2.csv", "my"},
-                                           NameCase{"upper_case_csv", "Shop.CSV", "Shop.CSV",
-                                                    "Shop"}),
-                         testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Names, CliPackageNameTest,
+    ::testing::Values(NameCase{"plain", "pkg", "pkg.csv", "pkg"},
+                      NameCase{"dotted", "my.package.v2", "my.package.v2.csv", "my"},
+                      NameCase{"upper_case_csv", "Shop.CSV", "Shop.CSV", "Shop"}),
+    testing_support::CaseName());
 
 // ---- what is printed ----------------------------------------------------------------
 
@@ -232,9 +233,9 @@ TEST_F(CliFixture, UnreachableHostHasItsOwnExitCode) {
   HostConfig hosts = loadHostConfig(s_home);
   hosts.gateway = "127.0.0.1:1";
   ASSERT_TRUE(saveHostConfig(home, hosts));
-  EXPECT_EQ(cli({"copy", itemId(1, 1), "-o", (m_folder / "a.csv").string(), "--home",
-                 home.string()}),
-            kExitUnreachable);
+  EXPECT_EQ(
+      cli({"copy", itemId(1, 1), "-o", (m_folder / "a.csv").string(), "--home", home.string()}),
+      kExitUnreachable);
   EXPECT_NE(m_err.str().find("cannot reach 127.0.0.1:1: "), std::string::npos) << m_err.str();
 
   EXPECT_EQ(cli({"collect", "--shop", "http://127.0.0.1:1/index.htm", "-o",
@@ -249,8 +250,8 @@ TEST_F(CliFixture, CtrlCInCollectStopsTheReadersAndWritesWhatWasRead) {
   const std::filesystem::path list = m_folder / "list.txt";
   int code = -1;
   std::thread run([&] {
-    code = cli({"collect", "--shop", shopAddress(1), "-o", list.string(), "--home",
-                s_home.string()});
+    code =
+        cli({"collect", "--shop", shopAddress(1), "-o", list.string(), "--home", s_home.string()});
   });
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (requests() < 3 && std::chrono::steady_clock::now() < deadline) {
@@ -278,12 +279,10 @@ TEST_F(CliFixture, ClosedOutputIsNotAFailedRun) {
   const std::filesystem::path status = m_folder / "status";
   // The test process ignores SIGPIPE (the sandbox's server does), and
   // children inherit that: the program starts with the default instead.
-  const std::string command = std::string("bash -c 'env --default-signal=PIPE ") +
-                              TESSALY_CLI_PROGRAM + " copy " +
-                              itemId(5, 0) + " " + itemId(5, 1) + " -o " + package.string() +
-                              " --home " + s_home.string() +
-                              " --verbose 2> /dev/null | true; echo ${PIPESTATUS[0]} > " +
-                              status.string() + "'";
+  const std::string command =
+      std::string("bash -c 'env --default-signal=PIPE ") + TESSALY_CLI_PROGRAM + " copy " +
+      itemId(5, 0) + " " + itemId(5, 1) + " -o " + package.string() + " --home " + s_home.string() +
+      " --verbose 2> /dev/null | true; echo ${PIPESTATUS[0]} > " + status.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(readFile(status), "0\n");
   EXPECT_TRUE(std::filesystem::is_regular_file(package));

@@ -1,3 +1,5 @@
+#include "cli/cli_console.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -5,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "cli/cli_console.h"
 #include "cli/progress_meter.h"
 #include "cli/terminal_text.h"
 #include "support/case_name.h"
@@ -35,7 +36,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"escape_sequence", "\x1B[2Jgone", "\\x1B[2Jgone"},
                       EscapeCase{"line_breaks_and_tab", "a\r\nb\tc", "a\\x0D\\x0Ab\\x09c"},
                       EscapeCase{"delete", "a\x7F", "a\\x7F"},
-                      EscapeCase{"c1_csi", "a\xC2\x9B" "31m", "a\\x9B31m"},
+                      EscapeCase{"c1_csi",
+                                 "a\xC2\x9B"
+                                 "31m",
+                                 "a\\x9B31m"},
                       EscapeCase{"nbsp_is_no_control", "a\xC2\xA0z", "a\xC2\xA0z"}),
     testing_support::CaseName());
 
