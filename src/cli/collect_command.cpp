@@ -6,11 +6,11 @@
 
 #include "cli/cli_console.h"
 #include "cli/preflight.h"
+#include "cli/unreachable.h"
 #include "collect/address_intake.h"
 #include "collect/collect_front_end.h"
 #include "collect/list_file.h"
 #include "collect/page_fetch.h"
-#include "net/host_reach.h"
 #include "net/web_client.h"
 #include "settings/host_config.h"
 #include "shared/item_list.h"
@@ -92,9 +92,7 @@ int runCollectCommand(const CollectArgs& args, const std::filesystem::path& home
   const std::size_t found = list.size() - rowsBefore;
   const std::string listName = args.listFile.string();
   if (found == 0 && !interrupted) {
-    const std::string host = hostOfAddress(args.address, true);
-    if (const std::string reach = hostReachProblem(host); !reach.empty()) {
-      console.error("collect: cannot reach " + host + ": " + reach);
+    if (reportUnreachable("collect", hostOfAddress(args.address, true), console)) {
       return kCollectUnreachable;
     }
     console.error("collect: nothing recognised at " + args.address + "; " + listName +

@@ -5,12 +5,12 @@
 #include "cli/copy_terminal.h"
 #include "cli/item_failures.h"
 #include "cli/preflight.h"
+#include "cli/unreachable.h"
 #include "collect/list_file.h"
 #include "copy/copy_run.h"
 #include "copy/item_pipeline.h"
 #include "copy/options_from_settings.h"
 #include "net/com_http_fetch.h"
-#include "net/host_reach.h"
 #include "settings/host_config.h"
 #include "settings/settings_file.h"
 #include "shared/operation_log.h"
@@ -87,14 +87,6 @@ std::string readInputs(const std::vector<std::string>& inputs, std::vector<ItemL
   return {};
 }
 
-// Says why the run failed when `host` cannot be reached; false when it can.
-bool reportUnreachable(const std::string& host, CliConsole& console) {
-  const std::string problem = hostReachProblem(host);
-  if (problem.empty()) return false;
-  console.error("copy: cannot reach " + host + ": " + problem);
-  return true;
-}
-
 void printSummary(const CompletionTotals& totals, const std::vector<FailedItem>& failed,
                   CliConsole& console) {
   console.result("copied " + std::to_string(totals.successCount) + " of " +
@@ -135,7 +127,8 @@ int runCopyJob(const CopyJob& job, CliConsole& console) {
   const CredentialList credentials = loadCredentialSets(
       job.home, hosts.maker, [](const std::string& address) { return comHttpFetch(address); });
   if (credentials.empty()) {
-    if (!hosts.maker.empty() && reportUnreachable(hosts.maker, console)) return kCopyUnreachable;
+    if (!hosts.maker.empty() && reportUnreachable("copy", hosts.maker, console))
+      return kCopyUnreachable;
     console.error("copy: " + gbkToUtf8(kCredentialLoadFailedText) + " (no credential set in '" +
                   localCredentialFile(job.home).string() + "' nor from the maker's server)");
     return kCopyUsageError;
@@ -171,7 +164,7 @@ int runCopyJob(const CopyJob& job, CliConsole& console) {
   printSummary(*totals, failures.failures(), console);
   if (!totals->packageWritten) return kCopyNoPackage;
   if (totals->failureCount == 0) return kCopySucceeded;
-  if (totals->successCount == 0 && reportUnreachable(hosts.gateway, console)) {
+  if (totals->successCount == 0 && reportUnreachable("copy", hosts.gateway, console)) {
     return kCopyUnreachable;
   }
   return kCopySomeFailed;

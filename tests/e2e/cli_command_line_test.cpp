@@ -238,6 +238,15 @@ TEST_F(CliFixture, UnreachableHostHasItsOwnExitCode) {
       kExitUnreachable);
   EXPECT_NE(m_err.str().find("cannot reach 127.0.0.1:1: "), std::string::npos) << m_err.str();
 
+  // No credential sets without the maker's server.
+  hosts.maker = "127.0.0.1:1";
+  ASSERT_TRUE(saveHostConfig(home, hosts));
+  EXPECT_EQ(cli({"item", itemId(1, 1), "--home", home.string()}), kExitUnreachable);
+  EXPECT_EQ(
+      cli({"copy", itemId(1, 1), "-o", (m_folder / "a.csv").string(), "--home", home.string()}),
+      kExitUnreachable);
+  EXPECT_NE(m_err.str().find("cannot reach 127.0.0.1:1: "), std::string::npos) << m_err.str();
+
   EXPECT_EQ(cli({"collect", "--shop", "http://127.0.0.1:1/index.htm", "-o",
                  (m_folder / "list.txt").string(), "--home", home.string()}),
             kExitUnreachable);
@@ -271,6 +280,20 @@ TEST_F(CliFixture, CtrlCInCollectStopsTheReadersAndWritesWhatWasRead) {
 }
 
 #ifndef _WIN32
+TEST_F(CliFixture, SandboxProgramHasHelpAndVersion) {
+  const std::filesystem::path out = m_folder / "out.txt";
+  for (const std::string option : {"--help", "--version"}) {
+    const std::string command =
+        std::string(TESSALY_SANDBOX_PROGRAM) + " " + option + " > " + out.string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << option;
+    for (const char* part : {"tessaly-sandbox", option == "--help" ? "--quota" : " build)"}) {
+      EXPECT_NE(readFile(out).find(part), std::string::npos) << readFile(out);
+    }
+  }
+  const std::string refused = std::string(TESSALY_SANDBOX_PROGRAM) + " --port=70000 2> /dev/null";
+  EXPECT_NE(std::system(refused.c_str()), 0);
+}
+
 // The program itself, its output going to a reader that is gone before the
 // first line (the answers are slowed down to make sure).
 TEST_F(CliFixture, ClosedOutputIsNotAFailedRun) {
