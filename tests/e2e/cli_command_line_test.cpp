@@ -144,6 +144,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"item_id_not_digits", {"item", "12a", "--home", "{HOME}"}, "whole number"}),
     testing_support::CaseName());
 
+#ifdef __linux__
+// /proc takes no new files, not even from root, who may write anywhere else.
+TEST_F(CliFixture, FolderThatTakesNoFilesIsRefusedBeforeAnyRequest) {
+  EXPECT_EQ(
+      cli({"copy", itemId(1, 0), "-o", "/proc/tessaly-package.csv", "--home", s_home.string()}),
+      kExitUsage);
+  EXPECT_NE(m_err.str().find("cannot write into the folder '/proc'"), std::string::npos)
+      << m_err.str();
+  EXPECT_EQ(requests(), 0u);
+}
+#endif
+
 // ---- the package name -------------------------------------------------------------
 
 struct NameCase {
