@@ -51,8 +51,6 @@ class CliConsole {
   // Removes the bar, so the next line starts on a clean row.
   void endProgress();
 
-  const ConsoleSettings& settings() const { return m_settings; }
-
  private:
   void wipeBar();
   void drawBar();
