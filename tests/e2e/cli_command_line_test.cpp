@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "cli/exit_codes.h"
@@ -266,22 +267,43 @@ TEST_F(CliFixture, UnreachableHostHasItsOwnExitCode) {
   EXPECT_EQ(m_err.str().find("nothing recognised"), std::string::npos);
 }
 
-TEST_F(CliFixture, CtrlCInCollectStopsTheReadersAndWritesWhatWasRead) {
-  s_server->setLatencyMs(300);
-  const std::filesystem::path list = m_folder / "list.txt";
-  int code = -1;
-  std::thread run([&] {
-    code =
-        cli({"collect", "--shop", shopAddress(1), "-o", list.string(), "--home", s_home.string()});
-  });
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (requests() < 3 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
+class CliInterruptTest : public CliFixture {
+ protected:
+  // Runs the command on a thread of its own against a slow sandbox and
+  // "presses Ctrl-C" once the sandbox has answered a few requests; the exit
+  // code, which must come within five seconds.
+  int interruptedRun(const std::function<int()>& run) {
+    s_server->setLatencyMs(300);
+    int code = -1;
+    std::thread command([&] { code = run(); });
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (requests() < 3 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+    }
+    const auto pressed = std::chrono::steady_clock::now();
+    interruptFlag().store(true);
+    command.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 5s);
+    return code;
   }
-  const auto pressed = std::chrono::steady_clock::now();
-  interruptFlag().store(true);
-  run.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - pressed, 5s);
+};
+
+TEST_F(CliInterruptTest, CopyStopsLikeTheStopButtonAndWritesNoPackage) {
+  const std::filesystem::path package = m_folder / "stopped.csv";
+  std::vector<std::string> args = {"copy"};
+  for (std::size_t i = 0; i < 20; ++i) args.push_back(itemId(1, i));
+  args.insert(args.end(), {"-o", package.string(), "--home", s_home.string()});
+  EXPECT_EQ(interruptedRun([&] { return cli(args); }), kExitInterrupted) << m_err.str();
+  EXPECT_NE(m_err.str().find("no package was written"), std::string::npos) << m_err.str();
+  EXPECT_FALSE(std::filesystem::exists(package));
+}
+
+TEST_F(CliInterruptTest, CollectStopsTheReadersAndWritesWhatWasRead) {
+  const std::filesystem::path list = m_folder / "list.txt";
+  const int code = interruptedRun([&] {
+    return cli(
+        {"collect", "--shop", shopAddress(1), "-o", list.string(), "--home", s_home.string()});
+  });
   EXPECT_EQ(code, kExitInterrupted) << m_err.str();
   EXPECT_NE(m_err.str().find("stopped by Ctrl-C"), std::string::npos) << m_err.str();
   if (std::filesystem::exists(list)) {
