@@ -1,9 +1,9 @@
 // tessaly-sandbox [--port N] [--home DIR] [--latency-ms N] [--items DIR] [--quota APPKEY=N]...
 // Serves every outside service on one loopback port until SIGINT or SIGTERM.
 
+#include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -13,17 +13,23 @@
 
 namespace {
 
-int usage(const char* message) {
-  std::cerr << "tessaly-sandbox: " << message << "\n"
-            << "usage: tessaly-sandbox [--port N] [--home DIR] [--latency-ms N] [--items DIR] "
-               "[--quota APPKEY=N]...\n";
-  return 2;
-}
+constexpr const char* kVersionText =
+    "tessaly-sandbox " TESSALY_VERSION " (" TESSALY_BUILD_TYPE " build)";
 
-bool readNumber(const char* text, long low, long high, long& value) {
-  char* end = nullptr;
-  value = std::strtol(text, &end, 10);
-  return end && *end == '\0' && end != text && value >= low && value <= high;
+// "APPKEY=N": the gateway answers that key at most N calls a second.
+std::pair<std::string, int> parseQuota(const std::string& text) {
+  const auto equals = text.find('=');
+  if (equals == std::string::npos || equals == 0)
+    throw CLI::ValidationError("--quota", "takes APPKEY=N");
+  try {
+    std::size_t used = 0;
+    const int calls = std::stoi(text.substr(equals + 1), &used);
+    if (used == text.size() - equals - 1 && calls >= 0 && calls <= 1000000) {
+      return {text.substr(0, equals), calls};
+    }
+  } catch (const std::exception&) {
+  }
+  throw CLI::ValidationError("--quota", "takes APPKEY=N with N from 0 to 1000000");
 }
 
 }  // namespace
@@ -31,34 +37,36 @@ bool readNumber(const char* text, long low, long high, long& value) {
 int main(int argc, char** argv) {
   tessaly::SandboxOptions options;
   std::string home;
+  std::vector<std::string> quotaTexts;
+  int port = 0;
+  int latencyMs = 0;
+  CLI::App app(
+      "Serves every outside service of the marketplace on one loopback port until "
+      "SIGINT or SIGTERM.",
+      "tessaly-sandbox");
+  app.set_version_flag("-V,--version", kVersionText);
+  app.add_option("--port", port, "the loopback port to listen on; 0 picks a free one")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  app.add_option("--home", home, "write DIR/options/hosts.ini naming the sandbox's hosts")
+      ->type_name("DIR");
+  app.add_option("--latency-ms", latencyMs, "delay every answer by this many milliseconds")
+      ->check(CLI::Range(0, 600000))
+      ->capture_default_str();
+  app.add_option("--items", options.extraItems, "serve the extra items described in DIR too")
+      ->type_name("DIR");
+  app.add_option("--quota", quotaTexts,
+                 "answer APPKEY at most N calls a second, then refuse it (repeatable)")
+      ->type_name("APPKEY=N");
   std::vector<std::pair<std::string, int>> quotas;
-  for (int i = 1; i < argc; ++i) {
-    const std::string flag = argv[i];
-    if (flag == "--help" || flag == "-h")
-      return usage("local stand-in for the marketplace's services"), 0;
-    if (i + 1 >= argc) return usage(("missing value after " + flag).c_str());
-    const char* value = argv[++i];
-    long number = 0;
-    if (flag == "--port") {
-      if (!readNumber(value, 0, 65535, number)) return usage("--port takes 0 to 65535");
-      options.port = static_cast<std::uint16_t>(number);
-    } else if (flag == "--latency-ms") {
-      if (!readNumber(value, 0, 600000, number)) return usage("--latency-ms takes 0 to 600000");
-      options.latencyMs = static_cast<int>(number);
-    } else if (flag == "--home") {
-      home = value;
-    } else if (flag == "--items") {
-      options.extraItems = value;
-    } else if (flag == "--quota") {
-      const std::string text = value;
-      const auto equals = text.find('=');
-      if (equals == std::string::npos || !readNumber(text.c_str() + equals + 1, 0, 1000000, number))
-        return usage("--quota takes APPKEY=CALLS_PER_SECOND");
-      quotas.emplace_back(text.substr(0, equals), static_cast<int>(number));
-    } else {
-      return usage(("unknown option " + flag).c_str());
-    }
+  try {
+    app.parse(argc, argv);
+    for (const std::string& text : quotaTexts) quotas.push_back(parseQuota(text));
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
   }
+  options.port = static_cast<std::uint16_t>(port);
+  options.latencyMs = latencyMs;
 
   // Block the stop signals before any thread starts, so only sigwait sees them.
   sigset_t signals;

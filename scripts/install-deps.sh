@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev libpcre2-dev
   libcpp-httplib-dev libgsf-1-dev
-  libpugixml-dev curl
+  libpugixml-dev libcli11-dev curl
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xauth trayer fonts-noto-cjk
   python3-xlrd

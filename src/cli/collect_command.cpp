@@ -1,15 +1,17 @@
 #include "cli/collect_command.h"
 
-#include <mutex>
-#include <optional>
-#include <ostream>
+#include <chrono>
+#include <thread>
 #include <utility>
 
-#include "cli/cli_command.h"
+#include "cli/cli_console.h"
+#include "cli/preflight.h"
+#include "cli/unreachable.h"
 #include "collect/address_intake.h"
 #include "collect/collect_front_end.h"
 #include "collect/list_file.h"
 #include "collect/page_fetch.h"
+#include "net/web_client.h"
 #include "settings/host_config.h"
 #include "shared/item_list.h"
 #include "shared/operation_log.h"
@@ -19,125 +21,93 @@ namespace tessaly {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: tessaly-cli collect (--item | --list | --shop) ADDRESS [-o LIST.txt] [--append] "
-    "[--home DIR]\n";
-
-struct CollectArguments {
-  CollectMode mode = CollectMode::None;
-  std::string address;  // as typed, UTF-8
-  std::filesystem::path listFile = "item_list.txt";
-  bool append = false;
-  std::optional<std::filesystem::path> home;
-};
-
-std::optional<CollectArguments> parseArguments(const std::vector<std::string>& args,
-                                               std::ostream& err) {
-  CollectArguments parsed;
-  bool haveAddress = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    CollectMode mode = CollectMode::None;
-    if (arg == "--item") mode = CollectMode::SingleItem;
-    if (arg == "--list") mode = CollectMode::List;
-    if (arg == "--shop") mode = CollectMode::Shop;
-    if (mode != CollectMode::None) {
-      if (parsed.mode != CollectMode::None || !hasValue) {
-        err << kUsage;
-        return std::nullopt;
-      }
-      parsed.mode = mode;
-      parsed.address = args[++i];
-      haveAddress = true;
-    } else if (arg == "-o" && hasValue) {
-      parsed.listFile = args[++i];
-    } else if (arg == "--home" && hasValue) {
-      parsed.home = args[++i];
-    } else if (arg == "--append") {
-      parsed.append = true;
-    } else {
-      err << "collect: unknown argument '" << arg << "'\n" << kUsage;
-      return std::nullopt;
-    }
-  }
-  if (!haveAddress) {
-    err << kUsage;
-    return std::nullopt;
-  }
-  return parsed;
-}
-
-// Log lines to the terminal as UTF-8, progress on the error stream.
-class TerminalFrontEnd : public CollectFrontEnd {
+// The intake's front end on the console: its progress the console's bar,
+// its messages errors.
+class CollectTerminal : public CollectFrontEnd {
  public:
-  explicit TerminalFrontEnd(std::ostream& err) : m_err(err) {}
+  explicit CollectTerminal(CliConsole& console) : m_console(console) {}
 
   void setAddButtonEnabled(bool) override {}
   void setItemCount(std::size_t) override {}
   void showProgress(const CollectProgress& progress) override {
-    std::lock_guard lock(m_mutex);
-    m_err << "pages read " << progress.pagesRead << " of " << progress.pageTotal << ", items found "
-          << progress.itemsFound << '\n';
+    m_console.progress({progress.pagesRead, progress.pageTotal, 0, "pages",
+                        std::to_string(progress.itemsFound) + " items found"});
   }
   void showMessage(const std::string& title, const std::string& text) override {
-    std::lock_guard lock(m_mutex);
-    m_err << gbkToUtf8(title) << (title.empty() ? "" : ": ") << gbkToUtf8(text) << '\n';
+    m_console.error(gbkToUtf8(title) + (title.empty() ? "" : ": ") + gbkToUtf8(text));
   }
 
  private:
-  std::ostream& m_err;
-  std::mutex m_mutex;
+  CliConsole& m_console;
 };
+
+// Runs the intake to its end, or until Ctrl-C; true when interrupted. The
+// intake's destructor stops and joins the readers, so the list holds only
+// whole rows afterwards.
+bool collectInto(ItemList& list, const CollectArgs& args, const HostConfig& hosts,
+                 CliConsole& console, const std::atomic<bool>& interrupt) {
+  OperationLog log;
+  log.subscribe([&](const std::string& line) { console.logLine(line); });
+  CollectTerminal frontEnd(console);
+  AddressIntake intake(list, log, frontEnd, hosts, webPageFetch());
+  intake.setCollectMode(args.mode);
+  intake.addToList(utf8ToGbk(args.address));
+  while (!intake.idle()) {
+    if (interrupt.load()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
 
 }  // namespace
 
-int runCollectCommand(const std::vector<std::string>& args,
-                      const std::filesystem::path& programFile, std::ostream& out,
-                      std::ostream& err) {
-  const std::optional<CollectArguments> parsed = parseArguments(args, err);
-  if (!parsed) return kCollectFailed;
-  const std::filesystem::path home = parsed->home ? *parsed->home : tessalyHome(programFile);
+int runCollectCommand(const CollectArgs& args, const std::filesystem::path& home,
+                      CliConsole& console, const std::atomic<bool>& interrupt) {
+  std::string problem = homeProblem(home);
+  if (problem.empty()) problem = outputFileProblem(args.listFile);
+  if (!problem.empty()) {
+    console.error("collect: " + problem);
+    return kCollectFailed;
+  }
   const HostConfig hosts = loadHostConfig(home);
 
   ItemList list;
-  if (parsed->append && std::filesystem::exists(parsed->listFile)) {
-    ListFileResult existing = importListFile(parsed->listFile);
+  if (args.append && std::filesystem::exists(args.listFile)) {
+    ListFileResult existing = importListFile(args.listFile);
     if (!existing.ok) {
-      err << gbkToUtf8(existing.error) << '\n';
+      console.error("collect: " + gbkToUtf8(existing.error));
       return kCollectFailed;
     }
     list.replaceAll(std::move(existing.rows));
   }
   const std::size_t rowsBefore = list.size();
 
-  OperationLog log;
-  std::mutex outMutex;
-  log.subscribe([&](const std::string& line) {
-    std::lock_guard lock(outMutex);
-    out << terminalLine(line) << std::flush;
-  });
-  TerminalFrontEnd frontEnd(err);
-  {
-    AddressIntake intake(list, log, frontEnd, hosts, webPageFetch());
-    intake.setCollectMode(parsed->mode);
-    intake.addToList(utf8ToGbk(parsed->address));
-    intake.waitUntilIdle();
-  }
-
+  const bool interrupted = collectInto(list, args, hosts, console, interrupt);
+  console.endProgress();
   const std::size_t found = list.size() - rowsBefore;
-  if (found == 0) {
-    err << "collect: nothing recognised at " << parsed->address << "; " << parsed->listFile.string()
-        << " was not written\n";
+  const std::string listName = args.listFile.string();
+  if (found == 0 && !interrupted) {
+    if (reportUnreachable("collect", hostOfAddress(args.address, true), console)) {
+      return kCollectUnreachable;
+    }
+    console.error("collect: nothing recognised at " + args.address + "; " + listName +
+                  " was not written");
     return kCollectNothingFound;
   }
-  const ListFileResult written = exportListFile(parsed->listFile, list.rows());
-  if (!written.ok) {
-    err << gbkToUtf8(written.error) << '\n';
-    return kCollectFailed;
+  if (found > 0) {
+    const ListFileResult written = exportListFile(args.listFile, list.rows());
+    if (!written.ok) {
+      console.error("collect: " + gbkToUtf8(written.error));
+      return kCollectFailed;
+    }
   }
-  err << "collect: " << found << " items written to " << parsed->listFile.string() << " ("
-      << list.size() << " rows)\n";
+  if (interrupted) {
+    console.error("collect: stopped by Ctrl-C; " + std::to_string(found) + " items read so far" +
+                  (found > 0 ? " written to " + listName : ", " + listName + " was not written"));
+    return kCollectInterrupted;
+  }
+  console.result("collect: " + std::to_string(found) + " items written to " + listName + " (" +
+                 std::to_string(list.size()) + " rows)");
   return kCollectSucceeded;
 }
 

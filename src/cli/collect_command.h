@@ -1,27 +1,30 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
-#include <iosfwd>
-#include <string>
-#include <vector>
+
+#include "cli/cli_args.h"
+#include "cli/exit_codes.h"
 
 namespace tessaly {
 
-// Exit codes of `tessaly-cli collect`.
-inline constexpr int kCollectSucceeded = 0;
-inline constexpr int kCollectFailed = 1;        // bad arguments, unreadable or unwritable list file
-inline constexpr int kCollectNothingFound = 2;  // the address or its pages were not recognised
+class CliConsole;
 
-// tessaly-cli collect (--item | --list | --shop) ADDRESS [-o LIST.txt] [--append] [--home DIR]
+// Exit codes of `tessaly-cli collect`.
+inline constexpr int kCollectSucceeded = kExitSucceeded;
+inline constexpr int kCollectFailed = kExitUsage;  // refused options, unreadable or unwritable list
+inline constexpr int kCollectNothingFound = kExitSomeFailed;  // nothing recognised at the address
+inline constexpr int kCollectInterrupted = kExitInterrupted;  // Ctrl-C; what was read is written
+inline constexpr int kCollectUnreachable = kExitUnreachable;  // the address's host not reached
+
+// tessaly-cli collect (--item | --list | --shop) ADDRESS [-o LIST.txt] [--append]
 //
-// Runs address intake and the page readers without a window: the operation
-// log goes to `out` as UTF-8 lines, progress (pages read of the total, items
-// found) to `err`, and the collected rows into the list file (default
-// "item_list.txt"; with --append the rows already in it are kept). Hosts come
-// from --home DIR, else $TESSALY_HOME, else the program's folder. `args` are
-// the words after "collect".
-int runCollectCommand(const std::vector<std::string>& args,
-                      const std::filesystem::path& programFile, std::ostream& out,
-                      std::ostream& err);
+// Runs address intake and the page readers without a window and writes the
+// collected rows into the list file, whole or not at all (with --append the
+// rows already in it are kept). The list's folder is made and checked before
+// the first page is read. Ctrl-C stops the readers and writes what they had
+// read. Hosts come from `home`.
+int runCollectCommand(const CollectArgs& args, const std::filesystem::path& home,
+                      CliConsole& console, const std::atomic<bool>& interrupt);
 
 }  // namespace tessaly

@@ -1,23 +1,11 @@
 #include "cli/copy_command.h"
 
-#include <csignal>
-#include <fstream>
-#include <iostream>
-#include <mutex>
-#include <ostream>
-
-#ifdef _WIN32
-#include <io.h>
-#define TESSALY_ISATTY(fd) _isatty(fd)
-#else
-#include <unistd.h>
-#define TESSALY_ISATTY(fd) isatty(fd)
-#endif
-
-#include "api/credential_list.h"
 #include "api/startup_loader.h"
-#include "cli/cli_command.h"
+#include "cli/cli_console.h"
 #include "cli/copy_terminal.h"
+#include "cli/item_failures.h"
+#include "cli/preflight.h"
+#include "cli/unreachable.h"
 #include "collect/list_file.h"
 #include "copy/copy_run.h"
 #include "copy/item_pipeline.h"
@@ -25,18 +13,12 @@
 #include "settings/host_config.h"
 #include "settings/settings_file.h"
 #include "shared/operation_log.h"
-#include "shared/package_format.h"
+#include "shared/path_text.h"
 #include "text/code_page.h"
 
 namespace tessaly {
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: tessaly-cli copy LIST.txt|ITEM-ID|ITEM-ADDRESS... -o PACKAGE.csv [--format 4|5]\n"
-    "       [--percent P] [--decimals N] [--stock N] [--desc-pictures] [--taobao-only]\n"
-    "       [--failure-mode 1|2|3] [--replace FROM=TO]... [--options options.ini]\n"
-    "       [--home DIR] [--log FILE]\n";
 
 // The item id of an address ("...?id=123&..."), or the word itself when it
 // is all digits; "" otherwise.
@@ -49,220 +31,143 @@ std::string itemIdOf(const std::string& word) {
   return word.substr(start, word.find('&', start) - start);
 }
 
-struct ParsedCopy {
-  CopyJob job;
-  bool ok = false;
-};
-
-ParsedCopy parseCopyArguments(const std::vector<std::string>& args,
-                              const std::filesystem::path& programFile, std::ostream& err) {
-  ParsedCopy parsed;
-  CopyJob& job = parsed.job;
-  std::vector<std::string> inputs;
-  std::optional<std::filesystem::path> home;
-  std::optional<std::filesystem::path> settingsFile;
-  std::optional<std::string> format, percent, decimals, stock, failureMode;
-  std::vector<std::string> replacements;
-  bool descPictures = false;
-  bool taobaoOnly = false;
-
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    auto value = [&](std::optional<std::string>& slot) {
-      if (!hasValue) return false;
-      slot = args[++i];
-      return true;
-    };
-    bool known = true;
-    if ((arg == "-o" || arg == "--out") && hasValue) {
-      job.options.savePath = std::filesystem::path(args[++i]);
-    } else if (arg == "--home" && hasValue) {
-      home = args[++i];
-    } else if (arg == "--options" && hasValue) {
-      settingsFile = args[++i];
-    } else if (arg == "--log" && hasValue) {
-      job.logFile = args[++i];
-    } else if (arg == "--replace" && hasValue) {
-      replacements.push_back(args[++i]);
-    } else if (arg == "--format") {
-      known = value(format);
-    } else if (arg == "--percent") {
-      known = value(percent);
-    } else if (arg == "--decimals") {
-      known = value(decimals);
-    } else if (arg == "--stock") {
-      known = value(stock);
-    } else if (arg == "--failure-mode") {
-      known = value(failureMode);
-    } else if (arg == "--desc-pictures") {
-      descPictures = true;
-    } else if (arg == "--taobao-only") {
-      taobaoOnly = true;
-    } else if (!arg.starts_with("-")) {
-      inputs.push_back(arg);
-    } else {
-      known = false;
+// The typed option values over the defaults (or over --options FILE).
+std::string applyOptions(const CopyArgs& args, CopyOptionValues& options) {
+  if (args.optionsFile) {
+    if (!std::filesystem::is_regular_file(*args.optionsFile)) {
+      return "the options file '" + args.optionsFile->string() + "' does not exist";
     }
-    if (!known) {
-      err << "copy: unknown or incomplete argument '" << arg << "'\n" << kUsage;
-      return parsed;
-    }
-  }
-  if (inputs.empty() || job.options.savePath.empty()) {
-    err << kUsage;
-    return parsed;
-  }
-
-  job.home = home ? *home : tessalyHome(programFile);
-  if (settingsFile) {
     SettingsControls controls;
     SettingsNumbers numbers;
-    loadSettings(*settingsFile, controls, numbers);
-    applySettingsControls(controls, numbers, job.options);
+    loadSettings(*args.optionsFile, controls, numbers);
+    applySettingsControls(controls, numbers, options);
   }
-  if (format) {
-    const std::optional<PackageFormat> chosen = parsePackageFormat(*format);
-    if (!chosen) {
-      err << "copy: --format must be 4 or 5, not '" << *format << "'\n";
-      return parsed;
-    }
-    job.options.packageFormat = *chosen;
+  if (args.format) options.packageFormat = *args.format;
+  if (args.percent) {
+    options.priceAdjust = true;
+    options.pricePercent = utf8ToGbk(*args.percent);
   }
-  if (percent) {
-    job.options.priceAdjust = true;
-    job.options.pricePercent = utf8ToGbk(*percent);
+  if (args.decimals) options.priceDecimals = utf8ToGbk(*args.decimals);
+  if (args.stock) {
+    options.uniformStock = true;
+    options.stockValue = utf8ToGbk(*args.stock);
   }
-  if (decimals) job.options.priceDecimals = utf8ToGbk(*decimals);
-  if (stock) {
-    job.options.uniformStock = true;
-    job.options.stockValue = utf8ToGbk(*stock);
+  if (args.failureMode) {
+    options.pictureFailureMode = static_cast<PictureFailureMode>(*args.failureMode);
   }
-  if (failureMode) {
-    if (*failureMode != "1" && *failureMode != "2" && *failureMode != "3") {
-      err << "copy: --failure-mode must be 1 (keep), 2 (delete) or 3 (retry, then delete)\n";
-      return parsed;
-    }
-    job.options.pictureFailureMode = static_cast<PictureFailureMode>(std::stoi(*failureMode));
+  if (args.descPictures) options.downloadDescPictures = true;
+  if (args.taobaoOnly) options.taobaoPicturesOnly = true;
+  if (args.replacements.size() > options.replacements.size())
+    return "at most three --replace pairs";
+  for (std::size_t i = 0; i < args.replacements.size(); ++i) {
+    const std::string& pair = args.replacements[i];
+    const std::size_t equals = pair.find('=');
+    if (equals == std::string::npos || equals == 0) return "--replace takes FROM=TO";
+    options.replacements[i] = {utf8ToGbk(pair.substr(0, equals)),
+                               utf8ToGbk(pair.substr(equals + 1))};
   }
-  if (descPictures) job.options.downloadDescPictures = true;
-  if (taobaoOnly) job.options.taobaoPicturesOnly = true;
-  if (replacements.size() > job.options.replacements.size()) {
-    err << "copy: at most three --replace pairs\n";
-    return parsed;
-  }
-  for (std::size_t i = 0; i < replacements.size(); ++i) {
-    const std::size_t equals = replacements[i].find('=');
-    if (equals == std::string::npos || equals == 0) {
-      err << "copy: --replace takes FROM=TO\n";
-      return parsed;
-    }
-    job.options.replacements[i] = {utf8ToGbk(replacements[i].substr(0, equals)),
-                                   utf8ToGbk(replacements[i].substr(equals + 1))};
-  }
-  const MemoryCopyOptions check(job.options);
-  if (const std::string problem = copyOptionProblem(check); !problem.empty()) {
-    err << "copy: " << gbkToUtf8(problem) << '\n';
-    return parsed;
-  }
+  return gbkToUtf8(copyOptionProblem(MemoryCopyOptions(options)));
+}
 
+std::string readInputs(const std::vector<std::string>& inputs, std::vector<ItemListRow>& rows) {
   for (const std::string& input : inputs) {
     std::error_code error;
     if (std::filesystem::is_regular_file(input, error)) {
       ListFileResult list = importListFile(input);
-      if (!list.ok) {
-        err << "copy: " << input << ": " << gbkToUtf8(list.error) << '\n';
-        return parsed;
-      }
-      job.rows.insert(job.rows.end(), list.rows.begin(), list.rows.end());
+      if (!list.ok) return input + ": " + gbkToUtf8(list.error);
+      rows.insert(rows.end(), list.rows.begin(), list.rows.end());
       continue;
     }
     const std::string id = itemIdOf(input);
-    if (id.empty()) {
-      err << "copy: '" << input << "' is neither a list file, an item id nor an item address\n";
-      return parsed;
-    }
-    job.rows.push_back({"", "", utf8ToGbk(input), id});
+    if (id.empty()) return "'" + input + "' is neither a list file, an item id nor an item address";
+    rows.push_back({"", "", utf8ToGbk(input), id});
   }
-  parsed.ok = true;
-  return parsed;
+  if (rows.empty()) return "the inputs hold no items; nothing to do";
+  return {};
 }
 
-void onInterrupt(int) { copyInterruptFlag().store(true); }
+void printSummary(const CompletionTotals& totals, const std::vector<FailedItem>& failed,
+                  CliConsole& console) {
+  console.result("copied " + std::to_string(totals.successCount) + " of " +
+                 std::to_string(totals.totalRows) + " items, " +
+                 std::to_string(totals.failureCount) + " failed");
+  for (const FailedItem& item : failed) {
+    console.result("  failed " + item.itemId + ": " + item.reason);
+  }
+  const std::string package = gbkToUtf8(gbkFromPath(totals.packagePath));
+  if (totals.packageWritten) {
+    console.result("package:  " + package);
+    console.result("pictures: " + gbkToUtf8(gbkFromPath(packageFolder(totals.packagePath))));
+  } else {
+    console.error("package not written: " + package + " (" + gbkToUtf8(totals.writeError) + ")");
+  }
+}
 
 }  // namespace
 
-std::atomic<bool>& copyInterruptFlag() {
-  static std::atomic<bool> flag{false};
-  return flag;
+std::optional<CopyJob> prepareCopyJob(const CopyArgs& args, const std::filesystem::path& home,
+                                      CliConsole& console) {
+  CopyJob job;
+  job.home = home;
+  job.options.savePath = withCsvExtension(args.out);
+  std::string problem = homeProblem(home);
+  if (problem.empty()) problem = applyOptions(args, job.options);
+  if (problem.empty()) problem = packagePathProblem(job.options.savePath);
+  if (problem.empty()) problem = readInputs(args.inputs, job.rows);
+  if (!problem.empty()) {
+    console.error("copy: " + problem);
+    return std::nullopt;
+  }
+  return job;
 }
 
-int runCopyJob(const CopyJob& job, std::ostream& out, std::ostream& err) {
+int runCopyJob(const CopyJob& job, CliConsole& console) {
   const StartupConfig startup = loadStartup(job.home);
-  if (!startup.ok()) {
-    err << gbkToUtf8(kCredentialLoadFailedText) << '\n' << startupProblems(startup);
-    return kCopyUsageError;
-  }
+  if (!startup.ok()) return reportStartupFailure("copy", startup, console);
   const HostConfig& hosts = startup.hosts;
 
   ItemList list;
   list.replaceAll(job.rows);
   MemoryCopyOptions options(job.options);
   OperationLog log;
-  CopyTerminal terminal(out, err, &err == &std::cerr && TESSALY_ISATTY(2));
-  std::ofstream logFile;
-  if (!job.logFile.empty()) {
-    logFile.open(job.logFile, std::ios::binary | std::ios::trunc);
-    if (!logFile) {
-      err << "copy: cannot write the log file " << job.logFile.string() << '\n';
-      return kCopyUsageError;
-    }
-  }
-  std::mutex logFileMutex;
-  log.subscribe([&](const std::string& line) {
-    terminal.logLine(line);
-    if (logFile.is_open()) {
-      std::lock_guard lock(logFileMutex);
-      logFile << gbkToUtf8(line) << std::flush;
-    }
-  });
-
+  log.subscribe([&](const std::string& line) { console.logLine(line); });
+  CopyTerminal terminal(console);
+  // Declared before the run: the run's destructor waits for every worker
+  // that may still record a failure.
+  ItemFailures failures;
   auto pipeline =
       std::make_shared<ItemPipeline>(startup.credentials, PipelineHosts{hosts.gateway, hosts.mall},
-                                     options, systemClock(), networkAccess());
+                                     options, systemClock(), failures.watch(networkAccess()));
   CopyRun run(list, log, options, terminal);
-  switch (run.start(pipeline)) {
-    case StartResult::emptyList:
-      err << "copy: the list holds no items; nothing to do\n";
-      return kCopyUsageError;
-    case StartResult::noSavePath:
-    case StartResult::alreadyRunning:
-      return kCopyUsageError;
-    case StartResult::started:
-      break;
-  }
+  console.note("copy: " + std::to_string(job.rows.size()) + " items into " +
+               gbkToUtf8(gbkFromPath(job.options.savePath)));
+  if (run.start(failures.watch(pipeline)) != StartResult::started) return kCopyUsageError;
   while (!run.waitUntilIdle(std::chrono::milliseconds(100))) {
     if (job.interrupt && job.interrupt->load()) {
       run.stop();
-      err << "\ncopy: stopped by Ctrl-C like the stop button; no package was written\n";
+      console.endProgress();
+      console.error("copy: stopped by Ctrl-C like the stop button; no package was written");
       return kCopyInterrupted;
     }
   }
+  console.endProgress();
   const std::optional<CompletionTotals> totals = terminal.completion();
-  if (!totals || !totals->packageWritten) return kCopyNoPackage;
-  return totals->failureCount == 0 ? kCopySucceeded : kCopySomeFailed;
+  if (!totals) return kCopyNoPackage;
+  printSummary(*totals, failures.failures(), console);
+  if (!totals->packageWritten) return kCopyNoPackage;
+  if (totals->failureCount == 0) return kCopySucceeded;
+  if (totals->successCount == 0 && reportUnreachable("copy", hosts.gateway, console)) {
+    return kCopyUnreachable;
+  }
+  return kCopySomeFailed;
 }
 
-int runCopyCommand(const std::vector<std::string>& args, const std::filesystem::path& programFile,
-                   std::ostream& out, std::ostream& err) {
-  ParsedCopy parsed = parseCopyArguments(args, programFile, err);
-  if (!parsed.ok) return kCopyUsageError;
-  copyInterruptFlag().store(false);
-  parsed.job.interrupt = &copyInterruptFlag();
-  auto previous = std::signal(SIGINT, onInterrupt);
-  const int code = runCopyJob(parsed.job, out, err);
-  std::signal(SIGINT, previous);
-  return code;
+int runCopyCommand(const CopyArgs& args, const std::filesystem::path& home, CliConsole& console,
+                   const std::atomic<bool>& interrupt) {
+  std::optional<CopyJob> job = prepareCopyJob(args, home, console);
+  if (!job) return kCopyUsageError;
+  job->interrupt = &interrupt;
+  return runCopyJob(*job, console);
 }
 
 }  // namespace tessaly

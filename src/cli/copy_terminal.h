@@ -1,23 +1,18 @@
 #pragma once
 
-#include <chrono>
-#include <iosfwd>
 #include <mutex>
 #include <optional>
 
+#include "cli/cli_console.h"
 #include "copy/copy_front_end.h"
 
 namespace tessaly {
 
-// The copy run's front end on a terminal: log lines on `out`, messages,
-// totals and progress on `err`. On a terminal the progress is one bar that
-// is redrawn (items done and failed, rate, time left); otherwise it comes as
-// plain lines, about ten per run.
+// The copy run's front end on the console: messages as errors, progress as
+// the console's bar; the completion totals are kept for the summary.
 class CopyTerminal : public CopyFrontEnd {
  public:
-  CopyTerminal(std::ostream& out, std::ostream& err, bool interactive);
-
-  void logLine(const std::string& gbkLine);
+  explicit CopyTerminal(CliConsole& console) : m_console(console) {}
 
   void showMessage(const std::string& title, const std::string& text) override;
   void showCompletion(const CompletionTotals& totals) override;
@@ -28,17 +23,8 @@ class CopyTerminal : public CopyFrontEnd {
   std::optional<CompletionTotals> completion() const;
 
  private:
-  void clearBar();
-  void drawBar();
-
-  std::ostream& m_out;
-  std::ostream& m_err;
-  const bool m_interactive;
+  CliConsole& m_console;
   mutable std::mutex m_mutex;
-  CopyProgress m_progress;
-  bool m_barShown = false;
-  int m_lastPlain = -1;
-  std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
   std::optional<CompletionTotals> m_completion;
 };
 

@@ -1,95 +1,66 @@
 #include "cli/demo_command.h"
 
-#include <optional>
-#include <ostream>
-#include <sstream>
-
+#include "cli/cli_console.h"
 #include "cli/collect_command.h"
 #include "cli/copy_command.h"
 #include "collect/list_file.h"
-#include "copy/package_paths.h"
+#include "copy/copy_options.h"
 #include "sandbox/sandbox_server.h"
-#include "shared/package_format.h"
 #include "text/code_page.h"
 
 namespace tessaly {
 
-int runDemoCommand(const std::vector<std::string>& args, const std::filesystem::path& programFile,
-                   std::ostream& out, std::ostream& err) {
-  std::filesystem::path outFolder = "out";
-  PackageFormat format = PackageFormat::assistant5;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const bool hasValue = i + 1 < args.size();
-    if (args[i] == "--out" && hasValue) {
-      outFolder = args[++i];
-    } else if (args[i] == "--format" && hasValue) {
-      const std::optional<PackageFormat> chosen = parsePackageFormat(args[++i]);
-      if (!chosen) {
-        err << "demo: --format must be 4 or 5, not '" << args[i] << "'\n";
-        return kCopyUsageError;
-      }
-      format = *chosen;
-    } else {
-      err << "usage: tessaly-cli demo [--out DIR] [--format 4|5]\n";
-      return kCopyUsageError;
-    }
-  }
-
+int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<bool>& interrupt) {
   std::error_code error;
-  const std::filesystem::path demoFolder = std::filesystem::absolute(outFolder, error) / "demo";
+  const std::filesystem::path demoFolder =
+      std::filesystem::absolute(args.outFolder, error) / "demo";
   const std::filesystem::path home = demoFolder / "home";
-  const std::filesystem::path listFile = demoFolder / "shop1-items.txt";
   const std::filesystem::path packageFile = demoFolder / "tessaly-demo.csv";
   // The demo's own results of an earlier run are replaced.
   std::filesystem::remove_all(demoFolder, error);
   std::filesystem::create_directories(home, error);
   if (error) {
-    err << "demo: cannot create " << home.string() << ": " << error.message() << '\n';
+    console.error("demo: cannot create " + home.string() + ": " + error.message());
     return kCopyUsageError;
   }
 
   SandboxServer server;
   if (!server.start()) {
-    err << "demo: the sandbox did not start: " << server.errorText() << '\n';
+    console.error("demo: the sandbox did not start: " + server.errorText());
     return kCopyUsageError;
   }
   if (!server.writeHome(home)) {
-    err << "demo: cannot write the sandbox's hosts file into " << home.string() << '\n';
+    console.error("demo: cannot write the sandbox's hosts file into " + home.string());
     return kCopyUsageError;
   }
-  err << "demo: sandbox marketplace on 127.0.0.1:" << server.port() << "\n";
+  const std::filesystem::path logFile = demoFolder / "operation-log.txt";
+  std::string logProblem;
+  const bool ownLog = !console.logsToFile() && console.openLogFile(logFile, logProblem);
+  console.note("demo: sandbox marketplace on 127.0.0.1:" + std::to_string(server.port()));
 
-  const std::string shop = "http://" + server.hostName("shop1") + "/index.htm";
-  err << "demo: collecting " << shop << "\n";
-  const int collected = runCollectCommand(
-      {"--shop", shop, "-o", listFile.string(), "--home", home.string()}, programFile, out, err);
+  CollectArgs collect;
+  collect.mode = CollectMode::Shop;
+  collect.address = "http://" + server.hostName("shop1") + "/index.htm";
+  collect.listFile = demoFolder / "shop1-items.txt";
+  console.note("demo: collecting " + collect.address);
+  const int collected = runCollectCommand(collect, home, console, interrupt);
   if (collected != kCollectSucceeded) {
-    err << "demo: collecting the sandbox shop failed (code " << collected << ")\n";
-    return kCopyUsageError;
+    console.error("demo: collecting the sandbox shop failed (code " + std::to_string(collected) +
+                  ")");
+    return collected == kCollectInterrupted ? kCopyInterrupted : kCopyUsageError;
   }
 
-  CopyJob job;
-  ListFileResult list = importListFile(listFile);
-  if (!list.ok) {
-    err << "demo: " << gbkToUtf8(list.error) << '\n';
-    return kCopyUsageError;
-  }
-  job.rows = std::move(list.rows);
-  job.home = home;
-  job.options.savePath = packageFile;
-  job.options.packageFormat = format;
-  job.options.downloadDescPictures = true;
-  job.options.pictureFailureMode = PictureFailureMode::retryThenRemove;
-  job.logFile = demoFolder / "operation-log.txt";
-  job.interrupt = &copyInterruptFlag();
-  err << "demo: copying " << job.rows.size() << " items\n";
-  const int code = runCopyJob(job, out, err);
+  CopyArgs copy;
+  copy.inputs = {collect.listFile.string()};
+  copy.out = packageFile;
+  copy.format = args.format;
+  copy.descPictures = true;
+  copy.failureMode = static_cast<int>(PictureFailureMode::retryThenRemove);
+  const int code = runCopyCommand(copy, home, console, interrupt);
   server.stop();
   if (code == kCopySucceeded || code == kCopySomeFailed) {
-    out << "demo package: " << packageFile.string() << "\n"
-        << "pictures:     " << (demoFolder / "tessaly-demo").string() << "\n"
-        << "item list:    " << listFile.string() << "\n"
-        << "log:          " << job.logFile.string() << "\n";
+    console.result("item list: " + collect.listFile.string());
+    if (ownLog) console.result("log:       " + logFile.string());
   }
   return code;
 }

@@ -1,19 +1,21 @@
 #pragma once
 
-#include <filesystem>
-#include <iosfwd>
-#include <string>
-#include <vector>
+#include <atomic>
+
+#include "cli/cli_args.h"
 
 namespace tessaly {
 
+class CliConsole;
+
 // tessaly-cli demo [--out DIR] [--format 4|5]
 //
-// Starts the sandbox marketplace in this process with a fresh home folder,
-// collects the items of its first shop into a list file, copies them into a
-// package (description pictures included) under DIR (default "out") and
-// prints where the package is. Exit codes as for copy.
-int runDemoCommand(const std::vector<std::string>& args, const std::filesystem::path& programFile,
-                   std::ostream& out, std::ostream& err);
+// Starts the sandbox marketplace in this process with a fresh home folder
+// DIR/demo/home, collects the items of its first shop into
+// DIR/demo/shop1-items.txt, copies them (description pictures included) into
+// DIR/demo/tessaly-demo.csv with its pictures in DIR/demo/tessaly-demo/, and
+// writes the operation log to DIR/demo/operation-log.txt. An earlier demo's
+// DIR/demo is replaced. Exit codes as for copy.
+int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<bool>& interrupt);
 
 }  // namespace tessaly

@@ -97,6 +97,14 @@ void AddressIntake::waitUntilIdle() {
   m_readers.waitUntilIdle();
 }
 
+bool AddressIntake::idle() {
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_phase != Phase::Idle) return false;
+  }
+  return m_readers.idle();
+}
+
 IntakeOutcome AddressIntake::runIntake(const std::string& address, CollectMode mode,
                                        const std::stop_token& stop) {
   IntakeAddress state = m_state.address();

@@ -61,6 +61,8 @@ class AddressIntake {
 
   // Blocks until the intake and every page reader have ended.
   void waitUntilIdle();
+  // Whether the intake and every page reader have ended, without waiting.
+  bool idle();
   CollectProgress progress() const { return m_readers.progress(); }
 
  private:

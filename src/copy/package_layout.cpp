@@ -23,7 +23,10 @@ std::vector<PackageLayout> makeLayouts() {
        .mainPictureCode = ":0:",
        .propertyPictureCode = ":1:0:",
        .sellerPaysCode = "2",
-       .buyerPaysCode = "1"},
+       .buyerPaysCode = "1",
+       .columns = 46,
+       .pictureColumn = 35,
+       .descriptionColumn = 24},
       {.format = PackageFormat::assistant5,
        .header =
            "version 1.00" + std::string(43, ',') + "\r\n" +
@@ -44,7 +47,10 @@ std::vector<PackageLayout> makeLayouts() {
        .mainPictureCode = ":1:",
        .propertyPictureCode = ":2:0:",
        .sellerPaysCode = "1",
-       .buyerPaysCode = "2"},
+       .buyerPaysCode = "2",
+       .columns = 44,
+       .pictureColumn = 28,
+       .descriptionColumn = 20},
   };
 }
 

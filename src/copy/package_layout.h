@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,11 @@ struct PackageLayout {
   // The freight-payer column for the answer's "seller" and "buyer".
   std::string_view sellerPaysCode;
   std::string_view buyerPaysCode;
+  // Where a row's fields stand, as the row writer lays them out: the count
+  // and the 0-based columns of the picture list and the description.
+  std::size_t columns;
+  std::size_t pictureColumn;
+  std::size_t descriptionColumn;
 };
 
 const PackageLayout& packageLayout(PackageFormat format);

@@ -208,7 +208,8 @@ TEST(PackageRowTest, FormatFiveColumnByColumn) {
 }
 
 // Each format has its layout, and a row has as many fields as the header's
-// last line names.
+// last line names, with the picture list and the description where the
+// layout says they stand.
 TEST(PackageRowTest, EveryFormatHasALayoutWhoseRowsFitItsHeader) {
   for (PackageFormat format : kPackageFormats) {
     const PackageLayout& layout = packageLayout(format);
@@ -219,9 +220,12 @@ TEST(PackageRowTest, EveryFormatHasALayoutWhoseRowsFitItsHeader) {
     const std::string_view lastLine =
         lastBreak == std::string_view::npos ? lines : lines.substr(lastBreak + 2);
     const std::string row = replaceMarkers(layout.row(distinctRecord(), "m"));
-    EXPECT_EQ(parseCsvLine(std::string_view(row).substr(0, row.size() - 2)).size(),
-              parseCsvLine(lastLine).size())
-        << packageFormatText(format);
+    const std::vector<std::string> fields =
+        parseCsvLine(std::string_view(row).substr(0, row.size() - 2));
+    EXPECT_EQ(fields.size(), parseCsvLine(lastLine).size()) << packageFormatText(format);
+    ASSERT_EQ(fields.size(), layout.columns) << packageFormatText(format);
+    EXPECT_EQ(fields[layout.pictureColumn], distinctRecord().picture);
+    EXPECT_EQ(fields[layout.descriptionColumn].substr(0, 1), "D");
   }
 }
 

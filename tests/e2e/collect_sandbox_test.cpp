@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/collect_command.h"
+#include "cli/command_line.h"
 #include "collect/address_intake.h"
 #include "collect/list_file.h"
 #include "collect/page_fetch.h"
@@ -26,6 +27,12 @@ namespace {
 
 // Collection against the in-process sandbox marketplace, through the real
 // web client.
+// tessaly-cli collect ARGS, in this process.
+int collectCommand(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+  args.insert(args.begin(), "collect");
+  return runCommandLine(args, "/nonexistent/tessaly-cli", out, err);
+}
+
 class CollectSandboxTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -234,9 +241,9 @@ TEST_F(CollectSandboxTest, CommandLineWritesTheListFile) {
   const std::filesystem::path file = s_home / "shop4.txt";
   std::ostringstream out;
   std::ostringstream err;
-  const int code = runCollectCommand(
-      {"--shop", "http://" + shop(4) + "/", "-o", file.string(), "--home", s_home.string()},
-      "/nonexistent/tessaly-cli", out, err);
+  const int code = collectCommand({"--shop", "http://" + shop(4) + "/", "-o", file.string(),
+                                   "--home", s_home.string(), "--verbose"},
+                                  out, err);
   ASSERT_EQ(code, kCollectSucceeded) << err.str();
   const ListFileResult written = importListFile(file);
   ASSERT_TRUE(written.ok);
@@ -246,15 +253,15 @@ TEST_F(CollectSandboxTest, CommandLineWritesTheListFile) {
   EXPECT_EQ(rows, expectedRows(itemsOf(4)));
   EXPECT_NE(out.str().find("宝贝下载完成"), std::string::npos);  // log lines in UTF-8
   EXPECT_EQ(out.str().find('\r'), std::string::npos);
-  EXPECT_NE(err.str().find("pages read"), std::string::npos);
+  EXPECT_NE(err.str().find("pages, "), std::string::npos);  // progress
 
   // --append keeps what the file held.
   std::ostringstream out2;
-  ASSERT_EQ(runCollectCommand({"--item",
-                               withPort("http://item.localhost:{{PORT}}/item.htm?id=") +
-                                   itemsOf(1).front()->numIid,
-                               "-o", file.string(), "--append", "--home", s_home.string()},
-                              "/nonexistent/tessaly-cli", out2, err),
+  ASSERT_EQ(collectCommand({"--item",
+                            withPort("http://item.localhost:{{PORT}}/item.htm?id=") +
+                                itemsOf(1).front()->numIid,
+                            "-o", file.string(), "--append", "--home", s_home.string()},
+                           out2, err),
             kCollectSucceeded);
   EXPECT_EQ(importListFile(file).rows.size(), written.rows.size() + 1);
 }
@@ -263,16 +270,15 @@ TEST_F(CollectSandboxTest, CommandLineTellsNothingRecognisedFromFailure) {
   const std::filesystem::path file = s_home / "none.txt";
   std::ostringstream out;
   std::ostringstream err;
-  EXPECT_EQ(runCollectCommand({"--shop", "http://" + s_hosts.item + "/item.htm?id=1", "-o",
-                               file.string(), "--home", s_home.string()},
-                              "/nonexistent/tessaly-cli", out, err),
+  EXPECT_EQ(collectCommand({"--shop", "http://" + s_hosts.item + "/item.htm?id=1", "-o",
+                            file.string(), "--home", s_home.string(), "--verbose"},
+                           out, err),
             kCollectNothingFound);
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_NE(out.str().find("店铺地址输入不正确"), std::string::npos);
-  EXPECT_EQ(runCollectCommand({"--shop"}, "/nonexistent/tessaly-cli", out, err), kCollectFailed);
-  EXPECT_EQ(runCollectCommand({"--item", "a", "--shop", "b"}, "/nonexistent/tessaly-cli", out, err),
-            kCollectFailed);
-  EXPECT_EQ(runCollectCommand({"--bogus"}, "/nonexistent/tessaly-cli", out, err), kCollectFailed);
+  EXPECT_EQ(collectCommand({"--shop"}, out, err), kCollectFailed);
+  EXPECT_EQ(collectCommand({"--item", "a", "--shop", "b"}, out, err), kCollectFailed);
+  EXPECT_EQ(collectCommand({"--bogus"}, out, err), kCollectFailed);
 }
 
 }  // namespace

@@ -13,9 +13,8 @@
 
 #include "api/credential_list.h"
 #include "api/startup_loader.h"
+#include "cli/command_line.h"
 #include "cli/copy_command.h"
-#include "cli/demo_command.h"
-#include "cli/item_command.h"
 #include "copy/copy_run.h"
 #include "copy/item_images.h"
 #include "copy/item_pipeline.h"
@@ -466,7 +465,8 @@ class CopyCommandTest : public CopySandboxTest {
   int copy(std::vector<std::string> args) {
     m_out.str("");
     m_err.str("");
-    return runCopyCommand(args, "/nonexistent/tessaly-cli", m_out, m_err);
+    args.insert(args.begin(), "copy");
+    return runCommandLine(args, "/nonexistent/tessaly-cli", m_out, m_err);
   }
   std::filesystem::path listFile(std::size_t count) {
     std::string text;
@@ -488,11 +488,11 @@ TEST_F(CopyCommandTest, ListFileCopiedIntoPackageInFormat4) {
   const std::filesystem::path package = m_folder / "cli.csv";
   const std::filesystem::path log = m_folder / "log.txt";
   EXPECT_EQ(copy({listFile(4).string(), "-o", package.string(), "--format", "4", "--home",
-                  s_home.string(), "--log", log.string()}),
+                  s_home.string(), "--log", log.string(), "--verbose"}),
             kCopySucceeded)
       << m_err.str();
   EXPECT_EQ(packageLines(readFile(package), PackageFormat::assistant4).size(), 4u);
-  EXPECT_NE(readFile(log).find("文件写成功！"), std::string::npos);
+  EXPECT_NE(readFile(log).find(utf8ToGbk("文件写成功！")), std::string::npos);  // GBK
   EXPECT_NE(m_out.str().find("文件写成功！"), std::string::npos);
 }
 
@@ -504,38 +504,21 @@ TEST_F(CopyCommandTest, SomeItemsFailingGiveTheirOwnExitCode) {
   EXPECT_EQ(packageLines(readFile(package), PackageFormat::assistant5).size(), 2u);
 }
 
-// A format without a layout is refused with its own message by every
-// command that takes one, before anything is queried.
+// A format without a layout is refused by every command that takes one,
+// before anything is queried.
 TEST_F(CopyCommandTest, UnknownFormatIsRefusedByEveryCommand) {
-  using Command = int (*)(const std::vector<std::string>&, const std::filesystem::path&,
-                          std::ostream&, std::ostream&);
   const std::string out = (m_folder / "x.csv").string();
-  const struct {
-    Command run;
-    std::vector<std::string> args;
-    int refusedCode;
-    std::string message;
-  } commands[] = {
-      {runCopyCommand,
-       {listFile(1).string(), "-o", out, "--format", "45", "--home", s_home.string()},
-       kCopyUsageError,
-       "copy: --format must be 4 or 5, not '45'\n"},
-      {runItemCommand,
-       {"1", "--format", "", "--home", s_home.string()},
-       1,
-       "item: --format must be 4 or 5, not ''\n"},
-      {runDemoCommand,
-       {"--out", m_folder.string(), "--format", "4.0"},
-       kCopyUsageError,
-       "demo: --format must be 4 or 5, not '4.0'\n"},
+  const std::vector<std::vector<std::string>> commands = {
+      {"copy", listFile(1).string(), "-o", out, "--format", "45", "--home", s_home.string()},
+      {"item", "1", "--format", "", "--home", s_home.string()},
+      {"demo", "--out", m_folder.string(), "--format", "4.0"},
   };
-  for (const auto& command : commands) {
+  for (const auto& args : commands) {
     m_out.str("");
     m_err.str("");
-    EXPECT_EQ(command.run(command.args, "/nonexistent/tessaly-cli", m_out, m_err),
-              command.refusedCode)
-        << command.message;
-    EXPECT_EQ(m_err.str(), command.message);
+    EXPECT_EQ(runCommandLine(args, "/nonexistent/tessaly-cli", m_out, m_err), kExitUsage)
+        << args.front();
+    EXPECT_NE(m_err.str().find("--format"), std::string::npos) << m_err.str();
   }
   EXPECT_EQ(gatewayRequests(), 0u);
   EXPECT_FALSE(std::filesystem::exists(out));
@@ -578,14 +561,16 @@ TEST_F(CopyCommandTest, ItemAddressOnTheCommandLineIsCopied) {
 
 TEST_F(CopyCommandTest, ItemCommandShowsTheRecordOrSaysItWasNotRead) {
   const CatalogueItem* item = s_server->catalogue().itemsOfShop(2).front();
-  EXPECT_EQ(runItemCommand({item->numIid, "--home", s_home.string()}, "/x", m_out, m_err), 0)
+  EXPECT_EQ(runCommandLine({"item", item->numIid, "--home", s_home.string()}, "/x", m_out, m_err),
+            0)
       << m_err.str();
   EXPECT_NE(m_out.str().find("title: " + gbkToUtf8(cleanTitle(escapeMarkup(item->title), {}))),
             std::string::npos)
       << m_out.str();
   EXPECT_NE(m_out.str().find("num_id: " + item->numIid + "\n"), std::string::npos);
   m_out.str("");
-  EXPECT_EQ(runItemCommand({"999999999", "--home", s_home.string()}, "/x", m_out, m_err), 2);
+  EXPECT_EQ(runCommandLine({"item", "999999999", "--home", s_home.string()}, "/x", m_out, m_err),
+            2);
   EXPECT_NE(m_out.str().find("title: \n"), std::string::npos);
 }
 

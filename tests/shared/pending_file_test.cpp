@@ -86,7 +86,7 @@ TEST_P(PendingFileReplaceTest, ReadOnlyFileIsKeptOtherwisePermissionsAreKept) {
   EXPECT_EQ(readFile(target), c.replaced ? "new" : "old");
   EXPECT_EQ(error.empty(), c.replaced) << error;
   if (c.existing) {
-  EXPECT_EQ(permissionsOf(target), *c.existing);
+    EXPECT_EQ(permissionsOf(target), *c.existing);
   }
   EXPECT_EQ(folder.names(), std::set<std::string>{"options.ini"});
 }
@@ -101,8 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"group_writable_file_stays_so",
                                   kReadAll | fs::perms::owner_write | fs::perms::group_write, true},
                       ReplaceCase{"read_only_file_is_refused", kReadAll, false},
-                      ReplaceCase{"owner_read_only_file_is_refused", fs::perms::owner_read,
-                                  false}),
+                      ReplaceCase{"owner_read_only_file_is_refused", fs::perms::owner_read, false}),
     testing_support::CaseName());
 
 // ---- the temporary file -------------------------------------------------------
@@ -148,11 +147,11 @@ TEST_P(ExclusiveCreateTest, NothingAtTheNameIsOpened) {
   EXPECT_EQ(file.create(name), std::errc::file_exists);
   EXPECT_FALSE(file.isOpen());
   if (c.victimExists) {
-  EXPECT_EQ(readFile(victim), "untouched");
+    EXPECT_EQ(readFile(victim), "untouched");
   }
   EXPECT_EQ(fs::exists(victim), c.victimExists);
   if (!c.linkToVictim) {
-  EXPECT_EQ(readFile(name), "planted");
+    EXPECT_EQ(readFile(name), "planted");
   }
 }
 

@@ -1,0 +1,238 @@
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#define TESSALY_ISATTY(fd) _isatty(fd)
+#else
+#include <unistd.h>
+#define TESSALY_ISATTY(fd) isatty(fd)
+#endif
+
+#include "cli/check_command.h"
+#include "cli/cli_args.h"
+#include "cli/cli_console.h"
+#include "cli/collect_command.h"
+#include "cli/copy_command.h"
+#include "cli/demo_command.h"
+#include "cli/exit_codes.h"
+#include "cli/interrupt.h"
+#include "cli/item_command.h"
+#include "cli/preflight.h"
+#include "cli/version_text.h"
+#include "settings/host_config.h"
+#include "shared/package_format.h"
+
+namespace tessaly {
+
+namespace {
+
+const CLI::Validator kWholeNumber(
+    [](const std::string& text) {
+      const bool digits =
+          !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+      return digits ? std::string() : "must be a whole number from 0, not '" + text + "'";
+    },
+    "WHOLE", "whole number");
+
+void addCommonOptions(CLI::App& command, CommonArgs& common) {
+  command
+      .add_option("--home", common.home,
+                  "folder holding options/hosts.ini and options/app3.xml [default: $TESSALY_HOME, "
+                  "else the program's folder]")
+      ->type_name("DIR");
+  command.add_flag("-q,--quiet", common.quiet, "print only errors and the summary");
+  command.add_flag("-v,--verbose", common.verbose, "print the operation log on the terminal too");
+  command.add_option("--log", common.logFile, "write the operation log (GBK) to FILE")
+      ->type_name("FILE");
+  command.add_flag("--no-color", common.noColor, "never colour the output");
+  command.get_option("--quiet")->excludes("--verbose");
+}
+
+// --format takes the number of a package format and stores the format.
+CLI::Option* addFormatOption(CLI::App& command, std::function<void(PackageFormat)> store,
+                             const std::string& help) {
+  std::vector<std::string> numbers;
+  for (PackageFormat format : kPackageFormats) numbers.emplace_back(packageFormatText(format));
+  return command
+      .add_option_function<std::string>(
+          "--format", [store](const std::string& text) { store(*parsePackageFormat(text)); }, help)
+      ->check(CLI::IsMember(numbers))
+      ->type_name("4|5");
+}
+
+void declareCollect(CLI::App& app, CollectArgs& args, CommonArgs& common,
+                    std::array<std::string, 3>& addresses) {
+  CLI::App* collect = app.add_subcommand(
+      "collect", "collect the item ids of an item, a category list or a whole shop into a list");
+  CLI::Option_group* address =
+      collect->add_option_group("address", "what to collect (exactly one)");
+  address->add_option("--item", addresses[0], "the address of one item page")->type_name("URL");
+  address->add_option("--list", addresses[1], "a category or search list of a shop")
+      ->type_name("URL");
+  address->add_option("--shop", addresses[2], "any page of a shop: every page of its items")
+      ->type_name("URL");
+  address->require_option(1);
+  collect->add_option("-o,--out", args.listFile, "the list file to write")
+      ->type_name("LIST.txt")
+      ->capture_default_str();
+  collect->add_flag("--append", args.append, "keep the rows the list file holds already");
+  addCommonOptions(*collect, common);
+}
+
+void declareCopy(CLI::App& app, CopyArgs& args, CommonArgs& common) {
+  CLI::App* copy = app.add_subcommand("copy", "copy items into an import package (CSV + pictures)");
+  copy->add_option("inputs", args.inputs, "list files, item ids or item addresses")
+      ->required()
+      ->type_name("LIST.txt|ID|URL");
+  copy->add_option("-o,--out", args.out,
+                   "the package to write; \".csv\" is added when missing, pictures go into the "
+                   "folder named after it")
+      ->required()
+      ->type_name("PACKAGE.csv");
+  addFormatOption(
+      *copy, [&args](PackageFormat format) { args.format = format; },
+      "package layout: 4 (one header line) or 5 (three) [default: 5, or --options]");
+  copy->add_option("--percent", args.percent,
+                   "set every price to this percentage of the original (above 0) [default: off]")
+      ->check(CLI::PositiveNumber)
+      ->type_name("P");
+  copy->add_option("--decimals", args.decimals,
+                   "decimal places of adjusted prices (whole number from 0) [default: 0]")
+      ->check(kWholeNumber)
+      ->type_name("N");
+  copy->add_option("--stock", args.stock,
+                   "give every item this stock (whole number from 0) [default: as listed]")
+      ->check(kWholeNumber)
+      ->type_name("N");
+  copy->add_flag("--desc-pictures", args.descPictures,
+                 "download the description's pictures too [default: off]");
+  copy->add_flag("--taobao-only", args.taobaoOnly,
+                 "download only pictures hosted by the marketplace [default: off]");
+  copy->add_option("--failure-mode", args.failureMode,
+                   "a description picture that fails: 1 keep it, 2 delete it, 3 retry then "
+                   "delete [default: 1]")
+      ->check(CLI::IsMember({1, 2, 3}));
+  copy->add_option("--replace", args.replacements,
+                   "replace FROM by TO in titles and descriptions (up to three times)")
+      ->type_name("FROM=TO")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  copy->add_option("--options", args.optionsFile,
+                   "start from the settings of this options.ini [default: none]")
+      ->type_name("FILE");
+  addCommonOptions(*copy, common);
+}
+
+void declareItem(CLI::App& app, ItemArgs& args, CommonArgs& common) {
+  CLI::App* item =
+      app.add_subcommand("item", "query one item through the gateway and print its record");
+  item->add_option("id", args.itemId, "the item id")->required()->check(kWholeNumber);
+  addFormatOption(
+      *item, [&args](PackageFormat format) { args.format = format; },
+      "package layout: 4 (one header line) or 5 (three)")
+      ->default_str("5");
+  addCommonOptions(*item, common);
+}
+
+void declareDemo(CLI::App& app, DemoArgs& args, CommonArgs& common) {
+  CLI::App* demo = app.add_subcommand(
+      "demo", "start a sandbox marketplace, collect its first shop and copy it into DIR/demo/");
+  demo->add_option("--out", args.outFolder, "the folder that receives demo/")
+      ->type_name("DIR")
+      ->capture_default_str();
+  addFormatOption(
+      *demo, [&args](PackageFormat format) { args.format = format; },
+      "package layout: 4 (one header line) or 5 (three)")
+      ->default_str("5");
+  addCommonOptions(*demo, common);
+}
+
+void declareCheck(CLI::App& app, CheckArgs& args, CommonArgs& common) {
+  CLI::App* check = app.add_subcommand(
+      "check", "check a package as the listing tool will read it: layout, rows and pictures");
+  check->add_option("package", args.package, "the package file")
+      ->required()
+      ->type_name("PACKAGE.csv");
+  addCommonOptions(*check, common);
+}
+
+// The one address given to --item, --list or --shop, and its mode.
+void takeCollectAddress(const std::array<std::string, 3>& addresses, CollectArgs& args) {
+  constexpr CollectMode kModes[] = {CollectMode::SingleItem, CollectMode::List, CollectMode::Shop};
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (addresses[i].empty()) continue;
+    args.mode = kModes[i];
+    args.address = addresses[i];
+  }
+}
+
+bool isStandardError(const std::ostream& err) { return &err == &std::cerr; }
+
+}  // namespace
+
+int runCommandLine(const std::vector<std::string>& args, const std::filesystem::path& programFile,
+                   std::ostream& out, std::ostream& err) {
+  CLI::App app("Copies the listed items of marketplace shops into import packages.", "tessaly-cli");
+  app.set_version_flag("-V,--version", versionText("tessaly-cli"));
+  app.require_subcommand(1);
+  app.get_formatter()->column_width(30);
+
+  CommonArgs common;
+  CollectArgs collectArgs;
+  std::array<std::string, 3> collectAddresses;
+  CopyArgs copyArgs;
+  ItemArgs itemArgs;
+  DemoArgs demoArgs;
+  CheckArgs checkArgs;
+  declareCollect(app, collectArgs, common, collectAddresses);
+  declareCopy(app, copyArgs, common);
+  declareItem(app, itemArgs, common);
+  declareDemo(app, demoArgs, common);
+  declareCheck(app, checkArgs, common);
+
+  try {
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e, out, err);
+    return code == 0 ? kExitSucceeded : kExitUsage;
+  }
+
+  ConsoleSettings settings;
+  settings.quiet = common.quiet;
+  settings.verbose = common.verbose;
+  settings.color = !common.noColor && std::getenv("NO_COLOR") == nullptr;
+  settings.interactive = isStandardError(err) && TESSALY_ISATTY(2);
+  CliConsole console(out, err, settings);
+  if (!common.logFile.empty()) {
+    std::string problem = outputFileProblem(common.logFile);
+    if (problem.empty()) console.openLogFile(common.logFile, problem);
+    if (!problem.empty()) {
+      console.error("tessaly-cli: " + problem);
+      return kExitUsage;
+    }
+  }
+  const std::filesystem::path home = common.home ? *common.home : tessalyHome(programFile);
+  const std::string command = app.get_subcommands().front()->get_name();
+
+  if (command == "check") return runCheckCommand(checkArgs, console);
+  if (command == "item") return runItemCommand(itemArgs, home, console);
+
+  InterruptScope interrupt;
+  if (command == "collect") {
+    takeCollectAddress(collectAddresses, collectArgs);
+    return runCollectCommand(collectArgs, home, console, interrupt.flag());
+  }
+  if (command == "copy") return runCopyCommand(copyArgs, home, console, interrupt.flag());
+  return runDemoCommand(demoArgs, console, interrupt.flag());
+}
+
+}  // namespace tessaly

@@ -1,0 +1,92 @@
+#include "cli/preflight.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "api/credential_list.h"
+#include "copy/copy_options.h"
+#include "settings/host_config.h"
+
+namespace tessaly {
+
+namespace {
+
+// Creates and removes a file of a random name in `folder`: the only sure
+// test that the folder takes files (permissions, read-only mounts, ACLs).
+bool folderTakesFiles(const std::filesystem::path& folder) {
+  std::random_device random;
+  const std::filesystem::path probe =
+      folder / (".tessaly-write-check-" + std::to_string(random()) + ".tmp");
+#ifdef _WIN32
+  const int fd = _wopen(probe.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY, 0600);
+  if (fd < 0) return false;
+  _close(fd);
+#else
+  const int fd = ::open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+#endif
+  std::error_code ignored;
+  std::filesystem::remove(probe, ignored);
+  return true;
+}
+
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+}  // namespace
+
+std::string writableFolderProblem(const std::filesystem::path& folder) {
+  const std::filesystem::path target = folder.empty() ? std::filesystem::path(".") : folder;
+  std::error_code error;
+  std::filesystem::create_directories(target, error);
+  if (!std::filesystem::is_directory(target)) {
+    return "cannot make the folder " + quoted(target) +
+           (error ? ": " + error.message() : ": a file of that name is in the way");
+  }
+  if (!folderTakesFiles(target)) return "cannot write into the folder " + quoted(target);
+  return {};
+}
+
+std::string outputFileProblem(const std::filesystem::path& file) {
+  if (std::filesystem::is_directory(file)) return quoted(file) + " is a folder, not a file";
+  return writableFolderProblem(file.parent_path());
+}
+
+std::string packagePathProblem(const std::filesystem::path& packageFile) {
+  if (std::string problem = outputFileProblem(packageFile); !problem.empty()) return problem;
+  const std::filesystem::path pictures = packageFolder(packageFile);
+  if (std::filesystem::exists(pictures) && !std::filesystem::is_directory(pictures)) {
+    return "the picture folder " + quoted(pictures) + " of " + quoted(packageFile) +
+           " is a file; choose another package name";
+  }
+  return {};
+}
+
+std::string homeProblem(const std::filesystem::path& home) {
+  const std::filesystem::path hosts = hostsFilePath(home);
+  const std::filesystem::path credentials = localCredentialFile(home);
+  if (std::filesystem::exists(hosts) || std::filesystem::exists(credentials)) return {};
+  return "no settings in the home folder " + quoted(home) + ": looked for " + quoted(hosts) +
+         " and " + quoted(credentials) + " (choose the folder with --home or TESSALY_HOME)";
+}
+
+std::filesystem::path withCsvExtension(const std::filesystem::path& out) {
+  std::string extension = out.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".csv") return out;
+  std::filesystem::path withExtension = out;
+  withExtension += ".csv";
+  return withExtension;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tessaly {
+
+// Checks made before a command sends its first request. Each answers ""
+// when all is well, otherwise one line saying what is wrong.
+
+// The folder exists or can be made, and a file can be created in it.
+std::string writableFolderProblem(const std::filesystem::path& folder);
+
+// The folder of `file` passes writableFolderProblem and `file` is not a folder.
+std::string outputFileProblem(const std::filesystem::path& file);
+
+// The package can be written and its picture folder (packageFolder) made:
+// outputFileProblem, and the picture folder is not a file.
+std::string packagePathProblem(const std::filesystem::path& packageFile);
+
+// The home folder holds options/hosts.ini or options/app3.xml; the answer
+// names both files it looked for.
+std::string homeProblem(const std::filesystem::path& home);
+
+// `out` with ".csv" added unless it ends in ".csv" already (any case):
+// "shop" gives "shop.csv", "my.package.v2" gives "my.package.v2.csv".
+std::filesystem::path withCsvExtension(const std::filesystem::path& out);
+
+}  // namespace tessaly

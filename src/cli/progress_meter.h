@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace tessaly {
+
+// The figures of a progress line: `done` of `total` units, `failures` of
+// them failed; `extra` is shown after them ("items found 12").
+struct ProgressFigures {
+  int done = 0;
+  int total = 0;
+  int failures = 0;
+  std::string unit = "items";
+  std::string extra;
+};
+
+// Measures progress for a redrawn progress bar: the rate over the last few
+// seconds (so a stall shows at once, not diluted by the whole run), the time
+// left at that rate, and whether a redraw is due (at most ten a second).
+class ProgressMeter {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kRateWindow{5};
+  static constexpr std::chrono::milliseconds kRedrawInterval{100};
+
+  // Records the figures; true when the bar should be drawn now: the first
+  // time, when everything is done, or when the last drawing is at least
+  // kRedrawInterval old.
+  bool update(const ProgressFigures& figures, Clock::time_point now);
+
+  // Units per second over the last kRateWindow; 0 before two samples.
+  double rate() const;
+  // The time the remaining units take at rate(); nothing without a rate.
+  std::optional<std::chrono::seconds> timeLeft() const;
+  // "12/40 items, 1 failed, 3.2 items/s, 9 s left".
+  std::string figuresText() const;
+  // figuresText() after a bar of `width` cells: "[#####     ] 12/40 items...".
+  std::string barText(int width) const;
+
+ private:
+  struct Sample {
+    Clock::time_point at;
+    int done;
+  };
+  ProgressFigures m_figures;
+  std::deque<Sample> m_samples;
+  std::optional<Clock::time_point> m_lastDrawn;
+};
+
+}  // namespace tessaly

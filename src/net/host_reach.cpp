@@ -1,0 +1,27 @@
+#include "net/host_reach.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace tessaly {
+
+std::string hostReachProblem(std::string_view host, std::chrono::milliseconds timeout) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(),
+                                                                 &curl_easy_cleanup);
+  if (!easy) return "cannot start a transfer";
+  const std::string url = "http://" + std::string(host) + "/";
+  char detail[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy.get(), CURLOPT_CONNECT_ONLY, 1L);
+  curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy.get(), CURLOPT_PROXY, "");
+  curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
+  curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, detail);
+  const CURLcode result = curl_easy_perform(easy.get());
+  if (result == CURLE_OK) return {};
+  return detail[0] != '\0' ? std::string(detail) : std::string(curl_easy_strerror(result));
+}
+
+}  // namespace tessaly
