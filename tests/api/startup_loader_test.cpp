@@ -75,9 +75,9 @@ TEST_P(StartupLoadTest, FindsTheSetsOrSaysWhereItLooked) {
 
   EXPECT_EQ(config.credentials.sets(), c.sets);
   EXPECT_EQ(config.ok(), !c.sets.empty());
-  EXPECT_EQ(asked, c.makerAsked ? std::vector<std::string>{"http://" + c.maker +
-                                                         "/vantor_api//app3.xml"}
-                              : std::vector<std::string>{});
+  EXPECT_EQ(asked, c.makerAsked
+                       ? std::vector<std::string>{"http://" + c.maker + "/vantor_api//app3.xml"}
+                       : std::vector<std::string>{});
   ASSERT_EQ(config.tried.size(), c.tried.size()) << startupProblems(config);
   for (std::size_t i = 0; i < c.tried.size(); ++i) {
     const auto& [where, problem] = c.tried[i];
@@ -94,42 +94,41 @@ TEST_P(StartupLoadTest, FindsTheSetsOrSaysWhereItLooked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartupLoadTest,
-    testing::Values(
-        LoadCase{"local_file_comes_first",
-                 "<r><a appkey=\"local\" appsecret=\"s\"/></r>",
-                 "maker.localhost:81",
-                 {kMakerFile, 200},
-                 {{"local", "s"}},
-                 false,
-                 {}},
-        LoadCase{"maker_when_no_local_sets",
-                 "<r></r>",
-                 "maker.localhost:81",
-                 {kMakerFile, 200},
-                 {{"server", "s"}},
-                 true,
-                 {{"local", "no credential set"}}},
-        LoadCase{"nothing_without_local_file_or_maker",
-                 std::nullopt,
-                 "",
-                 {kMakerFile, 200},
-                 {},
-                 false,
-                 {{"local", "not there"}, {"hosts", "no maker host"}}},
-        LoadCase{"maker_unreachable",
-                 std::nullopt,
-                 "maker.localhost:81",
-                 netFailure(NetFailure::refused, "Connection refused"),
-                 {},
-                 true,
-                 {{"local", "not there"}, {"maker", "no answer: Connection refused"}}},
-        LoadCase{"maker_answer_without_sets",
-                 std::nullopt,
-                 "maker.localhost:81",
-                 {"<html>502 Bad Gateway</html>", 502},
-                 {},
-                 true,
-                 {{"local", "not there"}, {"maker", "status 502, 28 bytes"}}}),
+    testing::Values(LoadCase{"local_file_comes_first",
+                             "<r><a appkey=\"local\" appsecret=\"s\"/></r>",
+                             "maker.localhost:81",
+                             {kMakerFile, 200},
+                             {{"local", "s"}},
+                             false,
+                             {}},
+                    LoadCase{"maker_when_no_local_sets",
+                             "<r></r>",
+                             "maker.localhost:81",
+                             {kMakerFile, 200},
+                             {{"server", "s"}},
+                             true,
+                             {{"local", "no credential set"}}},
+                    LoadCase{"nothing_without_local_file_or_maker",
+                             std::nullopt,
+                             "",
+                             {kMakerFile, 200},
+                             {},
+                             false,
+                             {{"local", "not there"}, {"hosts", "no maker host"}}},
+                    LoadCase{"maker_unreachable",
+                             std::nullopt,
+                             "maker.localhost:81",
+                             netFailure(NetFailure::refused, "Connection refused"),
+                             {},
+                             true,
+                             {{"local", "not there"}, {"maker", "no answer: Connection refused"}}},
+                    LoadCase{"maker_answer_without_sets",
+                             std::nullopt,
+                             "maker.localhost:81",
+                             {"<html>502 Bad Gateway</html>", 502},
+                             {},
+                             true,
+                             {{"local", "not there"}, {"maker", "status 502, 28 bytes"}}}),
     testing_support::CaseName());
 
 TEST_F(StartupHomeTest, StopDuringASilentMakerEndsTheLoadPromptly) {
