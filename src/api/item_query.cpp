@@ -1,5 +1,6 @@
 #include "api/item_query.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "api/rest_address.h"
@@ -11,6 +12,11 @@ QueryFetch networkQueryFetch() {
   return [](const std::string& address, std::stop_token stop) {
     return fetchResult(address, RequestOptions{}, std::move(stop));
   };
+}
+
+bool isItemId(std::string_view itemId) {
+  return !itemId.empty() &&
+         std::all_of(itemId.begin(), itemId.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 ItemQuery::ItemQuery(const CredentialList& credentials, std::string gatewayHost, const Clock& clock,
@@ -25,9 +31,11 @@ ItemQueryResult ItemQuery::ask(std::string_view itemId, const ItemQueryEvents& e
                                std::stop_token stop) {
   m_refusals = 0;
   m_lastRefusal = {};
-  if (m_credentials.empty()) {
+  if (!isItemId(itemId) || m_credentials.empty()) {
     m_answer.loadBytes("");
-    return {};
+    ItemQueryResult result;
+    if (!isItemId(itemId)) result.outcome = ItemQueryOutcome::invalidItemId;
+    return result;
   }
   CredentialRotation rotation;
   rotation.queryRefused = [&](const CredentialSet& set) {

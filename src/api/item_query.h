@@ -31,11 +31,15 @@ struct ItemQueryEvents {
   std::function<void()> afterAllRefused;
 };
 
+// Item ids are digits; anything else never goes into a query.
+bool isItemId(std::string_view itemId);
+
 enum class ItemQueryOutcome {
   answered,        // the last query brought an answer that is not a refusal
   refused,         // every set asked was refused
   transferFailed,  // the last query brought no answer (see transfer)
   noCredentials,   // there is no set to query with
+  invalidItemId,   // the id is not all digits; nothing was sent
 };
 
 struct ItemQueryResult {

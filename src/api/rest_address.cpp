@@ -49,6 +49,27 @@ std::string restTimestampText(const LocalTime& time) {
   return buffer;
 }
 
+namespace {
+
+std::string queryValue(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    if (std::string_view("%&=#+").find(c) == std::string_view::npos) {
+      out += c;
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string buildSignedRestAddress(const RestRequest& request, std::string_view gatewayHost,
                                    const Clock& clock) {
   if (request.appKey.empty() || request.appSecret.empty()) return {};
@@ -60,7 +81,7 @@ std::string buildSignedRestAddress(const RestRequest& request, std::string_view 
   parameters.push_back({"v", "2.0"});
   parameters.push_back({"method", request.method});
   parameters.push_back({"session", request.session});
-  parameters.push_back({"timestamp", restTimestampText(clock.now())});
+  parameters.push_back({"timestamp", restTimestampText(clock.beijingNow())});
   parameters = sortedRestParameters(std::move(parameters));
 
   std::string address = "http://";
@@ -68,7 +89,7 @@ std::string buildSignedRestAddress(const RestRequest& request, std::string_view 
   address += "/router/rest?";
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     if (i > 0) address += '&';
-    address += parameters[i].name + '=' + parameters[i].value;
+    address += parameters[i].name + '=' + queryValue(parameters[i].value);
   }
   address += "&sign=" + restSignature(parameters, request.appSecret);
   return address;

@@ -44,12 +44,16 @@ std::string restSignedText(const std::vector<RestParameter>& sorted, std::string
 // The signature: MD5 of the signed text as 32 upper-case hex digits.
 std::string restSignature(const std::vector<RestParameter>& sorted, std::string_view appSecret);
 
-// The local date and time as the "timestamp" parameter writes it:
+// A date and time as the "timestamp" parameter writes it:
 // "2013-01-02 09:05:03".
 std::string restTimestampText(const LocalTime& time);
 
 // The complete signed address "http://" + gatewayHost + "/router/rest?" +
-// query, nothing escaped. Empty when the app key or secret is empty; the
+// query. The values are signed as they stand; in the query the bytes that
+// would change its shape ("%", "&", "=", "#", "+") are percent-encoded, so
+// the gateway decodes exactly the signed values (blanks and other bytes a
+// request line cannot carry are escaped by the transport). The timestamp is
+// the clock's Beijing time. Empty when the app key or secret is empty; the
 // clock is then not read. Otherwise the clock is read once.
 std::string buildSignedRestAddress(const RestRequest& request, std::string_view gatewayHost,
                                    const Clock& clock);

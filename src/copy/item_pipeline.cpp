@@ -23,6 +23,8 @@ struct Texts {
   std::string readingDesc = utf8ToGbk("  开始获取 第：");
   std::string descRead = utf8ToGbk("  成功获取 第：");
   std::string descItem = utf8ToGbk("  个宝贝   描述信息！");
+  std::string rowAt = utf8ToGbk("  第：");
+  std::string notAnItemId = utf8ToGbk(" 个宝贝的ID不是数字，不查询，已跳过：");
 };
 
 const Texts& texts() {
@@ -81,11 +83,15 @@ std::optional<std::string> ItemPipeline::Worker::processItem(const ItemTask& tas
   events.mayQuery = [&] { return m_scope.waitWhilePaused(); };
   events.afterFurtherQuery = [&] { m_scope.log(m_workerText + t.tryNextSet); };
   events.afterAllRefused = [&] { m_scope.log(m_workerText + t.allSetsFailed); };
-  m_query.ask(task.itemId, events, m_scope.stopToken());
+  const ItemQueryResult asked = m_query.ask(task.itemId, events, m_scope.stopToken());
   if (m_scope.stopped()) return std::nullopt;
+  const std::string rowText = number(task.row) + "/" + number(task.totalRows);
+  if (asked.outcome == ItemQueryOutcome::invalidItemId) {
+    m_scope.log(m_workerText + t.rowAt + rowText + t.notAnItemId + task.itemId);
+    return std::nullopt;
+  }
   const XmlDocument& answer = m_query.answer();
 
-  const std::string rowText = number(task.row) + "/" + number(task.totalRows);
   m_scope.log(m_workerText + t.readingBasics + rowText + t.basicsItem);
   fillBasicInformation(m_record, answer, task.itemId, options, task.packageFormat);
   m_scope.log(m_workerText + t.basicsRead + rowText + t.basicsItem);

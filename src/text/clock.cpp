@@ -2,26 +2,46 @@
 
 #include <chrono>
 #include <ctime>
+#include <utility>
 
 namespace tessaly {
 namespace {
 
+constexpr std::time_t kBeijingOffsetSeconds = 8 * 3600;
+
+// The calendar date and time of a moment with its millisecond, in the
+// machine's zone or, without `local`, in UTC.
+LocalTime calendarTime(std::time_t seconds, int millisecond, bool local) {
+  std::tm time{};
+#ifdef _WIN32
+  local ? localtime_s(&time, &seconds) : gmtime_s(&time, &seconds);
+#else
+  local ? localtime_r(&seconds, &time) : gmtime_r(&seconds, &time);
+#endif
+  return {time.tm_year + 1900, time.tm_mon + 1, time.tm_mday, time.tm_hour,
+          time.tm_min,         time.tm_sec,     millisecond};
+}
+
 class SystemClock : public Clock {
  public:
   LocalTime now() const override {
+    const auto [seconds, millisecond] = reading();
+    return calendarTime(seconds, millisecond, true);
+  }
+
+  LocalTime beijingNow() const override {
+    const auto [seconds, millisecond] = reading();
+    // Beijing keeps no daylight saving time: UTC plus eight hours all year.
+    return calendarTime(seconds + kBeijingOffsetSeconds, millisecond, false);
+  }
+
+ private:
+  static std::pair<std::time_t, int> reading() {
     const auto point = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(point);
     const auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(point.time_since_epoch()).count() %
         1000;
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,           local.tm_hour,
-            local.tm_min,         local.tm_sec,     static_cast<int>(millis)};
+    return {std::chrono::system_clock::to_time_t(point), static_cast<int>(millis)};
   }
 };
 

@@ -23,6 +23,10 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual LocalTime now() const = 0;
+  // The same moment as the date and time in Beijing (UTC+8), whatever zone
+  // the machine is set to: the REST gateway checks its timestamps in that
+  // zone. A clock that knows no zones (a test's) shows its one time here.
+  virtual LocalTime beijingNow() const { return now(); }
 };
 
 // The machine's local clock.

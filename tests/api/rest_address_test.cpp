@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
 #include "api/md5_hex.h"
 #include "support/case_name.h"
 
@@ -170,6 +175,74 @@ TEST(RestSignedTextTest, SecretAroundNamesAndValuesWithoutSeparators) {
   EXPECT_EQ(restSignedText(sorted, "S"), "Sa1bx=y&zS");
   EXPECT_EQ(restSignature(sorted, "S"), upper(md5Hex("Sa1bx=y&zS")));
 }
+
+}  // namespace
+}  // namespace tessaly
+
+namespace tessaly {
+namespace {
+
+// Sets the process's time zone for one test and puts the old one back.
+class ZoneTest : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (const char* old = std::getenv("TZ")) m_old = old;
+    setenv("TZ", GetParam(), 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (m_old) {
+      setenv("TZ", m_old->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> m_old;
+};
+
+std::chrono::sys_seconds asMoment(const std::string& text) {
+  using namespace std::chrono;
+  const auto part = [&](std::size_t at, std::size_t length) {
+    return std::stoi(text.substr(at, length));
+  };
+  const sys_days day = year{part(0, 4)} / part(5, 2) / part(8, 2);
+  return day + hours{part(11, 2)} + minutes{part(14, 2)} + seconds{part(17, 2)};
+}
+
+// The gateway checks the timestamp in Beijing time, so the machine's zone
+// must not move it.
+TEST_P(ZoneTest, TimestampIsBeijingTimeInEveryZone) {
+  using namespace std::chrono;
+  const auto before = floor<seconds>(system_clock::now());
+  const std::string address = buildItemGetAddress("1", "k", "s", kHost, systemClock());
+  const auto after = floor<seconds>(system_clock::now());
+  const std::size_t at = address.find("&timestamp=") + 11;
+  const sys_seconds stamp = asMoment(address.substr(at, 19));
+  EXPECT_GE(stamp, before + hours(8)) << address.substr(at, 19);
+  EXPECT_LE(stamp, after + hours(8)) << address.substr(at, 19);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, ZoneTest,
+                         testing::Values("UTC0", "EST5EDT,M3.2.0,M11.1.0", "CST-8",
+                                         "NZST-12NZDT,M9.5.0,M4.1.0/3", "IST-5:30"));
+
+class BeijingZoneTest : public ZoneTest {};
+
+TEST_P(BeijingZoneTest, OnAMachineInBeijingTimeTheLocalTimeIsTheTimestamp) {
+  LocalTime local;
+  LocalTime beijing;
+  do {
+    local = systemClock().now();
+    beijing = systemClock().beijingNow();
+  } while (local.second != beijing.second);
+  local.millisecond = beijing.millisecond = 0;
+  EXPECT_EQ(local, beijing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, BeijingZoneTest, testing::Values("CST-8"));
 
 }  // namespace
 }  // namespace tessaly

@@ -38,6 +38,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "<b appkey=\" k2 \" appsecret=\"\"/></list>",
                   {{"k", "s"}, {" k2 ", ""}}},
         ParseCase{"missing_secret_reads_empty", "<apps><app appkey=\"k1\"/></apps>", {{"k1", ""}}},
+        ParseCase{"utf8_byte_order_mark",
+                  "\xEF\xBB\xBF<apps><app appkey=\"k1\" appsecret=\"s1\"/></apps>",
+                  {{"k1", "s1"}}},
+        ParseCase{"byte_order_mark_and_declaration",
+                  "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                  "<apps><app appkey=\"k\xE4\xB8\x80\" appsecret=\"s\"/></apps>",
+                  {{"k\xD2\xBB", "s"}}},
         ParseCase{"no_children", "<apps></apps>", {}}, ParseCase{"empty_body", "", {}},
         ParseCase{"not_xml", "<html><body>502 Bad Gateway", {}}),
     testing_support::CaseName());

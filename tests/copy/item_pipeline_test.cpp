@@ -63,7 +63,7 @@ TEST_P(ItemPipelineRotationTest, QueriesRotateThroughSetsAndLog) {
   PipelineNetwork network;
   network.fetch = [&](const std::string& address, std::stop_token) -> NetResult {
     queried.push_back(keyOf(address));
-    if (idOf(address) == "empty") return {};
+    if (idOf(address) == "404") return {};  // the item whose query gets no bytes
     return {c.refusedQueries.contains(keyOf(address) + "/" + idOf(address))
                 ? kRefusal
                 : itemAnswer(idOf(address))};
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, ItemPipelineRotationTest,
                                            RotationCase{"empty_answer_is_no_refusal",
                                                         {"A", "B"},
                                                         {},
-                                                        {"empty", "1"},
+                                                        {"404", "1"},
                                                         {"A", "B"},
                                                         {false, true},
                                                         0,
@@ -179,28 +179,63 @@ TEST(ItemPipelineLogTest, ItemLinesInOrderWithTheirSpacing) {
                                          }));
 }
 
-TEST(ItemPipelineStopTest, StoppedRunSendsNothingAndReturnsNoRow) {
-  TempFolder temp("pipeline-stop");
-  ManualClock clock;
-  OperationLog log(clock);
-  RunScope scope(log);
-  MemoryCopyOptions options;
-  int fetches = 0;
-  PipelineNetwork network;
-  network.fetch = [&](const std::string& address, std::stop_token) {
-    ++fetches;
-    return NetResult{itemAnswer(idOf(address))};
-  };
-  network.download = [](std::string_view, std::stop_token) { return std::string(); };
-  ItemPipeline pipeline(CredentialList(std::vector<CredentialSet>{{"A", "a"}}),
-                        {"gw.localhost", ""}, options, clock, network);
-  auto worker = pipeline.beginWorker(1, scope);
-  scope.stop();
+// A one-set pipeline whose queries are counted and always answered.
+class CountedQueryTest {
+ protected:
+  PipelineNetwork countedNetwork() {
+    PipelineNetwork network;
+    network.fetch = [this](const std::string& address, std::stop_token) {
+      ++m_fetches;
+      return NetResult{itemAnswer(idOf(address))};
+    };
+    network.download = [](std::string_view, std::stop_token) { return std::string(); };
+    return network;
+  }
+
+  TempFolder m_temp{"pipeline-counted"};
+  ManualClock m_clock;
+  OperationLog m_log{m_clock};
+  RunScope m_scope{m_log};
+  MemoryCopyOptions m_options;
+  int m_fetches = 0;
+  ItemPipeline m_pipeline{CredentialList(std::vector<CredentialSet>{{"A", "a"}}),
+                          {"gw.localhost", ""},
+                          m_options,
+                          m_clock,
+                          countedNetwork()};
+};
+
+// Ids that are not all digits: nothing is sent, and a line names the row.
+class ItemPipelineIdTest : public CountedQueryTest, public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ItemPipelineIdTest, IdThatIsNotDigitsIsRefusedBeforeAnyQuery) {
+  auto worker = m_pipeline.beginWorker(2, m_scope);
+  ItemTask task;
+  task.workerNumber = 2;
+  task.row = 3;
+  task.totalRows = 7;
+  task.itemId = GetParam();
+  EXPECT_FALSE(worker->processItem(task).has_value());
+  EXPECT_EQ(m_fetches, 0);
+  EXPECT_EQ(logBodies(m_log, m_clock.now()),
+            std::vector<std::string>{"线程：2  第：3/7 个宝贝的ID不是数字，不查询，已跳过：" +
+                                     std::string(GetParam())});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, ItemPipelineIdTest,
+                         ::testing::Values("5201&fields=x", "5201#top", "52||01", " 5201", "",
+                                           "5201a"));
+
+class ItemPipelineStopTest : public CountedQueryTest, public ::testing::Test {};
+
+TEST_F(ItemPipelineStopTest, StoppedRunSendsNothingAndReturnsNoRow) {
+  auto worker = m_pipeline.beginWorker(1, m_scope);
+  m_scope.stop();
   ItemTask task;
   task.itemId = "1";
   EXPECT_FALSE(worker->processItem(task).has_value());
-  EXPECT_EQ(fetches, 0);
-  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(m_fetches, 0);
+  EXPECT_TRUE(m_log.lines().empty());
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "sandbox/gateway.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -6,6 +8,7 @@
 #include "api/error_answer.h"
 #include "api/rest_address.h"
 #include "sandbox/catalogue.h"
+#include "sandbox/query_text.h"
 #include "sandbox_client.h"
 #include "support/case_name.h"
 #include "text/clock.h"
@@ -169,6 +172,39 @@ INSTANTIATE_TEST_SUITE_P(
                        "Invalid Method"},
         SignedCallCase{"timestamp without time", "%2009:05:03", "", "31", "Invalid Timestamp"},
         SignedCallCase{"other version", "v=2.0", "v=1.0", "34", "Unsupported Version"}),
+    testing_support::CaseName());
+
+struct OddCredentialCase {
+  const char* label;
+  std::string appKey;
+  std::string appSecret;
+};
+
+class SandboxGatewayEscapeTest : public testing::TestWithParam<OddCredentialCase> {};
+
+// Values with the marks that shape a query travel percent-encoded, and the
+// gateway decodes exactly the values that were signed.
+TEST_P(SandboxGatewayEscapeTest, GatewayVerifiesValuesThatNeedEscaping) {
+  const OddCredentialCase& c = GetParam();
+  Gateway gateway({{c.appKey, c.appSecret, 0}});
+  gateway.setAnswers({{"610000001001", "<item_get_response/>"}});
+  ManualClock clock(kCallTime);
+  const std::string target =
+      wireTarget(buildItemGetAddress("610000001001", c.appKey, c.appSecret, "gw.localhost", clock));
+  const std::string_view query = queryOfTarget(target);
+  EXPECT_EQ(query.find('#'), std::string_view::npos) << query;
+  const QueryParameters parameters = parseQuery(query);
+  ASSERT_EQ(parameters.size(), 9u) << query;
+  EXPECT_EQ(parameters.front(), std::make_pair(std::string("app_key"), c.appKey));
+  EXPECT_EQ(gateway.answer(parameters), "<item_get_response/>") << query;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SandboxGatewayEscapeTest,
+    testing::Values(OddCredentialCase{"ampersand and equals", "k&num_iid=1", "s"},
+                    OddCredentialCase{"hash", "k#1", "s#"}, OddCredentialCase{"plus", "k+1", "s"},
+                    OddCredentialCase{"percent", "k%201", "s"},
+                    OddCredentialCase{"plain", "21000003", "s"}),
     testing_support::CaseName());
 
 TEST(SandboxGatewayTest, RefusesAnUnknownItemThatIsCorrectlySigned) {
