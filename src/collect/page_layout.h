@@ -31,9 +31,9 @@ struct PageLayoutRow {
   std::string pageInfoStart;  // the page info lies between these two markers
   std::string pageInfoEnd;
   std::string itemPattern;
-  int idGroup;          // group of an item match that holds the id
-  bool idInLinkQuery;   // the group is a link: the id is its "id=" value up to "&"
-  int nameGroup;        // group of an item match that holds the name
+  int idGroup;               // group of an item match that holds the id
+  bool idInLinkQuery;        // the group is a link: the id is its "id=" value up to "&"
+  int nameGroup;             // group of an item match that holds the name
   std::string pricePattern;  // group 1 of its i-th match is the i-th item's price
 };
 
