@@ -47,8 +47,8 @@ class AddressIntake {
   AddressIntake(const AddressIntake&) = delete;
   AddressIntake& operator=(const AddressIntake&) = delete;
 
-  // The mode the next intake reads its address in; running page readers
-  // read it again for every page.
+  // The mode the next intake reads its address in; page readers already
+  // running keep the mode their intake started them with.
   void setCollectMode(CollectMode mode) { m_mode = mode; }
   CollectMode collectMode() const { return m_mode.load(); }
 
@@ -69,7 +69,7 @@ class AddressIntake {
   IntakeOutcome addSingleItem(const std::string& address, const std::stop_token& stop);
   IntakeOutcome readShop(const std::string& address, const std::stop_token& stop);
   IntakeOutcome readList(const std::string& address, const std::stop_token& stop);
-  IntakeOutcome countPages(const std::string& page);
+  IntakeOutcome countPages(const std::string& page, CollectMode mode);
 
   ItemList& m_list;
   OperationLog& m_log;

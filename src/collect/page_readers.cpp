@@ -32,12 +32,10 @@ std::optional<std::string> resultPageAddress(CollectMode mode, const IntakeAddre
   return std::nullopt;
 }
 
-PageReaders::PageReaders(PageReaderSinks sinks, IntakeState& state,
-                         const std::atomic<CollectMode>& mode, PageFetch fetch,
+PageReaders::PageReaders(PageReaderSinks sinks, IntakeState& state, PageFetch fetch,
                          std::string itemAddressPrefix)
     : m_sinks(sinks),
       m_state(state),
-      m_mode(mode),
       m_fetch(std::move(fetch)),
       m_itemAddressPrefix(std::move(itemAddressPrefix)) {}
 
@@ -51,7 +49,7 @@ PageReaders::~PageReaders() {
   // Destroying the jthreads joins them.
 }
 
-void PageReaders::start(int pageCount) {
+void PageReaders::start(int pageCount, CollectMode mode) {
   m_state.startPages(pageCount);
   m_pagesRead = 0;
   std::vector<std::jthread> finished;
@@ -67,9 +65,9 @@ void PageReaders::start(int pageCount) {
   m_ended.clear();
   for (int reader = 1; reader <= kReaderCount; ++reader) {
     ++m_running;
-    m_threads.emplace_back([this, reader](std::stop_token stop) {
+    m_threads.emplace_back([this, reader, mode](std::stop_token stop) {
       runAtBackgroundPriority();
-      read(stop, reader);
+      read(stop, reader, mode);
     });
   }
 }
@@ -94,7 +92,7 @@ void PageReaders::readerEnded() {
   if (--m_running == 0) m_idle.notify_all();
 }
 
-void PageReaders::read(const std::stop_token& stop, int reader) {
+void PageReaders::read(const std::stop_token& stop, int reader, CollectMode mode) {
   static const std::string thread = utf8ToGbk("  线程：");
   static const std::string reading = utf8ToGbk("  正在读取宝贝列表 第：  ");
   static const std::string pageUnit = utf8ToGbk(" 页");
@@ -105,15 +103,13 @@ void PageReaders::read(const std::stop_token& stop, int reader) {
 
   const std::string readerText = std::to_string(reader);
   ResultPageParser parser(m_itemAddressPrefix);
-  // A mode that reads no page leaves the previous page text in place, which
-  // is then parsed again.
   std::string page;
   while (!stop.stop_requested()) {
     const std::optional<int> pageNumber = m_state.takePage();
     if (!pageNumber) break;
     const std::optional<std::string> address =
-        resultPageAddress(m_mode.load(), m_state.address(), *pageNumber);
-    if (address) page = pageText(m_fetch(*address, stop));
+        resultPageAddress(mode, m_state.address(), *pageNumber);
+    page = address ? pageText(m_fetch(*address, stop)) : std::string();
     if (stop.stop_requested()) break;
 
     m_sinks.log.append(thread + readerText + reading + std::to_string(*pageNumber) + " /" +

@@ -40,14 +40,16 @@ class PageReaders {
  public:
   static constexpr int kReaderCount = 5;
 
-  PageReaders(PageReaderSinks sinks, IntakeState& state, const std::atomic<CollectMode>& mode,
-              PageFetch fetch, std::string itemAddressPrefix);
+  PageReaders(PageReaderSinks sinks, IntakeState& state, PageFetch fetch,
+              std::string itemAddressPrefix);
   ~PageReaders();
   PageReaders(const PageReaders&) = delete;
   PageReaders& operator=(const PageReaders&) = delete;
 
-  // Sets the page total and the cursor, then starts readers 1 to 5; returns at once.
-  void start(int pageCount);
+  // Sets the page total and the cursor, then starts readers 1 to 5; returns
+  // at once. The readers build page addresses for `mode` until they end,
+  // whatever mode the window switches to meanwhile.
+  void start(int pageCount, CollectMode mode);
 
   // Blocks until no reader runs.
   void waitUntilIdle();
@@ -55,12 +57,11 @@ class PageReaders {
   CollectProgress progress() const;
 
  private:
-  void read(const std::stop_token& stop, int reader);
+  void read(const std::stop_token& stop, int reader, CollectMode mode);
   void readerEnded();
 
   PageReaderSinks m_sinks;
   IntakeState& m_state;
-  const std::atomic<CollectMode>& m_mode;
   PageFetch m_fetch;
   std::string m_itemAddressPrefix;
 

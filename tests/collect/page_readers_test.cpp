@@ -217,7 +217,7 @@ TEST(PageReadersTest, RepeatedIntakeReadsThePagesAgain) {
   EXPECT_EQ(listIds(h.list), twice);
 }
 
-TEST(PageReadersTest, SwitchingToSingleItemModeReparsesThePreviousPage) {
+TEST(PageReadersTest, SwitchingModeWhileReadersRunLeavesThemInTheirMode) {
   ItemList list;
   OperationLog log;
   testing_support::RecordingFrontEnd frontEnd;
@@ -249,13 +249,12 @@ TEST(PageReadersTest, SwitchingToSingleItemModeReparsesThePreviousPage) {
   }
   changed.notify_all();
   intake.waitUntilIdle();
-  EXPECT_EQ(fetched.size(), 5u);  // nothing is fetched in single-item mode
+  // Page 6, taken after the switch, is still read as a shop page, and no
+  // page is parsed twice.
+  EXPECT_EQ(fetched.size(), 6u);
   std::multiset<std::string> ids;
   for (const ItemListRow& row : list.rows()) ids.insert(row.id);
-  ASSERT_EQ(ids.size(), 6u);
-  EXPECT_EQ(ids.count("6"), 0u);
-  for (const char* id : {"1", "2", "3", "4", "5"}) EXPECT_GE(ids.count(id), 1u) << id;
-  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 5u);  // one page's item twice
+  EXPECT_EQ(ids, (std::multiset<std::string>{"1", "2", "3", "4", "5", "6"}));
 }
 
 TEST(PageReadersTest, ClosingAbandonsReadersInFlight) {
