@@ -74,8 +74,24 @@ void reset(const httplib::Request& request, httplib::Response& response) {
       });
 }
 
+// Far more than any client reads, and small enough that the byte count of
+// any allowed value does not overflow.
+constexpr long kMaxHugeMib = 1L << 20;
+
 void huge(const httplib::Request& request, httplib::Response& response) {
-  const std::size_t bytes = static_cast<std::size_t>(numberParameter(request, "mib", 80)) << 20;
+  const long mib = numberParameter(request, "mib", 80);
+  if (mib > kMaxHugeMib) {
+    response.status = 400;
+    response.set_content("mib above " + std::to_string(kMaxHugeMib) + "\n", "text/plain");
+    return;
+  }
+  // The library takes a zero length as "length unknown" and would call the
+  // provider forever.
+  if (mib == 0) {
+    response.set_content("", "application/octet-stream");
+    return;
+  }
+  const std::size_t bytes = static_cast<std::size_t>(mib) << 20;
   response.set_content_provider(bytes, "application/octet-stream",
                                 [](std::size_t, std::size_t length, httplib::DataSink& sink) {
                                   static const std::string block(64 * 1024, 'x');
@@ -138,7 +154,9 @@ void answerEcho(const httplib::Request& request, httplib::Response& response) {
     if (!isLibraryHeader(name)) body += name + ": " + value + "\n";
   body += "\n" + request.body;
   for (const auto& [name, value] : parseQuery(queryOfTarget(request.target))) {
-    if (name == "cookie") response.headers.emplace("Set-Cookie", value);
+    // A line break in a cookie would start header lines of its own.
+    if (name == "cookie" && value.find_first_of("\r\n") == std::string::npos)
+      response.headers.emplace("Set-Cookie", value);
     if (name == "status") {
       const int status = std::atoi(value.c_str());
       if (status >= 200 && status <= 599) response.status = status;

@@ -13,7 +13,7 @@ namespace tessaly {
 //   connection /fault/status/NNN                status NNN with a short text body
 //   /fault/redirect-loop             302 to itself with a growing counter, forever
 //   /fault/redirect/N                N redirects, then 200 "redirected"
-//   /fault/huge?mib=N                a body of N MiB (80)
+//   /fault/huge?mib=N                a body of N MiB (80); 0 an empty body, above 2^20 status 400
 //   /fault/slow?ms=N                 answers "slow answer" after N ms (1000)
 //   /fault/empty                     200 with an empty body
 // false when the path names no fault.
@@ -21,8 +21,8 @@ bool answerFault(const httplib::Request& request, httplib::Response& response,
                  const std::atomic<bool>& stopping);
 
 // /echo for every method: the request line, the headers and the body as the
-// body of the answer; each `cookie` parameter becomes a Set-Cookie line and
-// `status` sets the status.
+// body of the answer; each `cookie` parameter without a line break becomes a
+// Set-Cookie line and `status` sets the status.
 void answerEcho(const httplib::Request& request, httplib::Response& response);
 
 // The headers the HTTP library adds to a received request on its own.

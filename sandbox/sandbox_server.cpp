@@ -143,7 +143,8 @@ void SandboxServer::State::record(const httplib::Request& request) {
   recorded.query = parseQuery(queryOfTarget(request.target));
   for (const auto& [name, value] : request.headers)
     if (!isLibraryHeader(name)) recorded.headers.emplace_back(name, value);
-  recorded.body = request.body;
+  recorded.body = request.body.substr(0, kRecordedBodyBytes);
+  recorded.bodySize = request.body.size();
   recorded.time = std::chrono::system_clock::now();
   log.add(std::move(recorded));
 }

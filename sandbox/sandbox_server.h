@@ -24,6 +24,9 @@ struct SandboxOptions {
 // One request as the sandbox received it. `target` is the raw request target
 // (path and query exactly as on the wire); `path` is decoded; `query` holds
 // the decoded parameters of the target in the order received.
+// Bodies are kept only up to this length, so large uploads do not pile up.
+inline constexpr std::size_t kRecordedBodyBytes = 64 * 1024;
+
 struct RecordedRequest {
   std::string method;
   std::string host;  // the Host header, port included
@@ -31,7 +34,8 @@ struct RecordedRequest {
   std::string target;
   std::vector<std::pair<std::string, std::string>> query;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
+  std::string body;          // the first kRecordedBodyBytes bytes of the body
+  std::size_t bodySize = 0;  // the whole body's length
   std::chrono::system_clock::time_point time;
 
   std::string header(const std::string& name) const;  // first match, any case

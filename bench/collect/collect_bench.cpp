@@ -126,12 +126,11 @@ void benchReaders(int rounds) {
     QuietFrontEnd frontEnd;
     IntakeState state;
     state.setAddress({ListAddressKind::None, {}, sandbox.hostName("shop6")});
-    const std::atomic<CollectMode> mode{CollectMode::Shop};
     const auto start = SteadyClock::now();
     {
-      PageReaders readers({list, log, frontEnd}, state, mode, webPageFetch(),
+      PageReaders readers({list, log, frontEnd}, state, webPageFetch(),
                           "http://" + sandbox.hostName("item") + "/item.htm?id=");
-      readers.start(kShopPages);
+      readers.start(kShopPages, CollectMode::Shop);
       readers.waitUntilIdle();
     }
     times.push_back(secondsSince(start));

@@ -43,7 +43,7 @@ AddressIntake::AddressIntake(ItemList& list, OperationLog& log, CollectFrontEnd&
       m_frontEnd(frontEnd),
       m_hosts(std::move(hosts)),
       m_fetch(std::move(fetch)),
-      m_readers({list, log, frontEnd}, m_state, m_mode, m_fetch,
+      m_readers({list, log, frontEnd}, m_state, m_fetch,
                 "http://" + m_hosts.item + "/item.htm?id=") {}
 
 AddressIntake::~AddressIntake() {
@@ -157,7 +157,7 @@ IntakeOutcome AddressIntake::readShop(const std::string& address, const std::sto
   const std::string page = pageText(m_fetch("http://" + host + "/search.htm?search=y", stop));
   if (stop.stop_requested()) return IntakeOutcome::Stopped;
   if (page.empty()) m_log.append(shopRefused());
-  return countPages(page);
+  return countPages(page, CollectMode::Shop);
 }
 
 IntakeOutcome AddressIntake::readList(const std::string& address, const std::stop_token& stop) {
@@ -177,10 +177,10 @@ IntakeOutcome AddressIntake::readList(const std::string& address, const std::sto
   if (page.empty()) m_log.append(listPageEmpty);
   state.shopHost = trimText(textBetween(address, "http://", "/"));
   m_state.setAddress(state);
-  return countPages(page);
+  return countPages(page, CollectMode::List);
 }
 
-IntakeOutcome AddressIntake::countPages(const std::string& page) {
+IntakeOutcome AddressIntake::countPages(const std::string& page, CollectMode mode) {
   static const std::string hitsStart = utf8ToGbk("共搜索到<span>");
   static const std::string hitsEnd = utf8ToGbk("</span>个符合条件的商品。");
   static const std::string found = utf8ToGbk("  共搜索到：");
@@ -199,7 +199,7 @@ IntakeOutcome AddressIntake::countPages(const std::string& page) {
     return IntakeOutcome::NoPages;
   }
   m_log.append(pagesFrom + pagesText + pagesTotal + pagesText + pagesEnd);
-  m_readers.start(pageCountOf(pages));
+  m_readers.start(pageCountOf(pages), mode);
   return IntakeOutcome::ReadersStarted;
 }
 

@@ -32,11 +32,11 @@ enum class IntakeOutcome {
 
 // The command "添加到列表" on an address, and the page readers it hands over
 // to. The address comes from whoever gives the command: the window's address
-// box (see AddressBox) or the command line. The first fetch runs on a thread of the
-// intake's own, so the window never waits on the network; its effects (log
-// lines, the row, the readers) come in the same order as if it had run on the
-// caller's thread. The destructor abandons a running intake and stops and
-// joins every reader.
+// box (see AddressBox) or the command line. The first fetch runs on a thread
+// of the intake's own, so the window never waits on the network; its effects
+// (log lines, the row, the readers) come in the same order as if it had run
+// on the caller's thread. The destructor abandons a running intake and stops
+// and joins every reader.
 class AddressIntake {
  public:
   using Completion = std::function<void(IntakeOutcome)>;
@@ -47,14 +47,14 @@ class AddressIntake {
   AddressIntake(const AddressIntake&) = delete;
   AddressIntake& operator=(const AddressIntake&) = delete;
 
-  // The mode the next intake reads its address in; running page readers
-  // read it again for every page.
+  // The mode the next intake reads its address in; page readers already
+  // running keep the mode their intake started them with.
   void setCollectMode(CollectMode mode) { m_mode = mode; }
   CollectMode collectMode() const { return m_mode.load(); }
 
   // Takes `address` as typed (GBK), disables the button and runs the intake
-  // on its own thread; `done` runs there at the end, before
-  // the button is enabled again. Ignored and Busy (an intake still running,
+  // on its own thread; `done` runs there at the end, before the button is
+  // enabled again. Ignored and Busy (an intake still running,
   // or a call from the intake's own thread) are answered at once on the
   // calling thread. The front end's calls must not wait for its own thread.
   void addToList(std::string address, Completion done = {});
@@ -71,7 +71,7 @@ class AddressIntake {
   IntakeOutcome addSingleItem(const std::string& address, const std::stop_token& stop);
   IntakeOutcome readShop(const std::string& address, const std::stop_token& stop);
   IntakeOutcome readList(const std::string& address, const std::stop_token& stop);
-  IntakeOutcome countPages(const std::string& page);
+  IntakeOutcome countPages(const std::string& page, CollectMode mode);
 
   ItemList& m_list;
   OperationLog& m_log;

@@ -1,5 +1,7 @@
 #include "collect/item_list_commands.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "collect/list_file.h"
@@ -10,8 +12,6 @@ namespace tessaly {
 
 namespace {
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 const std::string& messageTitle() {
   static const std::string title = utf8ToGbk("提示");
   return title;
@@ -19,34 +19,12 @@ const std::string& messageTitle() {
 
 }  // namespace
 
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (static_cast<unsigned char>(a[i]) >= 0x81 && i + 1 < a.size()) {
-      // A double-byte character: its trail byte may look like a letter.
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
-    }
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return true;
-}
-
-void deleteRowsByName(ItemList& list, const std::vector<std::size_t>& selectedRows) {
-  std::vector<std::string> names;
-  for (std::size_t index : selectedRows) {
-    if (std::optional<ItemListRow> row = list.row(index)) names.push_back(row->name);
-  }
-  for (const std::string& name : names) {
-    const std::vector<ItemListRow> rows = list.rows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (sameNameIgnoringCase(rows[i].name, name)) {
-        list.removeAt(i);
-        break;
-      }
-    }
-  }
+void deleteSelectedRowsOf(ItemList& list, const std::vector<std::size_t>& selectedRows) {
+  std::vector<std::size_t> rows = selectedRows;
+  // From the bottom up, so each removal leaves the indexes still to come valid.
+  std::sort(rows.begin(), rows.end(), std::greater<>());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (std::size_t index : rows) list.removeAt(index);
 }
 
 std::string exampleShopAddress(const HostConfig& hosts) {
@@ -62,7 +40,7 @@ ItemListCommands::ItemListCommands(ItemList& list, CollectFrontEnd& frontEnd, Ho
       m_programFolder(std::move(programFolder)) {}
 
 void ItemListCommands::deleteSelectedRows(const std::vector<std::size_t>& selectedRows) {
-  deleteRowsByName(m_list, selectedRows);
+  deleteSelectedRowsOf(m_list, selectedRows);
   m_frontEnd.setItemCount(m_list.size());
 }
 

@@ -12,14 +12,10 @@
 
 namespace tessaly {
 
-// Removes, for the name of each selected row in list order, the topmost row
-// of that name (letters compared without regard to case), so removing by
-// name keeps the remaining steps valid even as indexes shift.
-void deleteRowsByName(ItemList& list, const std::vector<std::size_t>& selectedRows);
-
-// Whether two GBK names are equal with ASCII letters compared without regard
-// to case; the second byte of a double-byte character is compared exactly.
-bool sameNameIgnoringCase(std::string_view a, std::string_view b);
+// Removes the rows at the selected indexes (in any order; repeats and
+// indexes beyond the list are ignored). Rows are told apart by position, not
+// by name: after a repeated intake several rows share a name.
+void deleteSelectedRowsOf(ItemList& list, const std::vector<std::size_t>& selectedRows);
 
 // "http://" + the example shop's host + "/?spm=2013.1.1000126.21.RMDUSH";
 // empty when no example shop is configured.

@@ -32,12 +32,10 @@ std::optional<std::string> resultPageAddress(CollectMode mode, const IntakeAddre
   return std::nullopt;
 }
 
-PageReaders::PageReaders(PageReaderSinks sinks, IntakeState& state,
-                         const std::atomic<CollectMode>& mode, PageFetch fetch,
+PageReaders::PageReaders(PageReaderSinks sinks, IntakeState& state, PageFetch fetch,
                          std::string itemAddressPrefix)
     : m_sinks(sinks),
       m_state(state),
-      m_mode(mode),
       m_fetch(std::move(fetch)),
       m_itemAddressPrefix(std::move(itemAddressPrefix)) {}
 
@@ -51,7 +49,20 @@ PageReaders::~PageReaders() {
   // Destroying the jthreads joins them.
 }
 
-void PageReaders::start(int pageCount) {
+void PageReaders::start(int pageCount, CollectMode mode) {
+  static const std::string max = std::to_string(kMaxPages);
+  static const std::string capped =
+      utf8ToGbk("  页码数超过 " + max + " 页，只读取前 " + max + " 页！");
+  if (pageCount > kMaxPages) {
+    m_sinks.log.append(capped);
+    pageCount = kMaxPages;
+  }
+  {
+    std::lock_guard lock(m_seenMutex);
+    m_seenIds.clear();
+    m_pagesWithoutNewItems = 0;
+    m_exhausted = false;
+  }
   m_state.startPages(pageCount);
   m_pagesRead = 0;
   std::vector<std::jthread> finished;
@@ -67,9 +78,9 @@ void PageReaders::start(int pageCount) {
   m_ended.clear();
   for (int reader = 1; reader <= kReaderCount; ++reader) {
     ++m_running;
-    m_threads.emplace_back([this, reader](std::stop_token stop) {
+    m_threads.emplace_back([this, reader, mode](std::stop_token stop) {
       runAtBackgroundPriority();
-      read(stop, reader);
+      read(stop, reader, mode);
     });
   }
 }
@@ -94,7 +105,17 @@ void PageReaders::readerEnded() {
   if (--m_running == 0) m_idle.notify_all();
 }
 
-void PageReaders::read(const std::stop_token& stop, int reader) {
+bool PageReaders::pageEndsReading(const std::vector<ItemListRow>& rows) {
+  std::lock_guard lock(m_seenMutex);
+  bool anyNew = false;
+  for (const ItemListRow& row : rows) anyNew = m_seenIds.insert(row.id).second || anyNew;
+  m_pagesWithoutNewItems = anyNew ? 0 : m_pagesWithoutNewItems + 1;
+  if (m_exhausted || m_pagesWithoutNewItems < kStalePageLimit) return false;
+  m_exhausted = true;
+  return true;
+}
+
+void PageReaders::read(const std::stop_token& stop, int reader, CollectMode mode) {
   static const std::string thread = utf8ToGbk("  线程：");
   static const std::string reading = utf8ToGbk("  正在读取宝贝列表 第：  ");
   static const std::string pageUnit = utf8ToGbk(" 页");
@@ -102,23 +123,24 @@ void PageReaders::read(const std::stop_token& stop, int reader) {
   static const std::string items = utf8ToGbk("  个宝贝");
   static const std::string done = utf8ToGbk("  宝贝下载完成 【共提取了：  ");
   static const std::string doneEnd = utf8ToGbk("  个宝贝】");
+  static const std::string exhausted = utf8ToGbk("  连续 " + std::to_string(kStalePageLimit) +
+                                                 " 页没有新的宝贝，不再读取后面的页！");
 
   const std::string readerText = std::to_string(reader);
   ResultPageParser parser(m_itemAddressPrefix);
-  // A mode that reads no page leaves the previous page text in place, which
-  // is then parsed again.
   std::string page;
-  while (!stop.stop_requested()) {
+  while (!stop.stop_requested() && !m_exhausted) {
     const std::optional<int> pageNumber = m_state.takePage();
     if (!pageNumber) break;
     const std::optional<std::string> address =
-        resultPageAddress(m_mode.load(), m_state.address(), *pageNumber);
-    if (address) page = pageText(m_fetch(*address, stop));
+        resultPageAddress(mode, m_state.address(), *pageNumber);
+    page = address ? pageText(m_fetch(*address, stop)) : std::string();
     if (stop.stop_requested()) break;
 
     m_sinks.log.append(thread + readerText + reading + std::to_string(*pageNumber) + " /" +
                        std::to_string(m_state.pageTotal()) + pageUnit);
     ResultPage result = parser.parse(page);
+    const bool endsReading = pageEndsReading(result.rows);
     for (ItemListRow& row : result.rows) {
       if (stop.stop_requested()) break;
       m_sinks.list.append(std::move(row));
@@ -131,6 +153,7 @@ void PageReaders::read(const std::stop_token& stop, int reader) {
     ++m_pagesRead;
     m_sinks.frontEnd.showProgress(progress());
     if (m_state.lastPageTaken()) m_sinks.log.append(done + count + doneEnd);
+    if (endsReading) m_sinks.log.append(exhausted);
   }
   readerEnded();
 }

@@ -7,6 +7,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "collect/collect_front_end.h"
@@ -32,22 +33,29 @@ struct PageReaderSinks {
 
 // The five page readers of an intake. Each takes page numbers from the shared
 // cursor until none is left, fetches and parses each page, and appends rows
-// and log lines. A new start resets the cursor while earlier readers may still
-// run, as the marketplace pages are read again then. The destructor stops
-// every reader (an in-flight fetch is abandoned) and joins it; a stopped
-// reader writes nothing more.
+// and log lines. Reading is bounded: at most kMaxPages pages are read, as the
+// marketplace serves no more for one search, and reading stops once
+// kStalePageLimit pages in a row added no item id that this start had not
+// seen (a shop that claims more pages than it has serves its last page again,
+// or empty pages). Both are said in the log. A new start resets the cursor while earlier readers
+// may still run, as the marketplace pages are read again then. The destructor stops every reader
+// (an in-flight fetch is abandoned) and joins it; a stopped reader writes nothing more.
 class PageReaders {
  public:
   static constexpr int kReaderCount = 5;
+  static constexpr int kMaxPages = 1000;
+  static constexpr int kStalePageLimit = 10;
 
-  PageReaders(PageReaderSinks sinks, IntakeState& state, const std::atomic<CollectMode>& mode,
-              PageFetch fetch, std::string itemAddressPrefix);
+  PageReaders(PageReaderSinks sinks, IntakeState& state, PageFetch fetch,
+              std::string itemAddressPrefix);
   ~PageReaders();
   PageReaders(const PageReaders&) = delete;
   PageReaders& operator=(const PageReaders&) = delete;
 
-  // Sets the page total and the cursor, then starts readers 1 to 5; returns at once.
-  void start(int pageCount);
+  // Sets the page total and the cursor, then starts readers 1 to 5; returns
+  // at once. The readers build page addresses for `mode` until they end,
+  // whatever mode the window switches to meanwhile.
+  void start(int pageCount, CollectMode mode);
 
   // Blocks until no reader runs.
   void waitUntilIdle();
@@ -55,16 +63,22 @@ class PageReaders {
   CollectProgress progress() const;
 
  private:
-  void read(const std::stop_token& stop, int reader);
+  void read(const std::stop_token& stop, int reader, CollectMode mode);
   void readerEnded();
+  // Notes the ids of one page; true when that page is the one after which
+  // reading stops.
+  bool pageEndsReading(const std::vector<ItemListRow>& rows);
 
   PageReaderSinks m_sinks;
   IntakeState& m_state;
-  const std::atomic<CollectMode>& m_mode;
   PageFetch m_fetch;
   std::string m_itemAddressPrefix;
 
   std::atomic<int> m_pagesRead{0};
+  std::mutex m_seenMutex;
+  std::unordered_set<std::string> m_seenIds;  // of this start
+  int m_pagesWithoutNewItems = 0;
+  std::atomic<bool> m_exhausted{false};
   mutable std::mutex m_mutex;
   std::condition_variable m_idle;
   int m_running = 0;

@@ -7,19 +7,30 @@
 
 namespace tessaly {
 
+namespace {
+
+// Where `marker` first begins on a character boundary of the GBK `text`, at
+// or after the boundary `from`; a byte match that starts on a trail byte is
+// no marker.
+std::size_t findOnCharacters(std::string_view text, std::string_view marker, std::size_t from) {
+  for (std::size_t at = from; at + marker.size() <= text.size(); at += gbkCharLength(text, at)) {
+    if (text.compare(at, marker.size(), marker) == 0) return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 void cutLargePage(std::string& pageText) {
   if (pageText.size() <= kPageCutLength) return;
   static const std::string nextPage = utf8ToGbk("下一页");
   static const std::string toPage = utf8ToGbk("到第");
-  // The kept text starts one byte into the marker, as the original cut did.
-  const std::size_t a = pageText.find(nextPage);
-  if (a != std::string::npos) pageText.erase(0, a + 1);
-  const std::size_t b = pageText.find(toPage);
-  if (b == std::string::npos) {
-    pageText.clear();
-  } else {
-    pageText.resize(b + 1);
-  }
+  std::size_t start = findOnCharacters(pageText, nextPage, 0);
+  if (start == std::string::npos) start = 0;
+  const std::size_t end = findOnCharacters(pageText, toPage, start);
+  // Without the end marker there is nothing to cut by: the page stays whole.
+  if (end == std::string::npos) return;
+  pageText = pageText.substr(start, end - start);
 }
 
 ResultPageParser::ResultPageParser(std::string itemAddressPrefix)

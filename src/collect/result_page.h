@@ -13,9 +13,10 @@ namespace tessaly {
 // Pages longer than this many bytes are cut before the patterns run.
 inline constexpr std::size_t kPageCutLength = 512000;
 
-// Keeps a very large page short for the patterns: from one byte into the
-// first "下一页" up to and including the first byte of the next "到第"
-// (nothing at all when that is missing). Pages up to kPageCutLength bytes stay.
+// Keeps a very large page short for the patterns: from the first "下一页"
+// (or the beginning) up to the next "到第", both found on whole GBK
+// characters. A page without "到第" there, and a page of up to
+// kPageCutLength bytes, stay whole.
 void cutLargePage(std::string& pageText);
 
 struct ResultPage {

@@ -23,59 +23,47 @@ std::vector<std::string> namesOf(const ItemList& list) {
   return names;
 }
 
+// Rows are given as name and id; names repeat, ids tell the rows apart.
 struct DeleteCase {
   std::string label;
-  std::vector<std::string> names;
+  std::vector<std::pair<std::string, std::string>> rows;
   std::vector<std::size_t> selected;
-  std::vector<std::string> remaining;
+  std::vector<std::string> remainingIds;
 };
 
-class DeleteByNameTest : public ::testing::TestWithParam<DeleteCase> {};
+class DeleteRowsTest : public ::testing::TestWithParam<DeleteCase> {};
 
-TEST_P(DeleteByNameTest, RemovesTheTopmostRowOfEachSelectedName) {
+TEST_P(DeleteRowsTest, RemovesExactlyTheSelectedRows) {
   const DeleteCase& c = GetParam();
   ItemList list;
-  for (const std::string& name : c.names) list.append({name, "", "", ""});
-  deleteRowsByName(list, c.selected);
-  EXPECT_EQ(namesOf(list), c.remaining);
+  for (const auto& [name, id] : c.rows) list.append({name, "", "", id});
+  deleteSelectedRowsOf(list, c.selected);
+  std::vector<std::string> ids;
+  for (const ItemListRow& row : list.rows()) ids.push_back(row.id);
+  EXPECT_EQ(ids, c.remainingIds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Selections, DeleteByNameTest,
+    Selections, DeleteRowsTest,
     ::testing::Values(
-        DeleteCase{"one_row", {"a", "b", "c"}, {1}, {"a", "c"}},
-        DeleteCase{"second_of_two_same_names_deletes_the_first",
-                   {"x", "dup", "y", "dup"},
+        DeleteCase{"one_row", {{"a", "1"}, {"b", "2"}, {"c", "3"}}, {1}, {"1", "3"}},
+        DeleteCase{"second_of_two_same_names_deletes_the_second",
+                   {{"x", "1"}, {"dup", "2"}, {"y", "3"}, {"dup", "4"}},
                    {3},
-                   {"x", "y", "dup"}},
-        DeleteCase{"several_rows_indexes_shift_safely", {"a", "b", "c", "d"}, {0, 2, 3}, {"b"}},
-        DeleteCase{"both_rows_of_a_name", {"dup", "m", "dup"}, {0, 2}, {"m"}},
-        DeleteCase{"letter_case_ignored", {"Boots", "BOOTS"}, {1}, {"BOOTS"}},
-        DeleteCase{"nothing_selected", {"a"}, {}, {"a"}},
-        DeleteCase{"index_beyond_list_ignored", {"a"}, {5}, {"a"}}),
-    testing_support::CaseName());
-
-struct NameCase {
-  std::string label;
-  std::string a;
-  std::string b;
-  bool same;
-};
-
-class SameNameTest : public ::testing::TestWithParam<NameCase> {};
-
-TEST_P(SameNameTest, FoldsAsciiLettersOnly) {
-  EXPECT_EQ(sameNameIgnoringCase(GetParam().a, GetParam().b), GetParam().same);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Names, SameNameTest,
-    ::testing::Values(NameCase{"ascii_case", "Rain Boots", "rain bOOTS", true},
-                      NameCase{"different", "Boots", "Boot", false},
-                      // 0x81 0x41 and 0x81 0x61 are two different characters whose
-                      // trail bytes look like "A" and "a".
-                      NameCase{"trail_bytes_compared_exactly", "\x81\x41", "\x81\x61", false},
-                      NameCase{"chinese_equal", gbk("雨靴A"), gbk("雨靴a"), true}),
+                   {"1", "2", "3"}},
+        DeleteCase{
+            "same_name_in_other_letter_case_stays", {{"Boots", "1"}, {"BOOTS", "2"}}, {1}, {"1"}},
+        DeleteCase{"several_rows_indexes_shift_safely",
+                   {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}},
+                   {0, 2, 3},
+                   {"2"}},
+        DeleteCase{"selection_in_any_order_and_repeated",
+                   {{"a", "1"}, {"b", "2"}, {"c", "3"}},
+                   {2, 0, 2},
+                   {"2"}},
+        DeleteCase{"both_rows_of_a_name", {{"dup", "1"}, {"m", "2"}, {"dup", "3"}}, {0, 2}, {"2"}},
+        DeleteCase{"nothing_selected", {{"a", "1"}}, {}, {"1"}},
+        DeleteCase{"index_beyond_list_ignored", {{"a", "1"}}, {5}, {"1"}}),
     testing_support::CaseName());
 
 struct CommandsFixture : ::testing::Test {

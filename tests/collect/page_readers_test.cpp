@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -217,7 +218,7 @@ TEST(PageReadersTest, RepeatedIntakeReadsThePagesAgain) {
   EXPECT_EQ(listIds(h.list), twice);
 }
 
-TEST(PageReadersTest, SwitchingToSingleItemModeReparsesThePreviousPage) {
+TEST(PageReadersTest, SwitchingModeWhileReadersRunLeavesThemInTheirMode) {
   ItemList list;
   OperationLog log;
   testing_support::RecordingFrontEnd frontEnd;
@@ -249,14 +250,74 @@ TEST(PageReadersTest, SwitchingToSingleItemModeReparsesThePreviousPage) {
   }
   changed.notify_all();
   intake.waitUntilIdle();
-  EXPECT_EQ(fetched.size(), 5u);  // nothing is fetched in single-item mode
+  // Page 6, taken after the switch, is still read as a shop page, and no
+  // page is parsed twice.
+  EXPECT_EQ(fetched.size(), 6u);
   std::multiset<std::string> ids;
   for (const ItemListRow& row : list.rows()) ids.insert(row.id);
-  ASSERT_EQ(ids.size(), 6u);
-  EXPECT_EQ(ids.count("6"), 0u);
-  for (const char* id : {"1", "2", "3", "4", "5"}) EXPECT_GE(ids.count(id), 1u) << id;
-  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 5u);  // one page's item twice
+  EXPECT_EQ(ids, (std::multiset<std::string>{"1", "2", "3", "4", "5", "6"}));
 }
+
+// A shop whose first page claims `claimedPages`; page p holds item p up to
+// `realPages`, and beyond it what `beyond` gives for p.
+struct EndlessShopCase {
+  std::string label;
+  std::string claimedPages;
+  int realPages;
+  std::string (*beyond)(int page);
+  std::size_t maxFetched;  // result pages fetched at most
+  std::size_t minRows;     // rows in the list at the end
+  std::size_t maxRows;
+  std::string stopLine;  // the log line that says why reading stopped
+};
+
+std::string itemPage(int id) {
+  const std::string text = std::to_string(id);
+  return "<a class=\"item-name\" href=\"?id=" + text + "\" target=\"_blank\">N" + text + "</a>";
+}
+
+class EndlessShopTest : public ::testing::TestWithParam<EndlessShopCase> {};
+
+TEST_P(EndlessShopTest, ReadingEndsAndSaysWhy) {
+  const EndlessShopCase& c = GetParam();
+  ItemList list;
+  ManualClock clock{LocalTime{2013, 5, 1, 9, 5, 7, 0}};
+  OperationLog log{clock};
+  testing_support::RecordingFrontEnd frontEnd;
+  std::atomic<std::size_t> fetched{0};
+  PageFetch fetch = [&](const std::string& address, std::stop_token) -> std::string {
+    if (address == "http://shop1.test/search.htm?search=y")
+      return "<span class=\"page-info\">1/" + c.claimedPages + "</span>";
+    ++fetched;
+    const int page = std::stoi(address.substr(address.rfind('=') + 1));
+    return page <= c.realPages ? itemPage(page) : c.beyond(page);
+  };
+  AddressIntake intake(list, log, frontEnd, CollectHarness::testHosts(), fetch);
+  intake.setCollectMode(CollectMode::Shop);
+  intake.addToList("http://shop1.test/");
+  intake.waitUntilIdle();
+  EXPECT_LE(fetched.load(), c.maxFetched);
+  EXPECT_GE(list.size(), c.minRows);
+  EXPECT_LE(list.size(), c.maxRows);
+  const std::string time = logTimeText(clock.now());
+  std::size_t stopLines = 0;
+  for (const std::string& line : log.lines()) stopLines += line == time + gbk(c.stopLine) + "\r\n";
+  EXPECT_EQ(stopLines, 1u) << c.stopLine;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shops, EndlessShopTest,
+    ::testing::Values(EndlessShopCase{"claims_the_int_range_and_repeats_its_last_page",
+                                      "2147483647", 3, [](int) { return itemPage(3); },
+                                      3 + 10 + 2 * 5, 3 + 10, 3 + 10 + 2 * 5,
+                                      "  连续 10 页没有新的宝贝，不再读取后面的页！"},
+                      EndlessShopCase{"claims_the_int_range_and_serves_empty_pages", "2147483647",
+                                      3, [](int) { return std::string(); }, 3 + 10 + 2 * 5, 3, 3,
+                                      "  连续 10 页没有新的宝贝，不再读取后面的页！"},
+                      EndlessShopCase{"more_pages_than_the_cap_with_new_items_on_each", "5000",
+                                      5000, nullptr, 1000, 1000, 1000,
+                                      "  页码数超过 1000 页，只读取前 1000 页！"}),
+    testing_support::CaseName());
 
 TEST(PageReadersTest, ClosingAbandonsReadersInFlight) {
   ItemList list;

@@ -144,48 +144,61 @@ TEST(ResultPageParserTest, ParsesTheNextPageWithFreshMatches) {
   EXPECT_EQ(page.rows[0].price, "");  // the price of the previous page does not linger
 }
 
-// The cut keeps from one byte into the first "下一页" up to and including the
-// first byte of the next "到第".
+// A page of `length` bytes that ends with `inner`, padded with ASCII in front.
 std::string pageOfLength(std::size_t length, const std::string& inner) {
   std::string page = inner;
   page.insert(0, length - inner.size(), 'x');
   return page;
 }
 
-TEST(CutLargePageTest, PageOfExactlyTheLimitStays) {
-  const std::string inner = gbk("下一页<b>kept</b>");  // no "到第": a cut would empty it
-  std::string page = pageOfLength(kPageCutLength, inner);
-  const std::string before = page;
+const std::string kNextPage = gbk("下一页");
+const std::string kToPage = gbk("到第");
+// Characters whose bytes hold the marker's bytes across a character border:
+// 0x81CF 0xC2D2 0xBBD2 0xB3A1 holds CF C2 D2 BB D2 B3 ("下一页"), and
+// 0x81B5 0xBDB5 0xDAA1 holds B5 BD B5 DA ("到第").
+const std::string kStraddlingNextPage = "\x81\xCF\xC2\xD2\xBB\xD2\xB3\xA1";
+const std::string kStraddlingToPage = "\x81\xB5\xBD\xB5\xDA\xA1";
+
+struct CutCase {
+  std::string label;
+  std::string page;
+  std::string kept;  // the whole page when it is to stay as it is
+};
+
+class CutLargePageTest : public ::testing::TestWithParam<CutCase> {};
+
+// From the first "下一页" up to the next "到第", both found on whole
+// characters; a page without "到第" is kept whole.
+TEST_P(CutLargePageTest, KeepsWholeCharactersBetweenTheMarkers) {
+  std::string page = GetParam().page;
   cutLargePage(page);
-  EXPECT_EQ(page, before);
+  EXPECT_EQ(page, GetParam().kept);
 }
 
-TEST(CutLargePageTest, OneByteOverWithoutEndMarkerBecomesEmpty) {
-  std::string page = pageOfLength(kPageCutLength + 1, gbk("下一页<b>lost</b>"));
-  cutLargePage(page);
-  EXPECT_EQ(page, "");
-}
+const std::string kLimitPage = pageOfLength(kPageCutLength, kNextPage + "<b>kept</b>");
+const std::string kOverPage = pageOfLength(kPageCutLength + 1, kNextPage + "<b>kept</b>");
+const std::string kBigPadding(kPageCutLength, 'y');
 
-TEST(CutLargePageTest, OneByteOverKeepsTheTextBetweenTheMarkers) {
-  const std::string nextPage = gbk("下一页");
-  const std::string toPage = gbk("到第");
-  const std::string inner = nextPage + "<items/>" + toPage + "9" + toPage;
-  std::string page = pageOfLength(kPageCutLength + 1, inner);
-  cutLargePage(page);
-  EXPECT_EQ(page, nextPage.substr(1) + "<items/>" + toPage.substr(0, 1));
-}
-
-TEST(CutLargePageTest, WithoutFirstMarkerTheCutStartsAtTheBeginning) {
-  const std::string toPage = gbk("到第");
-  std::string page = "<head>" + toPage + std::string(kPageCutLength, 'y');
-  cutLargePage(page);
-  EXPECT_EQ(page, "<head>" + toPage.substr(0, 1));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Pages, CutLargePageTest,
+    ::testing::Values(
+        CutCase{"page_of_exactly_the_limit_stays", kLimitPage, kLimitPage},
+        CutCase{"one_byte_over_without_end_marker_is_kept_whole", kOverPage, kOverPage},
+        CutCase{"one_byte_over_keeps_the_text_between_the_markers",
+                pageOfLength(kPageCutLength + 1, kNextPage + "<items/>" + kToPage + "9" + kToPage),
+                kNextPage + "<items/>"},
+        CutCase{"without_first_marker_the_cut_starts_at_the_beginning",
+                "<head>" + kToPage + kBigPadding, "<head>"},
+        CutCase{"marker_bytes_across_characters_are_not_markers",
+                kStraddlingNextPage + "<a/>" + kNextPage + "<items/>" + kStraddlingToPage +
+                    "<more/>" + kToPage + kBigPadding,
+                kNextPage + "<items/>" + kStraddlingToPage + "<more/>"}),
+    testing_support::CaseName());
 
 TEST(CutLargePageTest, ItemsOutsideTheKeptTextAreNotRead) {
   const std::string item = "<a class=\"item-name\" href=\"?id=1\" target=\"_blank\">Outside</a>";
   const std::string kept = "<a class=\"item-name\" href=\"?id=2\" target=\"_blank\">Inside</a>";
-  std::string page = item + gbk("下一页") + kept + gbk("到第") + std::string(kPageCutLength, ' ');
+  std::string page = item + kNextPage + kept + kToPage + std::string(kPageCutLength, ' ');
   ResultPageParser parser(kPrefix);
   const ResultPage result = parser.parse(page);
   ASSERT_EQ(result.rows.size(), 1u);

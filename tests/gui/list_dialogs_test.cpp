@@ -97,14 +97,24 @@ TEST_F(ListCommandsTest, CountLabelFollowsTheRowsEvenWithoutAReport) {
   EXPECT_TRUE(waitFor([&] { return count() == qs("0"); })) << count().toStdString();
 }
 
-TEST_F(ListCommandsTest, DeleteRemovesTheTopmostRowOfTheSelectedName) {
+// The button and the menu entry remove the selected row, not the topmost
+// row that shares its name.
+TEST_F(ListCommandsTest, DeleteRemovesTheSelectedRowAmongSharedNames) {
   addRows({{"A", "1", "http://x/1", "1"},
            {"B", "2", "http://x/2", "2"},
-           {"a", "3", "http://x/3", "3"}});
+           {"a", "3", "http://x/3", "3"},
+           {"B", "4", "http://x/4", "4"}});
   list()->selectRow(2);
   click("按钮6");
+  ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == 3 && count() == qs("3"); }));
+  EXPECT_EQ(shown(3), (std::vector<std::string>{"1", "2", "4"}));
+
+  list()->selectRow(2);
+  for (QAction* action : control<QMenu>("列表菜单")->actions()) {
+    if (action->text() == qs("删除选中宝贝")) action->trigger();
+  }
   ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == 2 && count() == qs("2"); }));
-  EXPECT_EQ(shown(3), (std::vector<std::string>{"2", "3"}));
+  EXPECT_EQ(shown(3), (std::vector<std::string>{"1", "2"}));
 }
 
 TEST_F(ListCommandsTest, MenuCopiesAddressAndNameOfTheCurrentRow) {

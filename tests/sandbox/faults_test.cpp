@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <chrono>
 #include <thread>
@@ -89,6 +90,48 @@ TEST(SandboxFaultTest, HugeBodyHasTheSizeAsked) {
   EXPECT_EQ(result->get_header_value("Content-Length"), std::to_string(3u << 20));
 }
 
+// The processor time the whole test process spends while it sleeps for
+// `wait`: a serving thread that spins shows up here.
+std::chrono::nanoseconds processorTimeDuring(std::chrono::milliseconds wait) {
+  const auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
+  const auto before = now();
+  std::this_thread::sleep_for(wait);
+  return now() - before;
+}
+
+struct HugeCase {
+  const char* label;
+  std::string mib;
+  int status;
+};
+
+class SandboxHugeEdgeTest : public testing::TestWithParam<HugeCase> {};
+
+// 0 MiB, or a count whose bytes wrap to 0, must neither hang the client nor
+// leave a serving thread spinning.
+TEST_P(SandboxHugeEdgeTest, AnswersAndLeavesNoThreadBusy) {
+  SandboxServer sandbox;
+  ASSERT_TRUE(sandbox.start());
+  SandboxClient client(sandbox, "gw");
+  client.client().set_read_timeout(2, 0);
+  const auto result = client.get("/fault/huge?mib=" + GetParam().mib);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, GetParam().status);
+  if (result->status == 200) {
+    EXPECT_EQ(result->body, "");
+  }
+  EXPECT_LT(processorTimeDuring(300ms), 100ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SandboxHugeEdgeTest,
+                         testing::Values(HugeCase{"zero", "0", 200},
+                                         HugeCase{"wraps_to_zero", "17592186044416", 400}),
+                         testing_support::CaseName());
+
 // More abandoned requests than the sandbox has threads: each one must be let
 // go when its client leaves, or the last request would never be answered.
 TEST(SandboxFaultTest, HangingRequestsEndWhenTheirClientsLeave) {
@@ -152,6 +195,33 @@ TEST(SandboxEchoTest, EchoesTheRequestAndSetsCookiesAsAsked) {
   ASSERT_EQ(result->get_header_value_count("Set-Cookie"), 2u);
   EXPECT_EQ(result->get_header_value("Set-Cookie", 0), "a=1; path=/");
   EXPECT_EQ(result->get_header_value("Set-Cookie", 1), "c=3");
+}
+
+// A cookie value that holds a line break would add header lines of its own.
+TEST(SandboxEchoTest, CookieCannotAddHeaders) {
+  SandboxClient client(sharedSandbox(), "shop1");
+  const auto result = client.get("/echo?cookie=a=1%0D%0AX-Injected:%20yes&cookie=b=2%0Ac:3");
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(result->has_header("X-Injected"));
+  EXPECT_EQ(result->get_header_value_count("Set-Cookie"), 0u);
+}
+
+// Large bodies are received but not kept whole, or every large upload would
+// stay in the record of requests.
+TEST(SandboxRecordTest, KeepsOnlyTheStartOfLargeBodies) {
+  SandboxServer sandbox;
+  ASSERT_TRUE(sandbox.start());
+  SandboxClient client(sandbox, "shop1");
+  const std::string body(4u << 20, 'b');
+  for (int i = 0; i < 4; ++i)
+    ASSERT_TRUE(client.client().Post("/fault/empty", client.hostHeader(), body, "text/plain"));
+  const auto requests = sandbox.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  for (const RecordedRequest& request : requests) {
+    EXPECT_EQ(request.bodySize, body.size());
+    EXPECT_EQ(request.body.size(), kRecordedBodyBytes);
+    EXPECT_EQ(request.body, body.substr(0, request.body.size()));
+  }
 }
 
 TEST(SandboxRecordTest, RecordsWhatWasReceived) {

@@ -73,14 +73,14 @@ ReadPage readPage(const std::string& text) {
   return read;
 }
 
-// A page over 512000 bytes is cut to what lies between its first "next page"
-// and the first "go to page" after it, as the page reader does.
+// A page over 512000 bytes is cut to what lies from its first "next page" up
+// to the first "go to page" after it, as the page reader does.
 std::string cutLargePage(const std::string& text) {
   if (text.size() <= 512000) return text;
   const auto next = text.find(utf8ToGbk("下一页"));
-  std::string kept = next == std::string::npos ? text : text.substr(next + 1);
-  const auto go = kept.find(utf8ToGbk("到第"));
-  return go == std::string::npos ? std::string() : kept.substr(0, go + 1);
+  const std::size_t start = next == std::string::npos ? 0 : next;
+  const auto go = text.find(utf8ToGbk("到第"), start);
+  return go == std::string::npos ? text : text.substr(start, go - start);
 }
 
 struct ShopCase {
