@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -41,6 +42,7 @@
 #include "copy/copy_run.h"
 #include "copy/item_pipeline.h"
 #include "copy/options_from_settings.h"
+#include "settings/window_placement.h"
 #include "text/clock.h"
 
 namespace tessaly {
@@ -62,6 +64,8 @@ struct PageEntry {
   const char* addressLabel;  // nullptr: unchanged
   CollectMode mode;          // None: unchanged
 };
+
+const QSize kStartSize(703, 618);
 
 constexpr int kStartTab = 0, kCollectTab = 1, kSettingsTab = 2, kHelpTab = 3;
 
@@ -203,14 +207,15 @@ MainWindow::MainWindow(StartupData startup, QWidget* parent)
   m_pages->addTab(m_collect, text("采集"));
   m_pages->addTab(buildSettingsTab(), text("配置"));
   m_pages->addTab(buildHelpPage(), text("帮助"));
-  m_pages->setMinimumHeight(466);
   layout->addWidget(m_pages, 1);
   setCentralWidget(central);
-  resize(703, 618);
+  // The starting size is also the smallest; the window grows from there.
+  setMinimumSize(kStartSize);
+  resize(kStartSize);
   buildSkinSliders();
 
   m_model = new ItemListModel(m_list, this);
-  m_collect->itemList->setModel(m_model);
+  m_collect->setItemModel(m_model);
   const auto showCount = [this] {
     m_collect->itemCount->setText(QString::number(m_model->rowCount()));
   };
@@ -218,9 +223,6 @@ MainWindow::MainWindow(StartupData startup, QWidget* parent)
   connect(m_model, &QAbstractItemModel::rowsRemoved, this, showCount);
   connect(m_model, &QAbstractItemModel::modelReset, this, showCount);
   showCount();
-  for (const auto& [column, width] : {std::pair{0, 500}, {1, 100}, {2, 50}, {3, 100}}) {
-    m_collect->itemList->setColumnWidth(column, width);
-  }
   auto* logLines =
       new ThreadBatch<QString>(m_collect->log, [box = m_collect->log](std::vector<QString> lines) {
         box->appendPlainText(QStringList(lines.begin(), lines.end()).join(QLatin1Char('\n')));
@@ -235,6 +237,7 @@ MainWindow::MainWindow(StartupData startup, QWidget* parent)
 
   setDefaultSavePath();
   loadSettingsPage();
+  restorePlacement();
   buildTray();
   connectCollectPage();
   connectListCommands();
@@ -289,13 +292,15 @@ QWidget* MainWindow::buildBanner() {
   m_banner = new QLabel(this);
   m_banner->setObjectName(text("画板8"));
   m_banner->setFixedHeight(48);
-  m_banner->setPixmap(bannerPicture(Banner::start, QSize(703, 48)));
-  m_banner->setScaledContents(true);
+  m_banner->setMinimumWidth(1);  // the picture follows the width, never sets it
   m_description = new QLabel(m_banner);
   m_description->setObjectName(text("透明标签14"));
-  m_description->setGeometry(240, 0, 460, 48);
   m_description->setWordWrap(true);
   m_description->setStyleSheet(QStringLiteral("color: white;"));
+  auto* layout = new QHBoxLayout(m_banner);
+  layout->setContentsMargins(240, 0, 3, 0);
+  layout->addWidget(m_description);
+  drawBanner();
   return m_banner;
 }
 
@@ -339,7 +344,7 @@ QWidget* MainWindow::buildHelpPage() {
   return page;
 }
 
-// Three sliders beyond the window's visible width shift the skin colours
+// Three sliders the user never sees shift the skin colours
 // when released: hue = position - 181, saturation and brightness = position
 // - 101. Only the released slider's value is taken anew.
 void MainWindow::buildSkinSliders() {
@@ -350,7 +355,8 @@ void MainWindow::buildSkinSliders() {
     auto* slider = new QSlider(Qt::Vertical, this);
     slider->setObjectName(text(names[i]));
     slider->setRange(0, ranges[i]);
-    slider->setGeometry(720 + i * 24, 120, 20, 200);
+    // Out of sight whatever the window's width.
+    slider->hide();
     connect(slider, &QSlider::sliderReleased, this, [this, i, slider] {
       m_skinValues[static_cast<std::size_t>(i)] = slider->value() - offsets[i];
       applySkin(*qApp, {m_skinValues[0], m_skinValues[1], m_skinValues[2]});
@@ -383,15 +389,49 @@ void MainWindow::showPage(int k) {
   if (k < 1 || k > 6) return;
   const PageEntry& page = kPages[static_cast<std::size_t>(k - 1)];
   m_pages->setCurrentIndex(page.tab);
-  m_banner->setPixmap(bannerPicture(page.banner, QSize(703, 48)));
+  m_bannerKind = page.banner;
+  drawBanner();
   m_description->setText(text(page.description));
   if (page.addressLabel) m_collect->addressLabel->setText(text(page.addressLabel));
   if (page.mode != CollectMode::None) m_intake->setCollectMode(page.mode);
 }
 
+void MainWindow::drawBanner() {
+  m_banner->setPixmap(bannerPicture(m_bannerKind, QSize(m_banner->width(), 48)));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  drawBanner();
+}
+
+void MainWindow::restorePlacement() {
+  const auto placement = loadWindowPlacement(settingsFilePath(m_startup.home));
+  if (!placement) return;
+  const QRect saved(placement->left, placement->top, placement->width, placement->height);
+  const QSize size = saved.size().expandedTo(minimumSize());
+  // A screen that is gone (a second monitor unplugged) must not take the
+  // window with it: the position is kept only where a screen still shows it.
+  if (QGuiApplication::screenAt(saved.center())) {
+    setGeometry(QRect(saved.topLeft(), size));
+  } else {
+    resize(size);
+  }
+  if (placement->maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// Not told to the user when it fails: the placement is a convenience, and
+// the settings page reports its own failures.
+void MainWindow::savePlacement() {
+  const QRect normal = isMaximized() ? normalGeometry() : geometry();
+  saveWindowPlacement(settingsFilePath(m_startup.home),
+                      {normal.x(), normal.y(), normal.width(), normal.height(), isMaximized()});
+}
+
 void MainWindow::confirmExit() {
   ExitDialog dialog(this);
   if (dialog.exec() != QDialog::Accepted) return;
+  savePlacement();
   m_copyRun->stop();
   // Not quit(): it asks every window to close first, and the close box of
   // this one only hides it, so quit() would be refused.
@@ -400,6 +440,7 @@ void MainWindow::confirmExit() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
+  savePlacement();
   // Without a tray the window would be lost when hidden: minimize instead.
   if (m_tray) {
     hide();
