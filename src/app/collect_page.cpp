@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/artwork.h"
 #include "app/qt_text.h"
 
 namespace tessaly {
@@ -74,7 +75,9 @@ CollectPage::CollectPage(QWidget* parent) : QWidget(parent) {
   importList = button("添加到列表1", "导入列表", this);
   exportList = button("按钮8", "导出列表", this);
   example = button("按钮9", "", this);
-  example->setFixedWidth(12);
+  // A square with a small shop picture: it fills in an example shop address.
+  example->setIcon(QIcon(toolbarPicture(4, QSize(32, 32))));
+  example->setFixedWidth(example->sizeHint().height());
   example->setToolTip(text("示例地址"));
   totals = button("pms", "", this);
   totals->setFixedSize(12, 12);

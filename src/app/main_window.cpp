@@ -210,8 +210,10 @@ MainWindow::MainWindow(StartupData startup, QWidget* parent)
   layout->addWidget(m_pages, 1);
   setCentralWidget(central);
   // The starting size is also the smallest; the window grows from there.
-  setMinimumSize(kStartSize);
-  resize(kStartSize);
+  // Fonts larger than the window was made for make both larger rather than
+  // squeeze the controls.
+  setMinimumSize(kStartSize.expandedTo(minimumSizeHint()));
+  resize(minimumSize());
   buildSkinSliders();
 
   m_model = new ItemListModel(m_list, this);
@@ -270,7 +272,7 @@ QWidget* MainWindow::buildToolbar() {
   strip->setObjectName(text("透明标签3"));
   strip->setFixedHeight(64);
   auto* row = new QHBoxLayout(strip);
-  row->setContentsMargins(6, 2, 6, 2);
+  row->setContentsMargins(6, 0, 6, 0);
   for (int k = 1; k <= 7; ++k) {
     static const char* const captions[] = {"开始页面", "单个采集", "列表采集", "店铺采集",
                                            "下载配置", "使用帮助", "退出系统"};
@@ -278,7 +280,7 @@ QWidget* MainWindow::buildToolbar() {
     button->setObjectName(text(captions[k - 1]));
     button->setText(text(captions[k - 1]));
     button->setIcon(QIcon(toolbarPicture(k, QSize(64, 64))));
-    button->setIconSize(QSize(36, 36));
+    button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     connect(button, &QToolButton::clicked, this, [this, k] { showPage(k); });

@@ -24,12 +24,12 @@ class WindowSizeTest : public WindowTest {
   // address with its query and a twelve-digit id.
   void fillList() {
     for (int i = 0; i < 30; ++i) {
-      window().itemList().append({"2013新款 韩版 修身 加厚 毛呢外套 女装 秋冬 中长款 第" +
-                                      std::to_string(i) + "款",
-                                  "12345.67",
-                                  "http://detail.tmall.com/item.htm?spm=a1z10.3.w4011&id=61234567" +
-                                      std::to_string(1000 + i),
-                                  "61234567" + std::to_string(1000 + i)});
+      window().itemList().append(
+          {"2013新款 韩版 修身 加厚 毛呢外套 女装 秋冬 中长款 第" + std::to_string(i) + "款",
+           "12345.67",
+           "http://detail.tmall.com/item.htm?spm=a1z10.3.w4011&id=61234567" +
+               std::to_string(1000 + i),
+           "61234567" + std::to_string(1000 + i)});
     }
     ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == 30; }));
   }
@@ -53,8 +53,7 @@ TEST_F(WindowSizeTest, ColumnsAreReadableAtTheStartingSize) {
   QTableView* view = list();
   QHeaderView* header = view->horizontalHeader();
   EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
-  EXPECT_LE(header->sectionViewportPosition(3) + header->sectionSize(3),
-            view->viewport()->width());
+  EXPECT_LE(header->sectionViewportPosition(3) + header->sectionSize(3), view->viewport()->width());
   for (int column : {1, 3}) {
     const QAbstractItemView* items = view;  // the hint is public there
     EXPECT_GE(view->columnWidth(column), items->sizeHintForColumn(column)) << column;
@@ -86,8 +85,7 @@ TEST_F(WindowSizeTest, ListAndLogTakeTheExtraRoom) {
   EXPECT_EQ(list()->width(), listBefore.width() + 300);
   EXPECT_GT(list()->height(), listBefore.height() + 50);
   EXPECT_GT(log()->height(), logBefore + 50);
-  EXPECT_EQ(list()->columnWidth(1) + list()->columnWidth(2) + list()->columnWidth(3),
-            othersBefore);
+  EXPECT_EQ(list()->columnWidth(1) + list()->columnWidth(2) + list()->columnWidth(3), othersBefore);
   EXPECT_EQ(list()->columnWidth(0) + othersBefore, list()->viewport()->width());
 
   window().resize(400, 300);
@@ -102,7 +100,8 @@ struct PlacementCase {
   QSize restoredSize;
 };
 
-class WindowPlacementTest : public WindowTest, public ::testing::WithParamInterface<PlacementCase> {};
+class WindowPlacementTest : public WindowTest,
+                            public ::testing::WithParamInterface<PlacementCase> {};
 
 // The window comes back where and how large it was when it was last closed.
 TEST_P(WindowPlacementTest, ClosingKeepsThePlacementForTheNextStart) {
