@@ -44,7 +44,8 @@ QStringList layoutFaults(const QWidget* widget) {
     needed = QSize(label->wordWrap() ? 0 : label->minimumSizeHint().width(), height);
   }
   if (widget->width() < needed.width() || widget->height() < needed.height()) {
-    faults << describe(widget) + QStringLiteral(" needs %1x%2").arg(needed.width()).arg(needed.height());
+    faults << describe(widget) +
+                  QStringLiteral(" needs %1x%2").arg(needed.width()).arg(needed.height());
   }
   return faults;
 }
