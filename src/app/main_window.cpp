@@ -302,7 +302,7 @@ QWidget* MainWindow::buildBanner() {
   auto* layout = new QHBoxLayout(m_banner);
   layout->setContentsMargins(240, 0, 3, 0);
   layout->addWidget(m_description);
-  drawBanner();
+  m_banner->installEventFilter(this);  // the picture is drawn at the banner's width
   return m_banner;
 }
 
@@ -402,9 +402,9 @@ void MainWindow::drawBanner() {
   m_banner->setPixmap(bannerPicture(m_bannerKind, QSize(m_banner->width(), 48)));
 }
 
-void MainWindow::resizeEvent(QResizeEvent* event) {
-  QMainWindow::resizeEvent(event);
-  drawBanner();
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_banner && event->type() == QEvent::Resize) drawBanner();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::restorePlacement() {

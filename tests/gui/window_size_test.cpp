@@ -1,5 +1,6 @@
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableView>
@@ -72,6 +73,8 @@ TEST_F(WindowSizeTest, ColumnsAreReadableAtTheStartingSize) {
 // Growing the window gives the room to the item list, its name column and
 // the log; it cannot shrink below the starting size.
 TEST_F(WindowSizeTest, ListAndLogTakeTheExtraRoom) {
+  auto* banner = control<QLabel>("画板8");
+  EXPECT_EQ(banner->pixmap().width(), banner->width());  // as first shown
   showCollectPage();
   fillList();
   EXPECT_EQ(window().minimumSize(), kStartSize);
@@ -83,6 +86,7 @@ TEST_F(WindowSizeTest, ListAndLogTakeTheExtraRoom) {
   resizeTo(kStartSize + QSize(300, 200));
 
   EXPECT_EQ(list()->width(), listBefore.width() + 300);
+  EXPECT_EQ(banner->pixmap().width(), banner->width());
   EXPECT_GT(list()->height(), listBefore.height() + 50);
   EXPECT_GT(log()->height(), logBefore + 50);
   EXPECT_EQ(list()->columnWidth(1) + list()->columnWidth(2) + list()->columnWidth(3), othersBefore);
