@@ -14,6 +14,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xauth trayer fonts-noto-cjk
   python3-xlrd
+  dpkg-dev
 )
 
 missing=()

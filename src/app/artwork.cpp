@@ -122,6 +122,12 @@ QPixmap splashPicture(QSize size) {
   return pixmap;
 }
 
-QPixmap programIcon() { return toolbarPicture(4, QSize(64, 64)); }
+QPixmap programPicture(int side) { return toolbarPicture(4, QSize(side, side)); }
+
+QIcon programIcon() {
+  QIcon icon;
+  for (int side : kProgramIconSizes) icon.addPixmap(programPicture(side));
+  return icon;
+}
 
 }  // namespace tessaly

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 #include <QSize>
+#include <array>
 
 namespace tessaly {
 
@@ -12,6 +14,10 @@ enum class Banner { start, single, list, shop, settings, help };
 QPixmap toolbarPicture(int button, QSize size);
 QPixmap bannerPicture(Banner banner, QSize size);
 QPixmap splashPicture(QSize size);
-QPixmap programIcon();
+// The program's picture, square, `side` pixels wide; drawn at each of the
+// sizes desktops ask for, for the window, the tray and the desktop entry.
+QPixmap programPicture(int side);
+inline constexpr std::array<int, 7> kProgramIconSizes = {16, 24, 32, 48, 64, 128, 256};
+QIcon programIcon();
 
 }  // namespace tessaly

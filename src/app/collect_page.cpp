@@ -9,10 +9,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/artwork.h"
 #include "app/qt_text.h"
 
 namespace tessaly {
@@ -27,6 +29,18 @@ Widget* named(Widget* widget, const char* name) {
 QPushButton* button(const char* name, const char* caption, QWidget* parent) {
   return named(new QPushButton(text(caption), parent), name);
 }
+
+// Addresses differ at their ends (host, item id), so the middle goes first.
+class MiddleElidingDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->textElideMode = Qt::ElideMiddle;
+  }
+};
 
 }  // namespace
 
@@ -61,7 +75,9 @@ CollectPage::CollectPage(QWidget* parent) : QWidget(parent) {
   importList = button("添加到列表1", "导入列表", this);
   exportList = button("按钮8", "导出列表", this);
   example = button("按钮9", "", this);
-  example->setFixedWidth(12);
+  // A square with a small shop picture: it fills in an example shop address.
+  example->setIcon(QIcon(toolbarPicture(4, QSize(32, 32))));
+  example->setFixedWidth(example->sizeHint().height());
   example->setToolTip(text("示例地址"));
   totals = button("pms", "", this);
   totals->setFixedSize(12, 12);
@@ -114,6 +130,25 @@ CollectPage::CollectPage(QWidget* parent) : QWidget(parent) {
   layout->addWidget(logTabs, 2);
 
   addressBox->installEventFilter(this);
+}
+
+void CollectPage::setItemModel(QAbstractItemModel* model) {
+  itemList->setModel(model);
+  itemList->setItemDelegateForColumn(2, new MiddleElidingDelegate(itemList));
+  QHeaderView* header = itemList->horizontalHeader();
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  header->setMinimumSectionSize(40);
+  const QFontMetrics metrics = itemList->fontMetrics();
+  const int padding = 2 * metrics.averageCharWidth() + 8;
+  const auto fit = [&](int column, const char* sample) {
+    const int caption =
+        metrics.horizontalAdvance(model->headerData(column, Qt::Horizontal).toString());
+    itemList->setColumnWidth(column,
+                             std::max(caption, metrics.horizontalAdvance(text(sample))) + padding);
+  };
+  fit(1, "99999.99");                     // price
+  fit(2, "http://item.taobao.com/item");  // address: host and path, the id is elided
+  fit(3, "600000000000");                 // item id
 }
 
 bool CollectPage::eventFilter(QObject* watched, QEvent* event) {

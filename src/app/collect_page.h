@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAbstractItemModel;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -20,6 +21,11 @@ class CollectPage : public QWidget {
 
  public:
   explicit CollectPage(QWidget* parent = nullptr);
+
+  // Shows `model` in the item list: the name takes the room the other
+  // columns leave; price and id get the width of their longest usual text,
+  // the address a readable part of itself, elided in the middle.
+  void setItemModel(QAbstractItemModel* model);
 
   QLabel* addressLabel;     // 透明标签1
   QLineEdit* addressBox;    // 编辑框1

@@ -81,7 +81,11 @@ int ItemListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ItemListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || role != Qt::DisplayRole) return {};
+  if (!index.isValid()) return {};
+  // Names and addresses may be cut short in their columns; the tool tip
+  // shows them whole.
+  const bool wholeText = role == Qt::ToolTipRole && (index.column() == 0 || index.column() == 2);
+  if (role != Qt::DisplayRole && !wholeText) return {};
   const ItemListRow& row = m_rows.at(static_cast<std::size_t>(index.row()));
   switch (index.column()) {
     case 0:

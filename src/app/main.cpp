@@ -1,9 +1,17 @@
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
+#include "app/display_check.h"
 #include "app/startup.h"
 #include "settings/host_config.h"
 
 int main(int argc, char** argv) {
+  const auto lookup = [](const char* name) -> const char* { return std::getenv(name); };
+  if (!tessaly::hasDisplay(lookup, {argv, static_cast<std::size_t>(argc)})) {
+    std::fputs("tessaly: no display found; use tessaly-cli, or xvfb-run tessaly\n", stderr);
+    return 1;
+  }
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Tessaly"));
   // The window hides to the tray; only the exit confirmation ends the program.

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -42,6 +43,7 @@
 #include "copy/copy_run.h"
 #include "copy/item_pipeline.h"
 #include "copy/options_from_settings.h"
+#include "settings/window_placement.h"
 #include "text/clock.h"
 
 namespace tessaly {
@@ -63,6 +65,8 @@ struct PageEntry {
   const char* addressLabel;  // nullptr: unchanged
   CollectMode mode;          // None: unchanged
 };
+
+const QSize kStartSize(703, 618);
 
 constexpr int kStartTab = 0, kCollectTab = 1, kSettingsTab = 2, kHelpTab = 3;
 
@@ -205,14 +209,17 @@ MainWindow::MainWindow(StartupData startup, QWidget* parent)
   m_pages->addTab(m_collect, text("采集"));
   m_pages->addTab(buildSettingsTab(), text("配置"));
   m_pages->addTab(buildHelpPage(), text("帮助"));
-  m_pages->setMinimumHeight(466);
   layout->addWidget(m_pages, 1);
   setCentralWidget(central);
-  resize(703, 618);
+  // The starting size is also the smallest; the window grows from there.
+  // Fonts larger than the window was made for make both larger rather than
+  // squeeze the controls.
+  setMinimumSize(kStartSize.expandedTo(minimumSizeHint()));
+  resize(minimumSize());
   buildSkinSliders();
 
   m_model = new ItemListModel(m_list, this);
-  m_collect->itemList->setModel(m_model);
+  m_collect->setItemModel(m_model);
   const auto showCount = [this] {
     m_collect->itemCount->setText(QString::number(m_model->rowCount()));
   };
@@ -220,9 +227,6 @@ MainWindow::MainWindow(StartupData startup, QWidget* parent)
   connect(m_model, &QAbstractItemModel::rowsRemoved, this, showCount);
   connect(m_model, &QAbstractItemModel::modelReset, this, showCount);
   showCount();
-  for (const auto& [column, width] : {std::pair{0, 500}, {1, 100}, {2, 50}, {3, 100}}) {
-    m_collect->itemList->setColumnWidth(column, width);
-  }
   auto* logLines =
       new ThreadBatch<QString>(m_collect->log, [box = m_collect->log](std::vector<QString> lines) {
         box->appendPlainText(QStringList(lines.begin(), lines.end()).join(QLatin1Char('\n')));
@@ -238,6 +242,7 @@ MainWindow::MainWindow(StartupData startup, QWidget* parent)
 
   setDefaultSavePath();
   loadSettingsPage();
+  restorePlacement();
   buildTray();
   connectCollectPage();
   connectListCommands();
@@ -271,7 +276,7 @@ QWidget* MainWindow::buildToolbar() {
   strip->setObjectName(text("透明标签3"));
   strip->setFixedHeight(64);
   auto* row = new QHBoxLayout(strip);
-  row->setContentsMargins(6, 2, 6, 2);
+  row->setContentsMargins(6, 0, 6, 0);
   for (int k = 1; k <= 7; ++k) {
     static const char* const captions[] = {"开始页面", "单个采集", "列表采集", "店铺采集",
                                            "下载配置", "使用帮助", "退出系统"};
@@ -279,7 +284,7 @@ QWidget* MainWindow::buildToolbar() {
     button->setObjectName(text(captions[k - 1]));
     button->setText(text(captions[k - 1]));
     button->setIcon(QIcon(toolbarPicture(k, QSize(64, 64))));
-    button->setIconSize(QSize(36, 36));
+    button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     connect(button, &QToolButton::clicked, this, [this, k] { showPage(k); });
@@ -293,13 +298,15 @@ QWidget* MainWindow::buildBanner() {
   m_banner = new QLabel(this);
   m_banner->setObjectName(text("画板8"));
   m_banner->setFixedHeight(48);
-  m_banner->setPixmap(bannerPicture(Banner::start, QSize(703, 48)));
-  m_banner->setScaledContents(true);
+  m_banner->setMinimumWidth(1);  // the picture follows the width, never sets it
   m_description = new QLabel(m_banner);
   m_description->setObjectName(text("透明标签14"));
-  m_description->setGeometry(240, 0, 460, 48);
   m_description->setWordWrap(true);
   m_description->setStyleSheet(QStringLiteral("color: white;"));
+  auto* layout = new QHBoxLayout(m_banner);
+  layout->setContentsMargins(240, 0, 3, 0);
+  layout->addWidget(m_description);
+  m_banner->installEventFilter(this);  // the picture is drawn at the banner's width
   return m_banner;
 }
 
@@ -343,7 +350,7 @@ QWidget* MainWindow::buildHelpPage() {
   return page;
 }
 
-// Three sliders beyond the window's visible width shift the skin colours
+// Three sliders the user never sees shift the skin colours
 // when released: hue = position - 181, saturation and brightness = position
 // - 101. Only the released slider's value is taken anew.
 void MainWindow::buildSkinSliders() {
@@ -354,7 +361,8 @@ void MainWindow::buildSkinSliders() {
     auto* slider = new QSlider(Qt::Vertical, this);
     slider->setObjectName(text(names[i]));
     slider->setRange(0, ranges[i]);
-    slider->setGeometry(720 + i * 24, 120, 20, 200);
+    // Out of sight whatever the window's width.
+    slider->hide();
     connect(slider, &QSlider::sliderReleased, this, [this, i, slider] {
       m_skinValues[static_cast<std::size_t>(i)] = slider->value() - offsets[i];
       applySkin(*qApp, {m_skinValues[0], m_skinValues[1], m_skinValues[2]});
@@ -387,15 +395,49 @@ void MainWindow::showPage(int k) {
   if (k < 1 || k > 6) return;
   const PageEntry& page = kPages[static_cast<std::size_t>(k - 1)];
   m_pages->setCurrentIndex(page.tab);
-  m_banner->setPixmap(bannerPicture(page.banner, QSize(703, 48)));
+  m_bannerKind = page.banner;
+  drawBanner();
   m_description->setText(text(page.description));
   if (page.addressLabel) m_collect->addressLabel->setText(text(page.addressLabel));
   if (page.mode != CollectMode::None) m_addressBox->setCollectMode(page.mode);
 }
 
+void MainWindow::drawBanner() {
+  m_banner->setPixmap(bannerPicture(m_bannerKind, QSize(m_banner->width(), 48)));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_banner && event->type() == QEvent::Resize) drawBanner();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::restorePlacement() {
+  const auto placement = loadWindowPlacement(settingsFilePath(m_startup.home));
+  if (!placement) return;
+  const QRect saved(placement->left, placement->top, placement->width, placement->height);
+  const QSize size = saved.size().expandedTo(minimumSize());
+  // A screen that is gone (a second monitor unplugged) must not take the
+  // window with it: the position is kept only where a screen still shows it.
+  if (QGuiApplication::screenAt(saved.center())) {
+    setGeometry(QRect(saved.topLeft(), size));
+  } else {
+    resize(size);
+  }
+  if (placement->maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// Not told to the user when it fails: the placement is a convenience, and
+// the settings page reports its own failures.
+void MainWindow::savePlacement() {
+  const QRect normal = isMaximized() ? normalGeometry() : geometry();
+  saveWindowPlacement(settingsFilePath(m_startup.home),
+                      {normal.x(), normal.y(), normal.width(), normal.height(), isMaximized()});
+}
+
 void MainWindow::confirmExit() {
   ExitDialog dialog(this);
   if (dialog.exec() != QDialog::Accepted) return;
+  savePlacement();
   m_copyRun->stop();
   // Not quit(): it asks every window to close first, and the close box of
   // this one only hides it, so quit() would be refused.
@@ -404,6 +446,7 @@ void MainWindow::confirmExit() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
+  savePlacement();
   // Without a tray the window would be lost when hidden: minimize instead.
   if (m_tray) {
     hide();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "api/credential_list.h"
+#include "app/artwork.h"
 #include "collect/collect_front_end.h"
 #include "copy/copy_front_end.h"
 #include "copy/copy_options.h"
@@ -60,6 +61,7 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* buildToolbar();
@@ -72,6 +74,12 @@ class MainWindow : public QMainWindow {
   void connectCollectPage();
   void connectListCommands();
   void connectCopyCommands();
+
+  void drawBanner();
+  // The size, position and maximized state of the last start, kept in the
+  // settings file.
+  void restorePlacement();
+  void savePlacement();
 
   void setDefaultSavePath();
   void changeSavePath();
@@ -106,7 +114,8 @@ class MainWindow : public QMainWindow {
 
   QLabel* m_banner = nullptr;       // 画板8
   QLabel* m_description = nullptr;  // 透明标签14
-  QTabWidget* m_pages = nullptr;    // 高级选择夹1
+  Banner m_bannerKind = Banner::start;
+  QTabWidget* m_pages = nullptr;  // 高级选择夹1
   CollectPage* m_collect = nullptr;
   SettingsPage* m_settings = nullptr;
   RemotePage* m_news = nullptr;  // 超文本浏览框1

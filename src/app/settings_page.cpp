@@ -27,11 +27,21 @@ QLineEdit* numberBox(const char* name, const QString& initial, QValidator* valid
   return box;
 }
 
+// The layout of the controls under a heading: indented, with no room above
+// or below, so the page fits the window at its starting size.
+template <typename Layout>
+Layout* groupLayout(QWidget* group) {
+  auto* layout = new Layout(group);
+  layout->setContentsMargins(12, 0, 0, 0);
+  return layout;
+}
+
 // A group heading with the thin line under it.
 QWidget* heading(const char* caption, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 8, 0, 0);
+  layout->setContentsMargins(0, 6, 0, 0);
+  layout->setSpacing(2);
   auto* label = new QLabel(text(caption), box);
   QFont font = label->font();
   font.setBold(true);
@@ -69,7 +79,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
 
 QWidget* SettingsPage::pictureGroup() {
   auto* group = new QWidget(this);
-  auto* grid = new QGridLayout(group);
+  auto* grid = groupLayout<QGridLayout>(group);
   m_downloadDesc = new QCheckBox(text("下载描述图片"), group);
   m_downloadDesc->setObjectName(text("选择框6"));
   m_taobaoOnly = new QCheckBox(text("只下载淘宝空间图片"), group);
@@ -91,7 +101,7 @@ QWidget* SettingsPage::pictureGroup() {
 
 QWidget* SettingsPage::infoGroup() {
   auto* group = new QWidget(this);
-  auto* grid = new QGridLayout(group);
+  auto* grid = groupLayout<QGridLayout>(group);
   // Only numbers go in: a percentage or stock that is not a number would
   // silently turn every price into 0.
   auto* percentValidator = new QDoubleValidator(0, 1e9, 6, group);
@@ -123,7 +133,7 @@ QWidget* SettingsPage::replaceGroup() {
   static const char* const findNames[] = {"价格1", "价格2", "价格3"};
   static const char* const replaceNames[] = {"价格11", "价格22", "价格33"};
   auto* group = new QWidget(this);
-  auto* grid = new QGridLayout(group);
+  auto* grid = groupLayout<QGridLayout>(group);
   for (int row = 0; row < 3; ++row) {
     const auto i = static_cast<std::size_t>(row);
     m_find[i] = new QLineEdit(group);
@@ -145,7 +155,7 @@ QWidget* SettingsPage::replaceGroup() {
 
 QWidget* SettingsPage::formatGroup() {
   auto* group = new QWidget(this);
-  auto* row = new QHBoxLayout(group);
+  auto* row = groupLayout<QHBoxLayout>(group);
   m_format4 = new QRadioButton(text("生成淘宝助理4.X数据"), group);
   m_format4->setObjectName(text("单选框1"));
   m_format5 = new QRadioButton(text("生成淘宝助理5.X数据"), group);

@@ -25,8 +25,22 @@ HostConfig loadHostConfig(const std::filesystem::path& home);
 // Writes all five keys, creating HOME/options when needed; false on failure.
 bool saveHostConfig(const std::filesystem::path& home, const HostConfig& config);
 
-// The folder that holds options/: $TESSALY_HOME when set and not empty,
-// otherwise the folder of the program file.
+// What the folder that holds options/ is chosen from.
+struct HomeSources {
+  std::filesystem::path programFolder;
+  bool programFolderWritable = false;
+  std::string tessalyHome;  // $TESSALY_HOME
+  std::string dataHome;     // $XDG_DATA_HOME
+  std::string userHome;     // $HOME
+};
+
+// $TESSALY_HOME when set; otherwise the program's folder where the user may
+// write to it and it is not under /usr; otherwise the user's data folder
+// ($XDG_DATA_HOME/tessaly, or ~/.local/share/tessaly).
+std::filesystem::path chooseTessalyHome(const HomeSources& sources);
+
+// chooseTessalyHome for the running program and its environment. The folder
+// may not exist yet; whatever writes into it creates it.
 std::filesystem::path tessalyHome(const std::filesystem::path& programFile);
 
 // The running program's file (/proc/self/exe where there is one), falling

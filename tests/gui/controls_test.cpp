@@ -120,18 +120,15 @@ TEST_F(WindowLayoutTest, CaptionSizeAndStartPage) {
   EXPECT_EQ(logTabs->tabText(0), qs("操作记录"));
 }
 
-TEST_F(WindowLayoutTest, ItemListColumnsAndWidths) {
+TEST_F(WindowLayoutTest, ItemListColumnsInOrder) {
   auto* list = control<QTableView>("超级列表框1");
   ASSERT_NE(list, nullptr);
   const QAbstractItemModel* model = list->model();
   ASSERT_NE(model, nullptr);
   ASSERT_EQ(model->columnCount(), 4);
-  const std::pair<const char*, int> columns[] = {
-      {"名称", 500}, {"价格", 100}, {"宝贝地址", 50}, {"ID", 100}};
+  const char* const columns[] = {"名称", "价格", "宝贝地址", "ID"};
   for (int c = 0; c < 4; ++c) {
-    EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
-              qs(columns[c].first));
-    EXPECT_EQ(list->columnWidth(c), columns[c].second) << c;
+    EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), qs(columns[c]));
   }
 }
 

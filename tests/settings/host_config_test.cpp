@@ -4,8 +4,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "settings/ini_file.h"
+#include "support/case_name.h"
 #include "temp_folder_test.h"
 
 namespace tessaly {
@@ -65,20 +69,75 @@ TEST_F(HostConfigTest, SaveFailsWhenTheOptionsFolderCannotBeMade) {
   EXPECT_FALSE(saveHostConfig(m_folder, HostConfig{}));
 }
 
-TEST(TessalyHomeTest, EnvironmentNamesTheHomeElseTheProgramFolder) {
-  const char* saved = std::getenv("TESSALY_HOME");
-  const std::string savedValue = saved ? saved : "";
-  ::unsetenv("TESSALY_HOME");
-  EXPECT_EQ(tessalyHome("/opt/tessaly/bin/tessaly-cli"), "/opt/tessaly/bin");
-  ::setenv("TESSALY_HOME", "", 1);
-  EXPECT_EQ(tessalyHome("/opt/tessaly/bin/tessaly-cli"), "/opt/tessaly/bin");
-  ::setenv("TESSALY_HOME", "/srv/demo", 1);
-  EXPECT_EQ(tessalyHome("/opt/tessaly/bin/tessaly-cli"), "/srv/demo");
-  if (saved) {
-    ::setenv("TESSALY_HOME", savedValue.c_str(), 1);
-  } else {
-    ::unsetenv("TESSALY_HOME");
+struct HomeCase {
+  const char* label;
+  HomeSources sources;
+  const char* home;
+};
+
+class TessalyHomeChoiceTest : public testing::TestWithParam<HomeCase> {};
+
+TEST_P(TessalyHomeChoiceTest, ChoosesTheFolderThatHoldsTheOptions) {
+  EXPECT_EQ(chooseTessalyHome(GetParam().sources), GetParam().home);
+}
+
+const HomeCase kHomes[] = {
+    {"variable_wins", {"/usr/bin", false, "/srv/demo", "/x/data", "/home/u"}, "/srv/demo"},
+    {"writable_program_folder", {"/opt/tessaly", true, "", "", "/home/u"}, "/opt/tessaly"},
+    {"read_only_program_folder",
+     {"/opt/tessaly", false, "", "", "/home/u"},
+     "/home/u/.local/share/tessaly"},
+    {"installed_for_everyone", {"/usr/bin", true, "", "", "/root"}, "/root/.local/share/tessaly"},
+    {"installed_locally",
+     {"/usr/local/bin", true, "", "", "/home/u"},
+     "/home/u/.local/share/tessaly"},
+    {"data_folder_named", {"/usr/bin", false, "", "/x/data", "/home/u"}, "/x/data/tessaly"},
+    {"relative_data_folder_ignored",
+     {"/usr/bin", false, "", "data", "/home/u"},
+     "/home/u/.local/share/tessaly"},
+    {"folder_beside_usr", {"/usrlocal/bin", true, "", "", "/home/u"}, "/usrlocal/bin"},
+    {"nowhere_else", {"/usr/bin", false, "", "", ""}, "/usr/bin"},
+};
+
+INSTANTIATE_TEST_SUITE_P(TessalyHome, TessalyHomeChoiceTest, testing::ValuesIn(kHomes),
+                         testing_support::CaseName());
+
+class TessalyHomeEnvironmentTest : public testing_support::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    for (const char* name : {"TESSALY_HOME", "XDG_DATA_HOME", "HOME"}) {
+      const char* value = std::getenv(name);
+      m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
   }
+  void TearDown() override {
+    for (const auto& [name, value] : m_saved) {
+      if (value) {
+        ::setenv(name, value->c_str(), 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+    TempFolderTest::TearDown();
+  }
+
+  std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+};
+
+// The running program's environment and folder feed the choice.
+TEST_F(TessalyHomeEnvironmentTest, EnvironmentAndProgramFolderDecide) {
+  ::unsetenv("TESSALY_HOME");
+  ::unsetenv("XDG_DATA_HOME");
+  ::setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(tessalyHome(m_folder / "tessaly"), m_folder);
+  EXPECT_EQ(tessalyHome(m_folder / "missing" / "tessaly"), "/home/someone/.local/share/tessaly");
+  ::setenv("XDG_DATA_HOME", "/var/data", 1);
+  EXPECT_EQ(tessalyHome("/usr/bin/tessaly"), "/var/data/tessaly");
+  ::setenv("TESSALY_HOME", "", 1);
+  EXPECT_EQ(tessalyHome("/usr/bin/tessaly"), "/var/data/tessaly");
+  ::setenv("TESSALY_HOME", "/srv/demo", 1);
+  EXPECT_EQ(tessalyHome("/usr/bin/tessaly"), "/srv/demo");
 }
 
 TEST(TessalyHomeTest, ProgramFileIsTheRunningProgram) {

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Checks the Debian package on this machine (as root; it installs and then
+# removes the package): installs build/package/tessaly_*.deb with its
+# dependencies, starts the sandbox and the installed tessaly under Xvfb for a
+# user whose home is a fresh folder, grows the window, leaves through
+# "退出系统" and "确 定", and checks that the options went into that user's
+# ~/.local/share/tessaly; then removes the package and checks nothing of it
+# is left. Needs xvfb-run and xdotool.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+deb=$(ls build/package/tessaly_*.deb)
+user_home=$(mktemp -d)
+sandbox=
+cleanup() {
+  [[ -n "$sandbox" ]] && kill "$sandbox" 2>/dev/null || true
+  dpkg -r tessaly >/dev/null 2>&1 || true
+  rm -rf "$user_home"
+}
+trap cleanup EXIT
+
+dpkg -i "$deb" || DEBIAN_FRONTEND=noninteractive apt-get -f install -y -qq
+for file in /usr/bin/tessaly /usr/bin/tessaly-cli /usr/bin/tessaly-sandbox \
+  /usr/share/applications/tessaly.desktop /usr/share/icons/hicolor/{16x16,256x256}/apps/tessaly.png; do
+  [[ -f "$file" ]] || { echo "missing $file"; exit 1; }
+done
+
+export HOME=$user_home
+unset TESSALY_HOME XDG_DATA_HOME
+data=$HOME/.local/share/tessaly
+ready=$user_home/sandbox.out
+tessaly-sandbox --home "$data" >"$ready" &
+sandbox=$!
+for _ in $(seq 100); do grep -q '^listening on' "$ready" && break; sleep 0.1; done
+
+# Inside Xvfb: start, grow the window to 900x700, click the toolbar's last
+# button ("退出系统") and then "确 定", and wait for the program to end.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  tessaly & program=$!
+  window=$(timeout 30 xdotool search --sync --name "^Tessaly V3.08$" | head -1)
+  sleep 1
+  xdotool windowsize "$window" 900 700
+  sleep 1
+  xdotool mousemove --window "$window" 458 30 click 1
+  dialog=$(timeout 10 xdotool search --sync --name "^退出程序？$" | head -1)
+  sleep 0.5
+  xdotool mousemove --window "$dialog" 130 140 click 1
+  timeout 10 tail --pid="$program" -f /dev/null
+'
+grep -q '^\[window\]' "$data/options/options.ini" || { echo "no [window] in $data/options/options.ini"; exit 1; }
+grep -q '^width=900' "$data/options/options.ini" || { echo "width not kept"; exit 1; }
+echo "options written into $data/options/options.ini:"
+cat "$data/options/options.ini"
+
+dpkg -r tessaly
+if dpkg-query -W -f='${Status}' tessaly 2>/dev/null | grep -q 'install ok installed'; then
+  echo "tessaly is still installed"; exit 1
+fi
+for file in /usr/bin/tessaly /usr/bin/tessaly-cli /usr/bin/tessaly-sandbox \
+  /usr/share/applications/tessaly.desktop /usr/share/icons/hicolor/256x256/apps/tessaly.png; do
+  [[ ! -e "$file" ]] || { echo "left behind: $file"; exit 1; }
+done
+echo "package installed, ran, wrote its options into the user's data folder and was removed"
