@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <array>
 #include <cstdlib>
-#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -56,14 +55,18 @@ void addCommonOptions(CLI::App& command, CommonArgs& common) {
   command.get_option("--quiet")->excludes("--verbose");
 }
 
-// --format takes the number of a package format and stores the format.
-CLI::Option* addFormatOption(CLI::App& command, std::function<void(PackageFormat)> store,
-                             const std::string& help) {
+constexpr const char* kFormatHelp = "package layout: 4 (one header line) or 5 (three)";
+
+// --format takes the number of a package format and stores the format in
+// `format`, a PackageFormat or an optional one.
+template <typename Target>
+CLI::Option* addFormatOption(CLI::App& command, Target& format, const std::string& help) {
   std::vector<std::string> numbers;
-  for (PackageFormat format : kPackageFormats) numbers.emplace_back(packageFormatText(format));
+  for (PackageFormat each : kPackageFormats) numbers.emplace_back(packageFormatText(each));
   return command
       .add_option_function<std::string>(
-          "--format", [store](const std::string& text) { store(*parsePackageFormat(text)); }, help)
+          "--format", [&format](const std::string& text) { format = *parsePackageFormat(text); },
+          help)
       ->check(CLI::IsMember(numbers))
       ->type_name("4|5");
 }
@@ -97,9 +100,7 @@ void declareCopy(CLI::App& app, CopyArgs& args, CommonArgs& common) {
                    "folder named after it")
       ->required()
       ->type_name("PACKAGE.csv");
-  addFormatOption(
-      *copy, [&args](PackageFormat format) { args.format = format; },
-      "package layout: 4 (one header line) or 5 (three) [default: 5, or --options]");
+  addFormatOption(*copy, args.format, std::string(kFormatHelp) + " [default: 5, or --options]");
   copy->add_option("--percent", args.percent,
                    "set every price to this percentage of the original (above 0) [default: off]")
       ->check(CLI::PositiveNumber)
@@ -135,10 +136,7 @@ void declareItem(CLI::App& app, ItemArgs& args, CommonArgs& common) {
   CLI::App* item =
       app.add_subcommand("item", "query one item through the gateway and print its record");
   item->add_option("id", args.itemId, "the item id")->required()->check(kWholeNumber);
-  addFormatOption(
-      *item, [&args](PackageFormat format) { args.format = format; },
-      "package layout: 4 (one header line) or 5 (three)")
-      ->default_str("5");
+  addFormatOption(*item, args.format, kFormatHelp)->default_str("5");
   addCommonOptions(*item, common);
 }
 
@@ -148,10 +146,7 @@ void declareDemo(CLI::App& app, DemoArgs& args, CommonArgs& common) {
   demo->add_option("--out", args.outFolder, "the folder that receives demo/")
       ->type_name("DIR")
       ->capture_default_str();
-  addFormatOption(
-      *demo, [&args](PackageFormat format) { args.format = format; },
-      "package layout: 4 (one header line) or 5 (three)")
-      ->default_str("5");
+  addFormatOption(*demo, args.format, kFormatHelp)->default_str("5");
   addCommonOptions(*demo, common);
 }
 
