@@ -13,6 +13,7 @@
 #include "settings/host_config.h"
 #include "shared/item_list.h"
 #include "shared/operation_log.h"
+#include "shared/path_text.h"
 #include "text/code_page.h"
 
 namespace tessaly {
@@ -51,9 +52,9 @@ std::optional<CollectArguments> parseArguments(const std::vector<std::string>& a
       parsed.address = args[++i];
       haveAddress = true;
     } else if (arg == "-o" && hasValue) {
-      parsed.listFile = args[++i];
+      parsed.listFile = pathFromUtf8(args[++i]);
     } else if (arg == "--home" && hasValue) {
-      parsed.home = args[++i];
+      parsed.home = pathFromUtf8(args[++i]);
     } else if (arg == "--append") {
       parsed.append = true;
     } else {
@@ -132,8 +133,8 @@ int runCollectCommand(const std::vector<std::string>& args,
 
   const std::size_t found = list.size() - rowsBefore;
   if (found == 0) {
-    err << "collect: nothing recognised at " << parsed->address << "; " << parsed->listFile.string()
-        << " was not written\n";
+    err << "collect: nothing recognised at " << parsed->address << "; "
+        << utf8FromPath(parsed->listFile) << " was not written\n";
     return kCollectNothingFound;
   }
   const ListFileResult written = exportListFile(parsed->listFile, list.rows());
@@ -141,7 +142,7 @@ int runCollectCommand(const std::vector<std::string>& args,
     err << gbkToUtf8(written.error) << '\n';
     return kCollectFailed;
   }
-  err << "collect: " << found << " items written to " << parsed->listFile.string() << " ("
+  err << "collect: " << found << " items written to " << utf8FromPath(parsed->listFile) << " ("
       << list.size() << " rows)\n";
   return kCollectSucceeded;
 }

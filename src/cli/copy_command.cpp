@@ -25,6 +25,7 @@
 #include "settings/host_config.h"
 #include "settings/settings_file.h"
 #include "shared/operation_log.h"
+#include "shared/path_text.h"
 #include "text/code_page.h"
 
 namespace tessaly {
@@ -75,13 +76,13 @@ ParsedCopy parseCopyArguments(const std::vector<std::string>& args,
     };
     bool known = true;
     if ((arg == "-o" || arg == "--out") && hasValue) {
-      job.options.savePath = std::filesystem::path(args[++i]);
+      job.options.savePath = pathFromUtf8(args[++i]);
     } else if (arg == "--home" && hasValue) {
-      home = args[++i];
+      home = pathFromUtf8(args[++i]);
     } else if (arg == "--options" && hasValue) {
-      settingsFile = args[++i];
+      settingsFile = pathFromUtf8(args[++i]);
     } else if (arg == "--log" && hasValue) {
-      job.logFile = args[++i];
+      job.logFile = pathFromUtf8(args[++i]);
     } else if (arg == "--replace" && hasValue) {
       replacements.push_back(args[++i]);
     } else if (arg == "--format") {
@@ -166,8 +167,8 @@ ParsedCopy parseCopyArguments(const std::vector<std::string>& args,
 
   for (const std::string& input : inputs) {
     std::error_code error;
-    if (std::filesystem::is_regular_file(input, error)) {
-      ListFileResult list = importListFile(input);
+    if (const auto file = pathFromUtf8(input); std::filesystem::is_regular_file(file, error)) {
+      ListFileResult list = importListFile(file);
       if (!list.ok) {
         err << "copy: " << input << ": " << gbkToUtf8(list.error) << '\n';
         return parsed;
@@ -213,7 +214,7 @@ int runCopyJob(const CopyJob& job, std::ostream& out, std::ostream& err) {
   if (!job.logFile.empty()) {
     logFile.open(job.logFile, std::ios::binary | std::ios::trunc);
     if (!logFile) {
-      err << "copy: cannot write the log file " << job.logFile.string() << '\n';
+      err << "copy: cannot write the log file " << utf8FromPath(job.logFile) << '\n';
       return kCopyUsageError;
     }
   }

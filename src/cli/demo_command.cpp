@@ -8,6 +8,7 @@
 #include "collect/list_file.h"
 #include "copy/package_paths.h"
 #include "sandbox/sandbox_server.h"
+#include "shared/path_text.h"
 #include "text/code_page.h"
 
 namespace tessaly {
@@ -19,7 +20,7 @@ int runDemoCommand(const std::vector<std::string>& args, const std::filesystem::
   for (std::size_t i = 0; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
     if (args[i] == "--out" && hasValue) {
-      outFolder = args[++i];
+      outFolder = pathFromUtf8(args[++i]);
     } else if (args[i] == "--format" && hasValue && (args[i + 1] == "4" || args[i + 1] == "5")) {
       format = args[++i] == "4" ? 4 : 5;
     } else {
@@ -37,7 +38,7 @@ int runDemoCommand(const std::vector<std::string>& args, const std::filesystem::
   std::filesystem::remove_all(demoFolder, error);
   std::filesystem::create_directories(home, error);
   if (error) {
-    err << "demo: cannot create " << home.string() << ": " << error.message() << '\n';
+    err << "demo: cannot create " << utf8FromPath(home) << ": " << error.message() << '\n';
     return kCopyUsageError;
   }
 
@@ -47,7 +48,7 @@ int runDemoCommand(const std::vector<std::string>& args, const std::filesystem::
     return kCopyUsageError;
   }
   if (!server.writeHome(home)) {
-    err << "demo: cannot write the sandbox's hosts file into " << home.string() << '\n';
+    err << "demo: cannot write the sandbox's hosts file into " << utf8FromPath(home) << '\n';
     return kCopyUsageError;
   }
   err << "demo: sandbox marketplace on 127.0.0.1:" << server.port() << "\n";
@@ -55,7 +56,8 @@ int runDemoCommand(const std::vector<std::string>& args, const std::filesystem::
   const std::string shop = "http://" + server.hostName("shop1") + "/index.htm";
   err << "demo: collecting " << shop << "\n";
   const int collected = runCollectCommand(
-      {"--shop", shop, "-o", listFile.string(), "--home", home.string()}, programFile, out, err);
+      {"--shop", shop, "-o", utf8FromPath(listFile), "--home", utf8FromPath(home)}, programFile,
+      out, err);
   if (collected != kCollectSucceeded) {
     err << "demo: collecting the sandbox shop failed (code " << collected << ")\n";
     return kCopyUsageError;
@@ -79,10 +81,10 @@ int runDemoCommand(const std::vector<std::string>& args, const std::filesystem::
   const int code = runCopyJob(job, out, err);
   server.stop();
   if (code == kCopySucceeded || code == kCopySomeFailed) {
-    out << "demo package: " << packageFile.string() << "\n"
-        << "pictures:     " << (demoFolder / "tessaly-demo").string() << "\n"
-        << "item list:    " << listFile.string() << "\n"
-        << "log:          " << job.logFile.string() << "\n";
+    out << "demo package: " << utf8FromPath(packageFile) << "\n"
+        << "pictures:     " << utf8FromPath(demoFolder / "tessaly-demo") << "\n"
+        << "item list:    " << utf8FromPath(listFile) << "\n"
+        << "log:          " << utf8FromPath(job.logFile) << "\n";
   }
   return code;
 }

@@ -5,6 +5,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/collect_command.h"
+#include "cli/command_line.h"
 #include "cli/copy_command.h"
 #include "cli/demo_command.h"
 #include "cli/item_command.h"
@@ -36,13 +37,14 @@ int usage(std::ostream& err) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage(std::cerr);
-  const std::string name = argv[1];
+  std::vector<std::string> args = tessaly::commandLineWords(argc, argv);
+  if (args.empty()) return usage(std::cerr);
+  const std::string name = args.front();
   if (name == "--help" || name == "-h" || name == "help") {
     usage(std::cout);
     return 0;
   }
-  const std::vector<std::string> args(argv + 2, argv + argc);
+  args.erase(args.begin());
   const std::filesystem::path programFile = tessaly::programFilePath(argv[0]);
   for (const CommandEntry& entry : kCommands) {
     if (name == entry.name) return entry.run(args, programFile, std::cout, std::cerr);

@@ -29,8 +29,8 @@ bool saveHostConfig(const std::filesystem::path& home, const HostConfig& config)
 // otherwise the folder of the program file.
 std::filesystem::path tessalyHome(const std::filesystem::path& programFile);
 
-// The running program's file (/proc/self/exe where there is one), falling
-// back to argv0.
+// The running program's file (/proc/self/exe on Linux, the module file
+// name on Windows), falling back to argv0.
 std::filesystem::path programFilePath(const char* argv0);
 
 }  // namespace tessaly

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "settings/ini_file.h"
+#include "support/process_environment.h"
 #include "temp_folder_test.h"
 
 namespace tessaly {
@@ -68,23 +69,23 @@ TEST_F(HostConfigTest, SaveFailsWhenTheOptionsFolderCannotBeMade) {
 TEST(TessalyHomeTest, EnvironmentNamesTheHomeElseTheProgramFolder) {
   const char* saved = std::getenv("TESSALY_HOME");
   const std::string savedValue = saved ? saved : "";
-  ::unsetenv("TESSALY_HOME");
+  testing_support::clearEnvironment("TESSALY_HOME");
   EXPECT_EQ(tessalyHome("/opt/tessaly/bin/tessaly-cli"), "/opt/tessaly/bin");
-  ::setenv("TESSALY_HOME", "", 1);
+  testing_support::setEnvironment("TESSALY_HOME", "");
   EXPECT_EQ(tessalyHome("/opt/tessaly/bin/tessaly-cli"), "/opt/tessaly/bin");
-  ::setenv("TESSALY_HOME", "/srv/demo", 1);
+  testing_support::setEnvironment("TESSALY_HOME", "/srv/demo");
   EXPECT_EQ(tessalyHome("/opt/tessaly/bin/tessaly-cli"), "/srv/demo");
   if (saved) {
-    ::setenv("TESSALY_HOME", savedValue.c_str(), 1);
+    testing_support::setEnvironment("TESSALY_HOME", savedValue);
   } else {
-    ::unsetenv("TESSALY_HOME");
+    testing_support::clearEnvironment("TESSALY_HOME");
   }
 }
 
 TEST(TessalyHomeTest, ProgramFileIsTheRunningProgram) {
   const std::filesystem::path program = programFilePath("ignored");
   EXPECT_TRUE(std::filesystem::is_regular_file(program)) << program;
-  EXPECT_EQ(program.filename(), "settings_tests");
+  EXPECT_EQ(program.stem(), "settings_tests");  // "settings_tests.exe" on Windows
 }
 
 }  // namespace
