@@ -28,7 +28,8 @@ suites=(text_tests xml_tests api_tests shared_tests settings_tests net_tests cop
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
   -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-httplib_pc=$(echo "$(dirname "$deps")"/httplib-*/lib/pkgconfig)
+httplib_version=$(dpkg-query -W -f='${Version}' libcpp-httplib-dev)
+httplib_pc=$(dirname "$deps")/httplib-${httplib_version//[:+~]/.}/lib/pkgconfig
 PKG_CONFIG_LIBDIR=$deps/lib/pkgconfig:$httplib_pc PKG_CONFIG_PATH='' \
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DTESSALY_WINDOWS_DEPS="$deps" \
