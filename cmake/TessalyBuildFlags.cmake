@@ -32,12 +32,24 @@ endif()
 # without a context object.
 set(TESSALY_QT_DEFINES QT_NO_CAST_FROM_ASCII QT_NO_CONTEXTLESS_CONNECT QT_NO_KEYWORDS)
 
+# Platform services live in files named *_posix.cpp and *_windows.cpp; only
+# the platform's own are built.
+function(tessaly_platform_sources var)
+  if(WIN32)
+    list(FILTER ${var} EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER ${var} EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
+  set(${var} ${${var}} PARENT_SCOPE)
+endfunction()
+
 # tessaly_area(NAME SOURCES ... [DEPS ...] [LIBS ...])
 # One area of the core (text, xml, api, ...) as an object library. DEPS are
 # other areas; LIBS are outside libraries. Areas are gathered into
 # tessaly_core; tests link the areas they need (tessaly_link_areas).
 function(tessaly_area name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  tessaly_platform_sources(A_SOURCES)
   add_library(tessaly_${name} OBJECT ${A_SOURCES})
   target_include_directories(tessaly_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(tessaly_${name} PUBLIC tessaly_build_flags ${A_LIBS})

@@ -1,6 +1,16 @@
 #pragma once
 
+#include <cstdint>
+
 namespace tessaly {
+
+// Sockets are ints on Linux and handles on Windows; both fit this type.
+using SocketHandle = std::uintptr_t;
+
+// Prepares the sandbox's listening socket: it may take a port whose last
+// connections are still closing, but never shares a port with another
+// listener.
+void listenAlone(SocketHandle socket);
 
 // The HTTP library gives handlers no access to their connection, but some
 // faults need it: noticing that a client gave up on a request that is never

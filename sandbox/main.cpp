@@ -1,8 +1,8 @@
 // tessaly-sandbox [--port N] [--home DIR] [--latency-ms N] [--items DIR] [--quota APPKEY=N]...
-// Serves every outside service on one loopback port until SIGINT or SIGTERM.
+// Serves every outside service on one loopback port until asked to stop
+// (SIGINT or SIGTERM; Ctrl+C on Windows).
 
 #include <CLI/CLI.hpp>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sandbox/sandbox_server.h"
+#include "sandbox/stop_request.h"
 
 namespace {
 
@@ -68,12 +69,7 @@ int main(int argc, char** argv) {
   options.port = static_cast<std::uint16_t>(port);
   options.latencyMs = latencyMs;
 
-  // Block the stop signals before any thread starts, so only sigwait sees them.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  tessaly::catchStopRequests();
 
   tessaly::SandboxServer server(options);
   if (!server.start()) {
@@ -88,8 +84,7 @@ int main(int argc, char** argv) {
   std::printf("listening on 127.0.0.1:%u\n", static_cast<unsigned>(server.port()));
   std::fflush(stdout);
 
-  int received = 0;
-  sigwait(&signals, &received);
+  tessaly::waitForStopRequest();
   server.stop();
   return 0;
 }

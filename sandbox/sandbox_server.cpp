@@ -1,13 +1,13 @@
 #include "sandbox_server.h"
 
 #include <httplib.h>
-#include <sys/socket.h>
 
 #include <atomic>
 #include <charconv>
 #include <thread>
 
 #include "catalogue.h"
+#include "connection_socket.h"
 #include "extra_items.h"
 #include "faults.h"
 #include "gateway.h"
@@ -126,12 +126,8 @@ void SandboxServer::State::route() {
   server.set_keep_alive_max_count(10000);
   server.set_keep_alive_timeout(2);
   server.set_tcp_nodelay(true);  // headers and body go out in separate writes
-  // The library's default also sets SO_REUSEPORT, which would let a second
-  // sandbox share a busy port and take half of its connections.
-  server.set_socket_options([](socket_t socket) {
-    int yes = 1;
-    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+  server.set_socket_options(
+      [](socket_t socket) { listenAlone(static_cast<SocketHandle>(socket)); });
 }
 
 void SandboxServer::State::record(const httplib::Request& request) {

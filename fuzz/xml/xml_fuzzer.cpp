@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   input.remove_prefix(pathText.size());
 
   // The table conversion the loader uses must give exactly what iconv gives.
-  require(utf8ToGbk(input) == utf8ToGbkByIconv(input));
+  require(utf8ToGbk(input) == utf8ToGbkBySystem(input));
 
   XmlDocument document;
   if (!document.loadBytes(input, flags & 1, (flags >> 1) & 1)) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/program_words.h"
 #include "settings/host_config.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,6 @@ int main(int argc, char** argv) {
   // the run before the package is written: writes to it just fail.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = tessaly::commandLineWords(argc, argv);
   return tessaly::runCommandLine(args, tessaly::programFilePath(argv[0]), std::cout, std::cerr);
 }

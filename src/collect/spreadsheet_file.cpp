@@ -1,16 +1,11 @@
 #include "collect/spreadsheet_file.h"
 
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-memory.h>
-#include <gsf/gsf-utils.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string_view>
 
+#include "collect/compound_file.h"
 #include "shared/path_text.h"
 #include "shared/pending_file.h"
 #include "text/code_page.h"
@@ -305,32 +300,10 @@ std::string workbookStream(const std::vector<ItemListRow>& rows) {
   return stream;
 }
 
-// Wraps the workbook stream in an OLE2 compound file.
-std::string compoundFile(const std::string& workbook) {
-  static std::once_flag initialised;
-  std::call_once(initialised, [] { gsf_init(); });
-  GsfOutput* memory = gsf_output_memory_new();
-  GsfOutfile* container = gsf_outfile_msole_new(memory);
-  GsfOutput* stream = gsf_outfile_new_child(container, "Workbook", FALSE);
-  gsf_output_write(stream, workbook.size(), reinterpret_cast<const guint8*>(workbook.data()));
-  gsf_output_close(stream);
-  g_object_unref(stream);
-  auto* containerOutput = reinterpret_cast<GsfOutput*>(container);
-  gsf_output_close(containerOutput);
-  g_object_unref(container);
-  auto* memoryOutput = reinterpret_cast<GsfOutputMemory*>(memory);
-  const guint8* bytes = gsf_output_memory_get_bytes(memoryOutput);
-  std::string result(reinterpret_cast<const char*>(bytes),
-                     static_cast<std::size_t>(gsf_output_size(memory)));
-  gsf_output_close(memory);
-  g_object_unref(memory);
-  return result;
-}
-
 }  // namespace
 
 std::string spreadsheetBytes(const std::vector<ItemListRow>& rows) {
-  return compoundFile(workbookStream(rows));
+  return compoundFile("Workbook", workbookStream(rows));
 }
 
 std::string writeSpreadsheetFile(const std::filesystem::path& path,

@@ -43,8 +43,8 @@ std::filesystem::path chooseTessalyHome(const HomeSources& sources);
 // may not exist yet; whatever writes into it creates it.
 std::filesystem::path tessalyHome(const std::filesystem::path& programFile);
 
-// The running program's file (/proc/self/exe where there is one), falling
-// back to argv0.
+// The running program's file (/proc/self/exe on Linux, the module file
+// name on Windows), falling back to argv0.
 std::filesystem::path programFilePath(const char* argv0);
 
 }  // namespace tessaly

@@ -4,14 +4,17 @@
 
 namespace tessaly {
 
-std::filesystem::path pathFromGbk(std::string_view gbk) {
-  const std::string utf8 = gbkToUtf8(gbk);
+std::filesystem::path pathFromUtf8(std::string_view utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string gbkFromPath(const std::filesystem::path& path) {
+std::string utf8FromPath(const std::filesystem::path& path) {
   const std::u8string utf8 = path.u8string();
-  return utf8ToGbk(std::string(utf8.begin(), utf8.end()));
+  return std::string(utf8.begin(), utf8.end());
 }
+
+std::filesystem::path pathFromGbk(std::string_view gbk) { return pathFromUtf8(gbkToUtf8(gbk)); }
+
+std::string gbkFromPath(const std::filesystem::path& path) { return utf8ToGbk(utf8FromPath(path)); }
 
 }  // namespace tessaly

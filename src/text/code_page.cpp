@@ -1,12 +1,11 @@
 #include "text/code_page.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstring>
+
+#include "text/system_code_page.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,55 +13,6 @@
 
 namespace tessaly {
 namespace {
-
-using LeadLength = std::size_t (*)(std::string_view);
-
-// Converts with an open iconv descriptor, replacing every byte sequence the
-// source code page does not hold and every character the target cannot hold
-// by '?'. `leadLength` tells how many source bytes one such character takes.
-std::string convertWith(iconv_t cd, std::string_view input, LeadLength leadLength) {
-  std::string output;
-  output.reserve(input.size() * 3 / 2 + 16);
-  char buffer[4096];
-  char* in = const_cast<char*>(input.data());
-  std::size_t inLeft = input.size();
-  while (inLeft > 0) {
-    char* out = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const std::size_t result = iconv(cd, &in, &inLeft, &out, &outLeft);
-    output.append(buffer, out);
-    if (result != static_cast<std::size_t>(-1)) continue;
-    if (errno == E2BIG) continue;
-    // EILSEQ (invalid or unconvertible) or EINVAL (cut short at the end).
-    const std::size_t skip = std::min(inLeft, leadLength(std::string_view(in, inLeft)));
-    in += skip;
-    inLeft -= skip;
-    output.push_back('?');
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  return output;
-}
-
-class Iconv {
- public:
-  Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-  ~Iconv() {
-    if (ok()) iconv_close(m_cd);
-  }
-  Iconv(const Iconv&) = delete;
-  Iconv& operator=(const Iconv&) = delete;
-
-  bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-  std::string convert(std::string_view input, LeadLength leadLength) const {
-    return ok() ? convertWith(m_cd, input, leadLength) : std::string();
-  }
-
- private:
-  iconv_t m_cd;
-};
-
-std::size_t gbkLength(std::string_view text) { return gbkCharLength(text, 0); }
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -74,9 +24,9 @@ std::size_t announcedLength(unsigned char lead) {
   return 1;
 }
 
-// How many bytes a sequence that cannot be converted takes: its lead byte's
-// length when its continuation bytes are all there, else 1.
-std::size_t utf8Length(std::string_view text) {
+}  // namespace
+
+std::size_t utf8SkipLength(std::string_view text) {
   const std::size_t length = announcedLength(static_cast<unsigned char>(text[0]));
   if (length > text.size()) return 1;
   for (std::size_t i = 1; i < length; ++i) {
@@ -84,6 +34,8 @@ std::size_t utf8Length(std::string_view text) {
   }
   return length;
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // Tables. A character's form in the other code page is packed for one
@@ -123,16 +75,18 @@ std::string utf8Of(std::uint32_t c) {
   return out;
 }
 
+using Conversion = std::string (*)(std::string_view);
+
 // Converts each of `chars` (whole characters of the source) on its own. One
-// iconv run takes a whole batch; its answer is split back by `outLength`
-// (the length of an output character from its first byte) and trusted only
-// when it splits into exactly one character each, else each goes alone.
-std::vector<std::string> convertEach(const Iconv& cd, const std::vector<std::string>& chars,
-                                     LeadLength leadLength,
+// call of the system's converter takes a whole batch; its answer is split
+// back by `outLength` (the length of an output character from its first
+// byte) and trusted only when it splits into exactly one character each,
+// else each goes alone.
+std::vector<std::string> convertEach(Conversion convert, const std::vector<std::string>& chars,
                                      std::size_t (*outLength)(unsigned char)) {
   std::string batch;
   for (const std::string& c : chars) batch += c;
-  const std::string answer = cd.convert(batch, leadLength);
+  const std::string answer = convert(batch);
   std::vector<std::string> forms;
   for (std::size_t i = 0; i < answer.size();) {
     const std::size_t n =
@@ -142,7 +96,7 @@ std::vector<std::string> convertEach(const Iconv& cd, const std::vector<std::str
   }
   if (forms.size() != chars.size()) {
     forms.clear();
-    for (const std::string& c : chars) forms.push_back(cd.convert(c, leadLength));
+    for (const std::string& c : chars) forms.push_back(convert(c));
   }
   return forms;
 }
@@ -165,14 +119,12 @@ struct Tables {
   std::array<Packed, 0x80> gbkSingle{};         // bytes 80..FF standing alone
   std::array<Packed, 0x7E * 0xBF> gbkPair{};    // lead 81..FE, trail 40..FE
   std::array<Packed, 0x10000> fromCodePoint{};  // GBK form of U+0080..U+FFFF
-  // glibc drops the tag characters U+E0000..U+E007F instead of giving "?".
+  // iconv drops the tag characters U+E0000..U+E007F instead of giving "?".
   bool dropsTags = false;
 
   Tables() {
-    const Iconv toUtf8("UTF-8", "GBK");
     for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
-      gbkSingle[byte - 0x80] =
-          pack(toUtf8.convert(std::string(1, static_cast<char>(byte)), gbkLength), 3);
+      gbkSingle[byte - 0x80] = pack(gbkToUtf8BySystem(std::string(1, static_cast<char>(byte))), 3);
     }
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
       std::vector<std::string> chars;
@@ -182,13 +134,12 @@ struct Tables {
         chars.push_back({static_cast<char>(lead), static_cast<char>(trail)});
         trails.push_back(trail);
       }
-      const auto forms = convertEach(toUtf8, chars, gbkLength, utf8OutLength);
+      const auto forms = convertEach(gbkToUtf8BySystem, chars, utf8OutLength);
       for (std::size_t k = 0; k < trails.size(); ++k) {
         gbkPair[gbkPairIndex(lead, trails[k])] = pack(forms[k], 3);
       }
     }
 
-    const Iconv toGbk("GBK", "UTF-8");
     for (std::uint32_t block = 0; block < 0x10000; block += 0x100) {
       std::vector<std::string> chars;
       std::vector<std::uint32_t> points;
@@ -198,11 +149,10 @@ struct Tables {
         points.push_back(c);
       }
       if (chars.empty()) continue;
-      const auto forms = convertEach(toGbk, chars, utf8Length, gbkOutLength);
+      const auto forms = convertEach(utf8ToGbkBySystem, chars, gbkOutLength);
       for (std::size_t k = 0; k < points.size(); ++k) fromCodePoint[points[k]] = pack(forms[k], 2);
     }
-    dropsTags =
-        toGbk.convert(kFirstTag, utf8Length).empty() && toGbk.convert(kLastTag, utf8Length).empty();
+    dropsTags = utf8ToGbkBySystem(kFirstTag).empty() && utf8ToGbkBySystem(kLastTag).empty();
   }
 };
 
@@ -315,7 +265,7 @@ std::string fromUtf8(std::string_view utf8) {
       }
       // Invalid, cut short, or beyond the plane (GBK holds none of those).
       *o++ = '?';
-      p += utf8Length(std::string_view(reinterpret_cast<const char*>(p), left));
+      p += utf8SkipLength(std::string_view(reinterpret_cast<const char*>(p), left));
       continue;
     }
     const Packed form = t.fromCodePoint[c];
@@ -350,13 +300,5 @@ std::size_t gbkToUtf8Into(std::string_view gbk, char* out, std::vector<CodePageM
 }
 
 std::string utf8ToGbk(std::string_view utf8) { return fromUtf8(utf8); }
-
-std::string gbkToUtf8ByIconv(std::string_view gbk) {
-  return Iconv("UTF-8", "GBK").convert(gbk, gbkLength);
-}
-
-std::string utf8ToGbkByIconv(std::string_view utf8) {
-  return Iconv("GBK", "UTF-8").convert(utf8, utf8Length);
-}
 
 }  // namespace tessaly

@@ -12,11 +12,12 @@ namespace tessaly {
 // strings; UTF-8 appears only at the edges (XML loading, pattern matching,
 // the window). Neither direction ever fails: a character GBK cannot hold
 // becomes "?", and a byte sequence that is not valid in the source code page
-// becomes "?" as well (as with iconv, the tag characters U+E0000..U+E007F
-// are dropped instead).
+// becomes "?" as well (where the system's converter drops the tag
+// characters U+E0000..U+E007F, as iconv does, they are dropped instead).
 //
-// Both directions run on tables built from iconv once, at first use (safe
-// from several threads): a lookup per character instead of iconv's
+// Both directions run on tables built once, at first use (safe from several
+// threads), from the system's own converter: iconv on Linux, code page 936
+// on Windows. A lookup per character instead of the converter's
 // per-character work and its restart after every unconvertible character.
 std::string gbkToUtf8(std::string_view gbk);
 std::string utf8ToGbk(std::string_view utf8);
@@ -38,11 +39,11 @@ struct CodePageMark {
 std::size_t gbkToUtf8Into(std::string_view gbk, char* out, std::vector<CodePageMark>& marks);
 std::size_t gbkToUtf8Capacity(std::size_t gbkSize);
 
-// The same conversions straight through iconv, which the tables are built
-// from: the reference that tests compare the tables with. Slow on texts with
-// many characters GBK cannot hold.
-std::string gbkToUtf8ByIconv(std::string_view gbk);
-std::string utf8ToGbkByIconv(std::string_view utf8);
+// The same conversions straight through the system's converter, which the
+// tables are built from: the reference that tests compare the tables with.
+// Slow on texts with many characters GBK cannot hold.
+std::string gbkToUtf8BySystem(std::string_view gbk);
+std::string utf8ToGbkBySystem(std::string_view utf8);
 
 // The length in bytes (1 or 2) of the GBK character that starts at `pos`:
 // a lead byte 81..FE followed by a trail byte 40..FE other than 7F makes two

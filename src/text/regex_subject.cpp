@@ -22,6 +22,16 @@ struct Buffers {
 constexpr std::size_t kSpareCount = 2;
 constexpr std::size_t kLargestSpare = 8u << 20;
 
+#ifdef __MINGW32__
+// MinGW's emulated thread storage may be freed before the thread's
+// destructors run, so a destructor must not reach thread storage: there no
+// buffers are kept.
+struct Spare {
+  std::vector<Buffers> buffers;
+};
+
+Spare* spare() { return nullptr; }
+#else
 thread_local bool t_spareGone = false;  // trivially destructible: readable at thread exit
 
 struct Spare {
@@ -34,6 +44,7 @@ Spare* spare() {
   thread_local Spare kept;
   return &kept;
 }
+#endif
 
 Buffers takeBuffers() {
   Spare* kept = spare();

@@ -8,6 +8,7 @@
 #include "api/timestamp_text.h"
 #include "copy/package_paths.h"
 #include "copy_test_support.h"
+#include "shared/path_text.h"
 #include "support/case_name.h"
 #include "xml/xml_document.h"
 
@@ -93,6 +94,16 @@ std::string descName(const std::string& addressUtf8, const std::string& extensio
   return md5Hex(utf8ToGbk(addressUtf8), true) + "." + extension;
 }
 
+// A local picture's address as descriptions hold it (UTF-8): "file://" and
+// the absolute path on Linux, "file:///" and the drive path on Windows.
+std::string localAddressForm(const std::filesystem::path& absoluteFile) {
+#ifdef _WIN32
+  return "file:///" + utf8FromPath(absoluteFile);
+#else
+  return "file://" + utf8FromPath(absoluteFile);
+#endif
+}
+
 class DescriptionPicturesTest : public ::testing::TestWithParam<DescCase> {};
 
 TEST_P(DescriptionPicturesTest, RewritesDescriptionWritesFilesAndLogs) {
@@ -116,7 +127,7 @@ TEST_P(DescriptionPicturesTest, RewritesDescriptionWritesFilesAndLogs) {
   for (const auto& [address, bytes] : c.expectedFiles) {
     const std::string name = descName(address, pictureFileExtension(bytes));
     const std::string placeholder = "{" + address + "}";
-    const std::string local = "file://" + (folder / name).string();
+    const std::string local = localAddressForm(folder / name);
     for (std::size_t at; (at = expected.find(placeholder)) != std::string::npos;) {
       expected.replace(at, placeholder.size(), local);
     }
@@ -439,7 +450,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"empty_from_changes_nothing", "abc", "", "x", "abc"}),
     testing_support::CaseName());
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The drive and backslashes of Windows, after "file:///".
+TEST(PackagePathsTest, LocalAddressIsDriveFileAddressWithBackslashes) {
+  const std::filesystem::path file =
+      std::filesystem::path(L"D:\\out") / "shop1" / pathFromGbk(utf8ToGbk("红杯")) / "x.jpg";
+  EXPECT_EQ(gbkToUtf8(localFileAddress(file)), "file:///D:\\out\\shop1\\红杯\\x.jpg");
+  EXPECT_EQ(gbkToUtf8(localFileAddress(std::filesystem::path(L"D:/out/a/../b.jpg"))),
+            "file:///D:\\out\\b.jpg");
+}
+#else
 TEST(PackagePathsTest, LocalAddressIsAbsoluteFileAddress) {
   const std::filesystem::path file = std::filesystem::current_path() / "shop1" / "a b" / "x.jpg";
   EXPECT_EQ(localFileAddress(std::filesystem::path("shop1") / "a b" / "x.jpg"),

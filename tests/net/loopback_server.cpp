@@ -1,10 +1,19 @@
 #include "loopback_server.h"
 
+#ifdef _WIN32
+// httplib.h has brought in the socket API.
+#define TESSALY_CLOSE_SOCKET closesocket
+#define TESSALY_POLL WSAPoll
+#define MSG_NOSIGNAL 0
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#define TESSALY_CLOSE_SOCKET ::close
+#define TESSALY_POLL ::poll
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -40,14 +49,14 @@ void provideBytes(httplib::Response& response, size_t total, bool chunked) {
   }
 }
 
-int listenOnLoopback(int& port) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+socket_t listenOnLoopback(int& port) {
+  const socket_t listener = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in where{};
   where.sin_family = AF_INET;
   where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ::bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where);
   ::listen(listener, 512);
-  socklen_t length = sizeof where;
+  socklen_t length = sizeof where;  // an int on Windows
   ::getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length);
   port = ntohs(where.sin_port);
   return listener;
@@ -171,7 +180,7 @@ void LoopbackServer::addRoutes() {
 
 SilentListener::SilentListener() { m_socket = listenOnLoopback(m_port); }
 
-SilentListener::~SilentListener() { ::close(m_socket); }
+SilentListener::~SilentListener() { TESSALY_CLOSE_SOCKET(m_socket); }
 
 std::string SilentListener::address(const std::string& pathAndQuery) const {
   return "http://127.0.0.1:" + std::to_string(m_port) + pathAndQuery;
@@ -185,7 +194,7 @@ RawCapture::RawCapture(std::string reply) : m_reply(std::move(reply)) {
 RawCapture::~RawCapture() {
   m_done = true;
   m_thread.join();
-  ::close(m_socket);
+  TESSALY_CLOSE_SOCKET(m_socket);
 }
 
 std::string RawCapture::address(const std::string& pathAndQuery) const {
@@ -200,15 +209,15 @@ std::string RawCapture::request() {
 
 void RawCapture::serve() {
   pollfd waiting{m_socket, POLLIN, 0};
-  while (!m_done && ::poll(&waiting, 1, 20) <= 0) {
+  while (!m_done && TESSALY_POLL(&waiting, 1, 20) <= 0) {
   }
   if (m_done) return;
-  const int connection = ::accept(m_socket, nullptr, nullptr);
+  const socket_t connection = ::accept(m_socket, nullptr, nullptr);
   std::string received;
   char buffer[4096];
   size_t wanted = std::string::npos;
   while (received.size() < wanted) {
-    const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+    const auto n = ::recv(connection, buffer, sizeof buffer, 0);
     if (n <= 0) break;
     received.append(buffer, static_cast<size_t>(n));
     const size_t headEnd = received.find("\r\n\r\n");
@@ -220,18 +229,24 @@ void RawCapture::serve() {
       wanted = headEnd + 4 + body;
     }
   }
-  ::send(connection, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
-  ::close(connection);
+  ::send(connection, m_reply.data(), static_cast<int>(m_reply.size()), MSG_NOSIGNAL);
+  TESSALY_CLOSE_SOCKET(connection);
   std::lock_guard lock(m_mutex);
   m_request = received;
   m_arrived.notify_all();
 }
 
 size_t openDescriptorCount() {
+#ifdef _WIN32
+  DWORD count = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &count);
+  return count;
+#else
   size_t count = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
     ++count;
   return count;
+#endif
 }
 
 }  // namespace tessaly::testing_support

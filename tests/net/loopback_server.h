@@ -65,7 +65,7 @@ class SilentListener {
   std::string address(const std::string& pathAndQuery) const;
 
  private:
-  int m_socket = -1;
+  socket_t m_socket = INVALID_SOCKET;
   int m_port = 0;
 };
 
@@ -87,7 +87,7 @@ class RawCapture {
   void serve();
 
   std::string m_reply;
-  int m_socket = -1;
+  socket_t m_socket = INVALID_SOCKET;
   int m_port = 0;
   std::atomic<bool> m_done{false};
   std::string m_request;
@@ -112,7 +112,7 @@ class LoopbackServerTest : public testing::Test {
   static inline LoopbackServer* s_server = nullptr;
 };
 
-// Open file descriptors of this process.
+// Open file descriptors (handles on Windows) of this process.
 size_t openDescriptorCount();
 
 }  // namespace tessaly::testing_support

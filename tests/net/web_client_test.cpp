@@ -8,6 +8,7 @@
 
 #include "loopback_server.h"
 #include "support/case_name.h"
+#include "support/process_environment.h"
 
 namespace tessaly {
 namespace {
@@ -333,13 +334,13 @@ TEST_F(WebClientTest, GivenProxyReceivesTheRequest) {
 TEST_F(WebClientTest, ProxyVariablesOfTheEnvironmentNeverApply) {
   SilentListener trap;
   const std::string trapProxy = trap.address("");
-  ::setenv("http_proxy", trapProxy.c_str(), 1);
-  ::setenv("HTTP_PROXY", trapProxy.c_str(), 1);
+  testing_support::setEnvironment("http_proxy", trapProxy);
+  testing_support::setEnvironment("HTTP_PROXY", trapProxy);
   RequestOptions options;
   options.timeout = milliseconds(2000);
   const std::string body = fetch(server().address("/direct"), options);
-  ::unsetenv("http_proxy");
-  ::unsetenv("HTTP_PROXY");
+  testing_support::clearEnvironment("http_proxy");
+  testing_support::clearEnvironment("HTTP_PROXY");
   EXPECT_EQ(body, "echo body");
 }
 

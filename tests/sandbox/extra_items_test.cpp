@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +6,7 @@
 #include "api/rest_address.h"
 #include "sandbox_client.h"
 #include "support/case_name.h"
+#include "support/process_environment.h"
 #include "text/clock.h"
 #include "text/code_page.h"
 #include "text/marker_search.h"
@@ -27,7 +27,7 @@ class ExtraFolder {
  public:
   ExtraFolder()
       : m_path(std::filesystem::temp_directory_path() /
-               ("tessaly-extra-" + std::to_string(getpid()))) {
+               ("tessaly-extra-" + testing_support::processIdText())) {
     std::filesystem::remove_all(m_path);
     std::filesystem::create_directories(m_path / "pictures");
   }

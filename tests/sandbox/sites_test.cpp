@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include "sandbox_client.h"
 #include "settings/host_config.h"
 #include "support/case_name.h"
+#include "support/process_environment.h"
 #include "text/code_page.h"
 #include "xml/xml_document.h"
 
@@ -31,7 +35,7 @@ std::string readFile(const std::filesystem::path& path) {
 
 std::filesystem::path freshFolder(const std::string& name) {
   const auto folder = std::filesystem::temp_directory_path() /
-                      ("tessaly-sandbox-" + name + "-" + std::to_string(getpid()));
+                      ("tessaly-sandbox-" + name + "-" + testing_support::processIdText());
   std::filesystem::remove_all(folder);
   return folder;
 }
@@ -152,7 +156,9 @@ TEST(SandboxStartTest, BusyPortIsAFailureWithItsReason) {
   EXPECT_EQ(second.port(), 0);
 }
 
-// The program as the CLI demo and the README start it.
+#ifndef _WIN32
+// The program as the CLI demo and the README start it (a child process and
+// its stop signal, as on Linux).
 TEST(SandboxProgramTest, PrintsTheReadyLineWritesHomeAndStopsOnTerm) {
   const auto home = freshFolder("program");
   int out[2];
@@ -190,6 +196,7 @@ TEST(SandboxProgramTest, PrintsTheReadyLineWritesHomeAndStopsOnTerm) {
   std::fclose(lines);
   std::filesystem::remove_all(home);
 }
+#endif
 
 }  // namespace
 }  // namespace tessaly

@@ -10,6 +10,7 @@
 
 #include "settings/ini_file.h"
 #include "support/case_name.h"
+#include "support/process_environment.h"
 #include "temp_folder_test.h"
 
 namespace tessaly {
@@ -114,9 +115,9 @@ class TessalyHomeEnvironmentTest : public testing_support::TempFolderTest {
   void TearDown() override {
     for (const auto& [name, value] : m_saved) {
       if (value) {
-        ::setenv(name, value->c_str(), 1);
+        testing_support::setEnvironment(name, *value);
       } else {
-        ::unsetenv(name);
+        testing_support::clearEnvironment(name);
       }
     }
     TempFolderTest::TearDown();
@@ -127,23 +128,23 @@ class TessalyHomeEnvironmentTest : public testing_support::TempFolderTest {
 
 // The running program's environment and folder feed the choice.
 TEST_F(TessalyHomeEnvironmentTest, EnvironmentAndProgramFolderDecide) {
-  ::unsetenv("TESSALY_HOME");
-  ::unsetenv("XDG_DATA_HOME");
-  ::setenv("HOME", "/home/someone", 1);
+  testing_support::clearEnvironment("TESSALY_HOME");
+  testing_support::clearEnvironment("XDG_DATA_HOME");
+  testing_support::setEnvironment("HOME", "/home/someone");
   EXPECT_EQ(tessalyHome(m_folder / "tessaly"), m_folder);
   EXPECT_EQ(tessalyHome(m_folder / "missing" / "tessaly"), "/home/someone/.local/share/tessaly");
-  ::setenv("XDG_DATA_HOME", "/var/data", 1);
+  testing_support::setEnvironment("XDG_DATA_HOME", "/var/data");
   EXPECT_EQ(tessalyHome("/usr/bin/tessaly"), "/var/data/tessaly");
-  ::setenv("TESSALY_HOME", "", 1);
+  testing_support::setEnvironment("TESSALY_HOME", "");
   EXPECT_EQ(tessalyHome("/usr/bin/tessaly"), "/var/data/tessaly");
-  ::setenv("TESSALY_HOME", "/srv/demo", 1);
+  testing_support::setEnvironment("TESSALY_HOME", "/srv/demo");
   EXPECT_EQ(tessalyHome("/usr/bin/tessaly"), "/srv/demo");
 }
 
 TEST(TessalyHomeTest, ProgramFileIsTheRunningProgram) {
   const std::filesystem::path program = programFilePath("ignored");
   EXPECT_TRUE(std::filesystem::is_regular_file(program)) << program;
-  EXPECT_EQ(program.filename(), "settings_tests");
+  EXPECT_EQ(program.stem(), "settings_tests");  // "settings_tests.exe" on Windows
 }
 
 }  // namespace

@@ -16,17 +16,36 @@ struct ConversionCase {
   std::string expected;
 };
 
+// iconv drops the tag characters U+E0000..U+E007F; code page 936 has no
+// form for them. Both give "?" for U+E0080, which is no tag.
+#ifdef _WIN32
+constexpr const char* kTagsConverted = "a?b?c?";
+#else
+constexpr const char* kTagsConverted = "abc?";
+#endif
+
+// glibc's GBK leaves the user-defined areas unmapped; code page 936 maps
+// them to the Private Use Area (A2A0 to U+E585, three UTF-8 bytes).
+#ifdef _WIN32
+const std::string kA2A0 = "\uE585";
+const std::vector<std::pair<std::uint32_t, std::uint32_t>> kA2A0Marks{{3, 2}};
+#else
+const std::string kA2A0 = "?";
+const std::vector<std::pair<std::uint32_t, std::uint32_t>> kA2A0Marks{{1, 2}};
+#endif
+
 class GbkToUtf8Test : public testing::TestWithParam<ConversionCase> {};
 class Utf8ToGbkTest : public testing::TestWithParam<ConversionCase> {};
 
-// Each row also holds for iconv itself, which the tables must copy exactly.
+// Each row also holds for the system's converter itself, which the tables
+// must copy exactly.
 TEST_P(GbkToUtf8Test, Converts) {
   EXPECT_EQ(gbkToUtf8(GetParam().input), GetParam().expected);
-  EXPECT_EQ(gbkToUtf8ByIconv(GetParam().input), GetParam().expected);
+  EXPECT_EQ(gbkToUtf8BySystem(GetParam().input), GetParam().expected);
 }
 TEST_P(Utf8ToGbkTest, Converts) {
   EXPECT_EQ(utf8ToGbk(GetParam().input), GetParam().expected);
-  EXPECT_EQ(utf8ToGbkByIconv(GetParam().input), GetParam().expected);
+  EXPECT_EQ(utf8ToGbkBySystem(GetParam().input), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"lead byte cut at end", "a\xB1", "a?"},
                     ConversionCase{"invalid trail byte", "\xB1\x20x", "? x"},
                     ConversionCase{"trail byte 7F", "\xB1\x7Fx", "?\x7Fx"},
-                    ConversionCase{"unmapped pair", "\xA2\xA0x", "?x"},
+                    ConversionCase{"pair of the user-defined area", "\xA2\xA0x", kA2A0 + "x"},
                     ConversionCase{"byte FF", "\xFFx", "?x"},
                     ConversionCase{"byte 0x80 is the euro sign", "\x80z", "€z"}),
     testing_support::CaseName());
@@ -68,11 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"overlong form", "\xC0\xAFx", "??x"},
         ConversionCase{"overlong three-byte form", "\xE0\x80\xAFx", "?x"},
         ConversionCase{"surrogate", "\xED\xA0\x80x", "?x"},
-        ConversionCase{"tag characters are dropped as iconv drops them",
+        ConversionCase{"tag characters",
                        "a\xF3\xA0\x80\x81"
                        "b\xF3\xA0\x81\xBF"
                        "c\xF3\xA0\x82\x80",
-                       "abc?"},
+                       kTagsConverted},
         ConversionCase{"beyond the last code point", "\xF4\x90\x80\x80x", "?x"},
         ConversionCase{"invalid lead byte", "\xF8\x88\x80\x80", "????"}),
     testing_support::CaseName());
@@ -107,13 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
                     MarkCase{
                         "after a sixteen-byte run", std::string(20, 'a') + "\xB1\xA6", {{23, 22}}},
                     MarkCase{"lone lead byte keeps step", "a\xB1 b", {}},
-                    MarkCase{"unmapped pair becomes one byte", "\xA2\xA0x", {{1, 2}}}),
+                    MarkCase{"pair of the user-defined area", "\xA2\xA0x", kA2A0Marks}),
     testing_support::CaseName());
 
 // Every GBK pair (every lead byte with every second byte), each followed by
-// a letter so that a wrong length shows, against iconv; one piece per lead
-// byte, as iconv is slow on the many pairs it rejects.
-TEST(CodePageTableTest, GbkAgreesWithIconvOnEveryPair) {
+// a letter so that a wrong length shows, against the system converter; one
+// piece per lead byte, as converters are slow on the many pairs they reject.
+TEST(CodePageTableTest, GbkAgreesWithSystemConverterOnEveryPair) {
   for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
     std::string piece;
     for (unsigned trail = 0; trail <= 0xFF; ++trail) {
@@ -121,7 +140,7 @@ TEST(CodePageTableTest, GbkAgreesWithIconvOnEveryPair) {
       piece.push_back(static_cast<char>(trail));
       piece.push_back('x');
     }
-    ASSERT_EQ(gbkToUtf8(piece), gbkToUtf8ByIconv(piece)) << "lead byte " << lead;
+    ASSERT_EQ(gbkToUtf8(piece), gbkToUtf8BySystem(piece)) << "lead byte " << lead;
   }
 }
 
@@ -144,7 +163,7 @@ std::string utf8Of(std::uint32_t c) {
 
 // Every code point of the plane (surrogates give their three bytes, which
 // are invalid UTF-8) and a sample above it, each followed by a letter.
-TEST(CodePageTableTest, Utf8AgreesWithIconvOnEveryCodePoint) {
+TEST(CodePageTableTest, Utf8AgreesWithSystemConverterOnEveryCodePoint) {
   for (std::uint32_t block = 0; block < 0x110000; block += block < 0x10000 ? 0x400 : 0x10000) {
     std::string piece;
     const std::uint32_t step = block < 0x10000 ? 1 : 0x101;
@@ -152,12 +171,12 @@ TEST(CodePageTableTest, Utf8AgreesWithIconvOnEveryCodePoint) {
       piece += utf8Of(c);
       piece.push_back('x');
     }
-    ASSERT_EQ(utf8ToGbk(piece), utf8ToGbkByIconv(piece)) << "block " << block;
+    ASSERT_EQ(utf8ToGbk(piece), utf8ToGbkBySystem(piece)) << "block " << block;
   }
 }
 
 // Short mixes of pieces of characters, where cut and stray sequences meet.
-TEST(CodePageTableTest, AgreesWithIconvOnRandomBytes) {
+TEST(CodePageTableTest, AgreesWithSystemConverterOnRandomBytes) {
   std::mt19937 random(20130501);
   const char pieces[][4] = {"a",    "<",    "\xE5", "\xAE", "\x9D", "\x80", "\xC3", "\xA9",
                             "\xF0", "\x9F", "\xED", "\xFF", "\xB1", "\x7F", "\xA1"};
@@ -165,8 +184,8 @@ TEST(CodePageTableTest, AgreesWithIconvOnRandomBytes) {
     std::string bytes;
     const int length = static_cast<int>(random() % 24);
     for (int i = 0; i < length; ++i) bytes += pieces[random() % std::size(pieces)];
-    ASSERT_EQ(utf8ToGbk(bytes), utf8ToGbkByIconv(bytes)) << testing::PrintToString(bytes);
-    ASSERT_EQ(gbkToUtf8(bytes), gbkToUtf8ByIconv(bytes)) << testing::PrintToString(bytes);
+    ASSERT_EQ(utf8ToGbk(bytes), utf8ToGbkBySystem(bytes)) << testing::PrintToString(bytes);
+    ASSERT_EQ(gbkToUtf8(bytes), gbkToUtf8BySystem(bytes)) << testing::PrintToString(bytes);
   }
 }
 

@@ -196,9 +196,13 @@ TEST(XmlDocumentTest, SavesItsXmlText) {
   XmlDocument document;
   ASSERT_TRUE(document.loadBytes(kCredentials));
   ASSERT_TRUE(document.saveFile(folder / "apps.xml"));
-  std::ifstream in(folder / "apps.xml", std::ios::binary);
-  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(written, document.toXmlBytes());
+  {
+    // Closed before the folder goes: Windows removes no open file.
+    std::ifstream in(folder / "apps.xml", std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, document.toXmlBytes());
+  }
   EXPECT_FALSE(std::filesystem::exists(folder / "apps.xml.part"));
   EXPECT_FALSE(document.saveFile(folder / "no such folder" / "apps.xml"));
   std::filesystem::remove_all(folder);

@@ -1,7 +1,3 @@
-#include "connection_socket.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -10,18 +6,18 @@
 #include <string>
 #include <system_error>
 
+#include "connection_socket.h"
+#include "socket_port.h"
+
 namespace tessaly {
-namespace {
 
-int portOf(const sockaddr_storage& address) {
-  if (address.ss_family == AF_INET)
-    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-  if (address.ss_family == AF_INET6)
-    return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-  return -1;
+// SO_REUSEADDR only: the HTTP library's default also sets SO_REUSEPORT,
+// which would let a second sandbox share a busy port and take half of its
+// connections.
+void listenAlone(SocketHandle socket) {
+  int yes = 1;
+  setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
-
-}  // namespace
 
 int connectionSocket(int localPort, int remotePort) {
   std::error_code error;
