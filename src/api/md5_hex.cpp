@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "text/ascii_text.h"
+
 namespace tessaly {
 
 std::string md5Hex(std::string_view bytes, bool shortForm) {
@@ -12,13 +14,8 @@ std::string md5Hex(std::string_view bytes, bool shortForm) {
   if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_md5(), nullptr) != 1) {
     return {};
   }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * length);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex.push_back(kDigits[digest[i] >> 4]);
-    hex.push_back(kDigits[digest[i] & 0x0F]);
-  }
+  const std::string hex = hexText(
+      std::string_view(reinterpret_cast<const char*>(digest.data()), length), HexCase::lower);
   return shortForm ? hex.substr(8, 16) : hex;
 }
 
