@@ -26,8 +26,8 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 }
 
 bool containsNoCase(std::string_view text, std::string_view part) {
-  return std::search(text.begin(), text.end(), part.begin(), part.end(), sameNoCase) != text.end() ||
-         part.empty();
+  if (part.empty()) return true;
+  return std::search(text.begin(), text.end(), part.begin(), part.end(), sameNoCase) != text.end();
 }
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {

@@ -9,8 +9,12 @@ namespace tessaly {
 // names, signatures, escapes). Only A-Z and a-z change case: bytes above 0x7F
 // (GBK lead and trail bytes) are never touched, whatever the locale.
 
-constexpr char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-constexpr char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr char upperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string lowerAscii(std::string_view text);
 std::string upperAscii(std::string_view text);
