@@ -620,6 +620,29 @@ INSTANTIATE_TEST_SUITE_P(Commands, StartupInterruptTest,
                                            StartupInterruptCase{"item", false}),
                          testing_support::CaseName());
 
+TEST_F(CopyCommandTest, CtrlCWhileTheGatewayIsSlowEndsTheItemCommandPromptly) {
+  const std::filesystem::path home = m_folder / "home";
+  ASSERT_TRUE(s_server->writeHome(home));
+  // The maker's sets kept locally, so only the gateway is asked.
+  const NetResult sets = downloadResult(credentialFileAddress(s_hosts.maker));
+  ASSERT_TRUE(sets.ok()) << sets.message;
+  std::ofstream(home / "options" / "app3.xml", std::ios::binary) << sets.body;
+  const std::string itemId = s_server->catalogue().itemsOfShop(1).front()->numIid;
+  s_server->setLatencyMs(4000);
+  const auto started = std::chrono::steady_clock::now();
+  std::jthread ctrlC([] {
+    std::this_thread::sleep_for(300ms);
+    interruptFlag().store(true);
+  });
+  const int code = runCommandLine({"item", itemId, "--home", home.string()}, "/x", m_out, m_err);
+  const auto took = std::chrono::steady_clock::now() - started;
+  s_server->setLatencyMs(0);
+
+  EXPECT_EQ(code, kExitInterrupted) << m_err.str();
+  EXPECT_LT(took, 2s);
+  EXPECT_EQ(m_out.str().find("title:"), std::string::npos) << m_out.str();
+}
+
 TEST_F(CopyCommandTest, SettingsFileChoosesFormatAndPrice) {
   SettingsControls controls;
   controls.format4Selected = true;
