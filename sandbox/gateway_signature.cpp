@@ -1,9 +1,9 @@
 #include "gateway_signature.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "api/md5_hex.h"
+#include "text/ascii_text.h"
 
 namespace tessaly {
 
@@ -17,9 +17,7 @@ std::string gatewaySignature(QueryParameters parameters, const std::string& secr
     signedText += value;
   }
   signedText += secret;
-  std::string hex = md5Hex(signedText);
-  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return hex;
+  return upperAscii(md5Hex(signedText));
 }
 
 }  // namespace tessaly

@@ -1,13 +1,12 @@
 #include "request_log.h"
 
-#include "sandbox_text.h"
+#include "text/ascii_text.h"
 
 namespace tessaly {
 
 std::string RecordedRequest::header(const std::string& name) const {
-  const std::string wanted = lowerAscii(name);
   for (const auto& [key, value] : headers)
-    if (lowerAscii(key) == wanted) return value;
+    if (equalsNoCase(key, name)) return value;
   return {};
 }
 

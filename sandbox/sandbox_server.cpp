@@ -19,6 +19,7 @@
 #include "request_log.h"
 #include "sandbox_text.h"
 #include "settings/host_config.h"
+#include "text/ascii_text.h"
 #include "text/code_page.h"
 
 namespace tessaly {

@@ -1,6 +1,5 @@
 #include "sandbox_text.h"
 
-#include <cctype>
 #include <mutex>
 #include <unordered_map>
 
@@ -39,12 +38,6 @@ std::string escapeMarkup(std::string_view text) {
         out += c;
     }
   }
-  return out;
-}
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 

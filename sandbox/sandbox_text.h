@@ -13,8 +13,6 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 // & < > " as entities, for XML element text and HTML attribute values.
 std::string escapeMarkup(std::string_view text);
 
-std::string lowerAscii(std::string_view text);
-
 // The GBK form of a UTF-8 string literal, converted once and kept (keyed by
 // the literal's address, so only for texts with static storage).
 const std::string& gbkLiteral(const char* utf8);

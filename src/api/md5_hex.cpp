@@ -1,19 +1,16 @@
 #include "api/md5_hex.h"
 
 #include "api/md5_digest.h"
+#include "text/ascii_text.h"
 
 namespace tessaly {
 
 std::string md5Hex(std::string_view bytes, bool shortForm) {
   const std::optional<Md5Digest> digest = md5Digest(bytes);
   if (!digest) return {};
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * digest->size());
-  for (const unsigned char byte : *digest) {
-    hex.push_back(kDigits[byte >> 4]);
-    hex.push_back(kDigits[byte & 0x0F]);
-  }
+  const std::string hex =
+      hexText(std::string_view(reinterpret_cast<const char*>(digest->data()), digest->size()),
+              HexCase::lower);
   return shortForm ? hex.substr(8, 16) : hex;
 }
 

@@ -1,10 +1,10 @@
 #include "api/rest_address.h"
 
-#include <cctype>
 #include <cstdio>
 #include <utility>
 
 #include "api/md5_hex.h"
+#include "text/ascii_text.h"
 
 namespace tessaly {
 
@@ -37,9 +37,7 @@ std::string restSignedText(const std::vector<RestParameter>& sorted, std::string
 }
 
 std::string restSignature(const std::vector<RestParameter>& sorted, std::string_view appSecret) {
-  std::string signature = md5Hex(restSignedText(sorted, appSecret));
-  for (char& c : signature) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return signature;
+  return upperAscii(md5Hex(restSignedText(sorted, appSecret)));
 }
 
 std::string restTimestampText(const LocalTime& time) {
@@ -52,17 +50,14 @@ std::string restTimestampText(const LocalTime& time) {
 namespace {
 
 std::string queryValue(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(value.size());
   for (char c : value) {
     if (std::string_view("%&=#+").find(c) == std::string_view::npos) {
       out += c;
     } else {
-      const auto byte = static_cast<unsigned char>(c);
       out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
+      appendHexText(out, std::string_view(&c, 1), HexCase::upper);
     }
   }
   return out;

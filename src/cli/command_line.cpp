@@ -219,9 +219,9 @@ int runCommandLine(const std::vector<std::string>& args, const std::filesystem::
   const std::string command = app.get_subcommands().front()->get_name();
 
   if (command == "check") return runCheckCommand(checkArgs, console);
-  if (command == "item") return runItemCommand(itemArgs, home, console);
 
   InterruptScope interrupt;
+  if (command == "item") return runItemCommand(itemArgs, home, console, interrupt.flag());
   if (command == "collect") {
     takeCollectAddress(collectAddresses, collectArgs);
     return runCollectCommand(collectArgs, home, console, interrupt.flag());

@@ -3,6 +3,7 @@
 #include "api/startup_loader.h"
 #include "cli/cli_console.h"
 #include "cli/copy_terminal.h"
+#include "cli/interrupt.h"
 #include "cli/item_failures.h"
 #include "cli/preflight.h"
 #include "cli/unreachable.h"
@@ -122,7 +123,14 @@ std::optional<CopyJob> prepareCopyJob(const CopyArgs& args, const std::filesyste
 }
 
 int runCopyJob(const CopyJob& job, CliConsole& console) {
-  const StartupConfig startup = loadStartup(job.home);
+  static const std::atomic<bool> kNeverInterrupted{false};
+  const std::atomic<bool>& interrupt = job.interrupt ? *job.interrupt : kNeverInterrupted;
+  // The watcher lives until the end of the statement, so for the whole load.
+  const StartupConfig startup = loadStartup(job.home, InterruptStop(interrupt).token());
+  if (!startup.ok() && interrupt.load()) {
+    console.error("copy: stopped by Ctrl-C while the credential sets were loading");
+    return kCopyInterrupted;
+  }
   if (!startup.ok()) return reportStartupFailure("copy", startup, console);
   const HostConfig& hosts = startup.hosts;
 
@@ -143,7 +151,7 @@ int runCopyJob(const CopyJob& job, CliConsole& console) {
                gbkToUtf8(gbkFromPath(job.options.savePath)));
   if (run.start(failures.watch(pipeline)) != StartResult::started) return kCopyUsageError;
   while (!run.waitUntilIdle(std::chrono::milliseconds(100))) {
-    if (job.interrupt && job.interrupt->load()) {
+    if (interrupt.load()) {
       run.stop();
       console.endProgress();
       console.error("copy: stopped by Ctrl-C like the stop button; no package was written");

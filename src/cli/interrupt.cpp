@@ -1,5 +1,6 @@
 #include "cli/interrupt.h"
 
+#include <chrono>
 #include <csignal>
 
 namespace tessaly {
@@ -20,5 +21,17 @@ InterruptScope::InterruptScope() : m_previous(std::signal(SIGINT, onInterrupt)) 
 }
 
 InterruptScope::~InterruptScope() { std::signal(SIGINT, m_previous); }
+
+InterruptStop::InterruptStop(const std::atomic<bool>& flag)
+    : m_watcher([this, &flag](std::stop_token done) {
+        constexpr auto kPollInterval = std::chrono::milliseconds(20);
+        while (!done.stop_requested()) {
+          if (flag.load()) {
+            m_source.request_stop();
+            return;
+          }
+          std::this_thread::sleep_for(kPollInterval);
+        }
+      }) {}
 
 }  // namespace tessaly

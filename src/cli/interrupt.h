@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <stop_token>
+#include <thread>
 
 namespace tessaly {
 
@@ -20,6 +22,20 @@ class InterruptScope {
 
  private:
   void (*m_previous)(int);
+};
+
+// A stop token requested soon after `flag` is raised, for work that takes a
+// std::stop_token. A signal handler may only set an atomic, so a watcher
+// thread polls the flag while this lives.
+class InterruptStop {
+ public:
+  explicit InterruptStop(const std::atomic<bool>& flag);
+
+  std::stop_token token() const { return m_source.get_token(); }
+
+ private:
+  std::stop_source m_source;
+  std::jthread m_watcher;  // last: stops and joins before m_source goes
 };
 
 }  // namespace tessaly

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
-#include <cctype>
 #include <random>
 
 #ifdef _WIN32
@@ -15,6 +13,7 @@
 #include "api/credential_list.h"
 #include "copy/copy_options.h"
 #include "settings/host_config.h"
+#include "text/ascii_text.h"
 
 namespace tessaly {
 
@@ -80,10 +79,7 @@ std::string homeProblem(const std::filesystem::path& home) {
 }
 
 std::filesystem::path withCsvExtension(const std::filesystem::path& out) {
-  std::string extension = out.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension == ".csv") return out;
+  if (equalsNoCase(out.extension().string(), ".csv")) return out;
   std::filesystem::path withExtension = out;
   withExtension += ".csv";
   return withExtension;

@@ -21,7 +21,7 @@ int reportStartupFailure(const std::string& command, const StartupConfig& startu
   if (!maker.empty() && reportUnreachable(command, maker, console)) return kExitUnreachable;
   std::string problems = startupProblems(startup);
   if (!problems.empty() && problems.back() == '\n') problems.pop_back();
-  console.error(command + ": " + gbkToUtf8(kCredentialLoadFailedText) + "\n" + problems);
+  console.error(command + ": " + gbkToUtf8(credentialLoadFailedText()) + "\n" + problems);
   return kExitUsage;
 }
 

@@ -5,13 +5,16 @@
 namespace tessaly {
 
 std::string collectModeText(CollectMode mode) {
+  static const std::string item = utf8ToGbk("单品");
+  static const std::string list = utf8ToGbk("列表");
+  static const std::string shop = utf8ToGbk("店铺");
   switch (mode) {
     case CollectMode::SingleItem:
-      return "\xB5\xA5\xC6\xB7";  // 单品
+      return item;
     case CollectMode::List:
-      return "\xC1\xD0\xB1\xED";  // 列表
+      return list;
     case CollectMode::Shop:
-      return "\xB5\xEA\xC6\xCC";  // 店铺
+      return shop;
     case CollectMode::None:
       break;
   }

@@ -10,6 +10,7 @@
 #include "copy/package_paths.h"
 #include "net/download.h"
 #include "shared/pending_file.h"
+#include "text/ascii_text.h"
 #include "text/code_page.h"
 #include "text/gbk_replace.h"
 #include "xml/xml_document.h"
@@ -50,25 +51,12 @@ constexpr std::string_view kChinesePattern = "([\\u4e00-\\u9fa5])";
 std::string number(int value) { return std::to_string(value); }
 
 std::string percentEncodeAll(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string encoded;
   for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
     encoded += '%';
-    encoded += kDigits[byte >> 4];
-    encoded += kDigits[byte & 0x0F];
+    appendHexText(encoded, std::string_view(&c, 1), HexCase::upper);
   }
   return encoded;
-}
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return true;
 }
 
 struct SignatureRow {
@@ -94,14 +82,7 @@ const std::vector<SignatureRow>& signatureTable() {
 }
 
 std::string signatureOf(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string signature;
-  for (std::size_t i = 0; i < bytes.size() && i < 10; ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    signature += kDigits[byte >> 4];
-    signature += kDigits[byte & 0x0F];
-  }
-  return signature;
+  return hexText(bytes.substr(0, 10), HexCase::upper);
 }
 
 std::string_view recognisedExtension(std::string_view signature) {
@@ -137,8 +118,7 @@ std::string replaceIgnoringCase(std::string_view text, std::string_view from, st
   result.reserve(text.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
-    if (pos + from.size() <= text.size() &&
-        equalIgnoringCase(text.substr(pos, from.size()), from)) {
+    if (pos + from.size() <= text.size() && equalsNoCase(text.substr(pos, from.size()), from)) {
       // The occurrence must also end on a character boundary.
       std::size_t end = pos;
       while (end < pos + from.size()) end += gbkCharLength(text, end);

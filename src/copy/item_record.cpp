@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "copy/package_layout.h"
+#include "text/code_page.h"
 #include "text/gbk_replace.h"
 #include "text/number_text.h"
 #include "text/trim.h"
@@ -15,7 +16,10 @@ namespace tessaly {
 namespace {
 
 constexpr std::string_view kItem = "item_get_response/item/";
-constexpr std::string_view kFullWidthComma = "\xA3\xAC";  // ，
+const std::string& fullWidthComma() {
+  static const std::string comma = utf8ToGbk("，");
+  return comma;
+}
 
 std::string itemText(const XmlDocument& answer, std::string_view field) {
   std::string path(kItem);
@@ -95,7 +99,7 @@ std::string cleanDescription(std::string_view desc,
                              const std::array<ReplacementPair, 3>& replacements) {
   std::string text = replaceGbk(desc, "\"", "\"\"");
   text = replaceGbk(text, "&quot;", "\"\"");
-  text = replaceGbk(text, ",", kFullWidthComma);
+  text = replaceGbk(text, ",", fullWidthComma());
   text = replaceGbk(text, "&lt;", "<");
   text = replaceGbk(text, "&gt;", ">");
   text = replaceGbk(text, "&amp;nbsp;", " ");
@@ -104,7 +108,7 @@ std::string cleanDescription(std::string_view desc,
   // that form too: their quotes stay doubled and their commas full-width.
   for (const ReplacementPair& pair : replacements) {
     auto cleaned = [](std::string_view part) {
-      return replaceGbk(replaceGbk(part, "\"", "\"\""), ",", kFullWidthComma);
+      return replaceGbk(replaceGbk(part, "\"", "\"\""), ",", fullWidthComma());
     };
     text = replaceGbk(text, cleaned(pair.from), cleaned(pair.to));
   }

@@ -1,6 +1,7 @@
 #include "net/com_http_fetch.h"
 
 #include "net/curl_transfer.h"
+#include "text/ascii_text.h"
 
 namespace tessaly {
 namespace {
@@ -11,7 +12,7 @@ constexpr const char* kAccept =
     "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*";
 
 bool hasHttpScheme(std::string_view address) {
-  const std::string upper = net_detail::upperAscii(address.substr(0, 8));
+  const std::string upper = upperAscii(address.substr(0, 8));
   return upper.starts_with("HTTP://") || upper.starts_with("HTTPS://");
 }
 
@@ -30,8 +31,7 @@ NetResult comHttpFetchResult(std::string_view address, const ComHttpOptions& opt
   if (!hasHttpScheme(address)) return netFailure(NetFailure::invalidRequest, "not an http address");
   if (address.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
     return netFailure(NetFailure::invalidRequest, "a line break in the address");
-  const std::string method =
-      options.method.empty() ? "GET" : net_detail::upperAscii(options.method);
+  const std::string method = options.method.empty() ? "GET" : upperAscii(options.method);
 
   // The same time-out for every phase: connecting, and every wait for the
   // next piece of the exchange.

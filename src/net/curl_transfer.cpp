@@ -4,6 +4,8 @@
 #include <array>
 #include <mutex>
 
+#include "text/ascii_text.h"
+
 namespace tessaly::net_detail {
 namespace {
 
@@ -57,8 +59,6 @@ CURLM* threadMulti() {
 // The longest single wait inside a transfer; a stop request wakes the wait
 // at once, so this only bounds how stale the clock checks can get.
 constexpr std::chrono::milliseconds kLongestWait{250};
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool isUnsafeInRequestLine(unsigned char c) {
   if (c <= 0x20 || c >= 0x7F) return true;
@@ -269,32 +269,15 @@ int CurlTransfer::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, cur
 }
 
 std::string escapeForRequestLine(std::string_view address) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(address.size());
   for (char c : address) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (isUnsafeInRequestLine(byte)) {
+    if (isUnsafeInRequestLine(static_cast<unsigned char>(c))) {
       out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
+      appendHexText(out, std::string_view(&c, 1), HexCase::upper);
     } else {
       out += c;
     }
-  }
-  return out;
-}
-
-bool containsNoCase(std::string_view text, std::string_view part) {
-  const auto it = std::search(text.begin(), text.end(), part.begin(), part.end(),
-                              [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
-  return part.empty() || it != text.end();
-}
-
-std::string upperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return out;
 }

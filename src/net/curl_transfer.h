@@ -75,8 +75,6 @@ class CurlTransfer {
 // written as "%" and two upper-case hex digits; everything else unchanged.
 std::string escapeForRequestLine(std::string_view address);
 
-bool containsNoCase(std::string_view text, std::string_view part);
-std::string upperAscii(std::string_view text);
 bool isBlank(std::string_view text);
 
 // Appends the name=value pairs of the "Set-Cookie" lines of a header text to

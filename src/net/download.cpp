@@ -1,6 +1,7 @@
 #include "net/download.h"
 
 #include "net/curl_transfer.h"
+#include "text/ascii_text.h"
 
 namespace tessaly {
 namespace {
@@ -11,7 +12,7 @@ constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows N
 
 NetResult downloadResult(std::string_view address, std::stop_token stop,
                          const TransferLimits& limits) {
-  const std::string upper = net_detail::upperAscii(address.substr(0, 8));
+  const std::string upper = upperAscii(address.substr(0, 8));
   if (!upper.starts_with("HTTP://") && !upper.starts_with("HTTPS://"))
     return netFailure(NetFailure::invalidRequest, "not an http address");
   net_detail::CurlTransfer transfer(net_detail::escapeForRequestLine(address), kUserAgent, limits);

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "net/curl_transfer.h"
+#include "text/ascii_text.h"
 
 namespace tessaly {
 namespace {
 
-using net_detail::containsNoCase;
 using net_detail::isBlank;
 
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
@@ -18,14 +18,6 @@ constexpr const char* kAcceptLine =
     "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*";
 constexpr const char* kAcceptLanguageLine = "Accept-Language: zh-cn";
 constexpr const char* kFormContentTypeLine = "Content-Type: application/x-www-form-urlencoded";
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // The header lines of a block; a lone CR or LF ends a line as well, so no
 // line can smuggle another header.
@@ -39,11 +31,6 @@ std::vector<std::string> headerLines(std::string_view block) {
     start = end + 1;
   }
   return lines;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         lowerAscii(text.substr(0, prefix.size())) == lowerAscii(prefix);
 }
 
 bool isHostName(std::string_view host) {
@@ -90,7 +77,7 @@ NetResult fetchResult(std::string_view address, const RequestOptions& options,
   // A line break in the address would end the request line or a header.
   if (address.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
     return netFailure(NetFailure::invalidRequest, "a line break in the address");
-  std::string method = net_detail::upperAscii(options.method);
+  std::string method = upperAscii(options.method);
   if (method.empty()) method = "GET";
   // Any other method is abandoned before anything is sent.
   if (method != "GET" && method != "POST")

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "shared/pending_file.h"
+#include "text/ascii_text.h"
 
 namespace tessaly {
 namespace {
@@ -16,8 +17,6 @@ bool isLeadByte(char c) {
   return byte >= 0x81 && byte <= 0xFE;
 }
 
-char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Names match without regard to ASCII case; the two bytes of a GBK character
 // are compared as they are, since a trail byte may look like a letter.
 bool sameName(std::string_view a, std::string_view b) {
@@ -26,7 +25,7 @@ bool sameName(std::string_view a, std::string_view b) {
     if (isLeadByte(a[i]) && i + 1 < a.size()) {
       if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
       ++i;
-    } else if (foldAscii(a[i]) != foldAscii(b[i])) {
+    } else if (lowerAscii(a[i]) != lowerAscii(b[i])) {
       return false;
     }
   }

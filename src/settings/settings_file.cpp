@@ -3,12 +3,21 @@
 #include <system_error>
 
 #include "settings/ini_file.h"
+#include "text/code_page.h"
 
 namespace tessaly {
 namespace {
 
-const char* const kTrue = "\xD5\xE6";   // 真
-const char* const kFalse = "\xBC\xD9";  // 假
+// How a check box is stored: "真" when ticked, "假" when not.
+const std::string& trueText() {
+  static const std::string text = utf8ToGbk("真");
+  return text;
+}
+
+const std::string& falseText() {
+  static const std::string text = utf8ToGbk("假");
+  return text;
+}
 
 // The replacement keys in box order: the new texts of pairs two and three
 // are stored under "to3" and "to2", and stay so for files already written.
@@ -55,7 +64,7 @@ void loadSettings(const std::filesystem::path& file, SettingsControls& controls,
                   SettingsNumbers& numbers) {
   const IniFile ini = IniFile::load(file);
   for (const auto& check : kCheckKeys) {
-    controls.*check.box = ini.read(check.section, check.key) == kTrue;
+    controls.*check.box = ini.read(check.section, check.key) == trueText();
   }
   controls.taobaoPicturesOnlyEnabled = controls.downloadDescPictures;
 
@@ -95,7 +104,7 @@ SaveResult saveSettings(const std::filesystem::path& file, const SettingsControl
     written = writeProfileString(file, section, key, value) && written;
   };
   for (const auto& check : kCheckKeys) {
-    write(check.section, check.key, controls.*check.box ? kTrue : kFalse);
+    write(check.section, check.key, controls.*check.box ? trueText() : falseText());
   }
   if (controls.failureItem == FailureListItem::none) {
     return written ? SaveResult::noFailureMode : SaveResult::writeFailed;

@@ -1,34 +1,36 @@
 #include "text/log_time_text.h"
 
-#include <cstdio>
+#include "text/code_page.h"
 
 namespace tessaly {
 namespace {
 
-// 年 月 日 时 分 秒 in GBK.
-constexpr const char* kYear = "\xC4\xEA";
-constexpr const char* kMonth = "\xD4\xC2";
-constexpr const char* kDay = "\xC8\xD5";
-constexpr const char* kHour = "\xCA\xB1";
-constexpr const char* kMinute = "\xB7\xD6";
-constexpr const char* kSecond = "\xC3\xEB";
+struct Units {
+  std::string year = utf8ToGbk("年");
+  std::string month = utf8ToGbk("月");
+  std::string day = utf8ToGbk("日");
+  std::string hour = utf8ToGbk("时");
+  std::string minute = utf8ToGbk("分");
+  std::string second = utf8ToGbk("秒");
+};
+
+const Units& units() {
+  static const Units instance;
+  return instance;
+}
 
 }  // namespace
 
 std::string logTimeText(const LocalTime& t) {
-  char buffer[96];
-  int length = std::snprintf(buffer, sizeof buffer, "%d%s%d%s%d%s", t.year, kYear, t.month, kMonth,
-                             t.day, kDay);
-  const auto rest = sizeof buffer - static_cast<std::size_t>(length);
-  if (t.second != 0) {
-    std::snprintf(buffer + length, rest, "%d%s%d%s%d%s", t.hour, kHour, t.minute, kMinute, t.second,
-                  kSecond);
-  } else if (t.minute != 0) {
-    std::snprintf(buffer + length, rest, "%d%s%d%s", t.hour, kHour, t.minute, kMinute);
-  } else if (t.hour != 0) {
-    std::snprintf(buffer + length, rest, "%d%s", t.hour, kHour);
-  }
-  return buffer;
+  const Units& u = units();
+  std::string text = std::to_string(t.year) + u.year + std::to_string(t.month) + u.month +
+                     std::to_string(t.day) + u.day;
+  if (t.hour == 0 && t.minute == 0 && t.second == 0) return text;
+  text += std::to_string(t.hour) + u.hour;
+  if (t.minute == 0 && t.second == 0) return text;
+  text += std::to_string(t.minute) + u.minute;
+  if (t.second == 0) return text;
+  return text + std::to_string(t.second) + u.second;
 }
 
 }  // namespace tessaly

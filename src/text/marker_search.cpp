@@ -2,15 +2,18 @@
 
 #include <algorithm>
 
+#include "text/ascii_text.h"
+#include "text/code_page.h"
 #include "text/gbk_replace.h"
 
 namespace tessaly {
 namespace {
 
 // "#引号" in GBK: callers write it in markers where a double quote belongs.
-constexpr std::string_view kQuoteWord = "#\xD2\xFD\xBA\xC5";  // #引号
-
-char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+const std::string& quoteWord() {
+  static const std::string word = utf8ToGbk("#引号");
+  return word;
+}
 
 // The position of the first occurrence of `needle` at or after `from`,
 // ASCII letters compared without case, or npos.
@@ -20,7 +23,7 @@ std::size_t findIgnoringCase(std::string_view haystack, std::string_view needle,
   }
   const auto begin = haystack.begin() + static_cast<std::ptrdiff_t>(from);
   const auto found = std::search(begin, haystack.end(), needle.begin(), needle.end(),
-                                 [](char a, char b) { return foldAscii(a) == foldAscii(b); });
+                                 [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
   if (found == haystack.end() && !needle.empty()) return std::string_view::npos;
   return static_cast<std::size_t>(found - haystack.begin());
 }
@@ -29,8 +32,8 @@ std::size_t findIgnoringCase(std::string_view haystack, std::string_view needle,
 
 std::string textBetween(std::string_view text, std::string_view startMarker,
                         std::string_view endMarker) {
-  const std::string start = replaceGbk(startMarker, kQuoteWord, "\"");
-  const std::string end = replaceGbk(endMarker, kQuoteWord, "\"");
+  const std::string start = replaceGbk(startMarker, quoteWord(), "\"");
+  const std::string end = replaceGbk(endMarker, quoteWord(), "\"");
   const std::size_t startAt = findIgnoringCase(text, start, 0);
   if (startAt == std::string_view::npos) return {};
   const std::size_t valueAt = startAt + start.size();

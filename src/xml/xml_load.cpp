@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "text/ascii_text.h"
 #include "text/code_page.h"
 #include "xml/xml_syntax.h"
 #include "xml/xml_tree.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr std::string_view kCdataOpen = "<![CDATA[";
 constexpr std::string_view kCdataClose = "]]>";
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::size_t findIgnoringCase(std::string_view text, std::string_view lowerWord) {
   if (text.size() < lowerWord.size()) return std::string_view::npos;

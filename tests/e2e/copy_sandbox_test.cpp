@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,8 @@
 #include "api/startup_loader.h"
 #include "cli/command_line.h"
 #include "cli/copy_command.h"
+#include "cli/exit_codes.h"
+#include "cli/interrupt.h"
 #include "copy/copy_run.h"
 #include "copy/item_images.h"
 #include "copy/item_pipeline.h"
@@ -581,6 +584,72 @@ TEST_F(CopyCommandTest, ItemCommandShowsTheRecordOrSaysItWasNotRead) {
   EXPECT_EQ(runCommandLine({"item", "999999999", "--home", s_home.string()}, "/x", m_out, m_err),
             2);
   EXPECT_NE(m_out.str().find("title: \n"), std::string::npos);
+}
+
+// Ctrl-C while the maker's server is slow to hand out the credential sets.
+struct StartupInterruptCase {
+  const char* label;
+  bool copyCommand;  // otherwise the item command
+};
+
+class StartupInterruptTest : public CopyCommandTest,
+                             public ::testing::WithParamInterface<StartupInterruptCase> {};
+
+TEST_P(StartupInterruptTest, CtrlCDuringTheCredentialDownloadEndsTheCommandPromptly) {
+  const std::filesystem::path home = m_folder / "home";
+  ASSERT_TRUE(s_server->writeHome(home));  // hosts only: the sets come from the maker
+  const std::string itemId = s_server->catalogue().itemsOfShop(1).front()->numIid;
+  const std::filesystem::path package = m_folder / "stopped.csv";
+  std::vector<std::string> args = {"item", itemId, "--home", home.string()};
+  if (GetParam().copyCommand) {
+    args = {"copy",   "http://" + s_hosts.item + "/item.htm?id=" + itemId,
+            "-o",     package.string(),
+            "--home", home.string()};
+  }
+  s_server->setLatencyMs(4000);
+  const auto started = std::chrono::steady_clock::now();
+  std::jthread ctrlC([] {
+    std::this_thread::sleep_for(300ms);
+    interruptFlag().store(true);
+  });
+  const int code = runCommandLine(args, "/x", m_out, m_err);
+  const auto took = std::chrono::steady_clock::now() - started;
+  s_server->setLatencyMs(0);
+
+  EXPECT_EQ(code, kExitInterrupted) << m_err.str();
+  EXPECT_LT(took, 2s);
+  EXPECT_NE(m_err.str().find("stopped by Ctrl-C while the credential sets were loading"),
+            std::string::npos)
+      << m_err.str();
+  EXPECT_FALSE(std::filesystem::exists(package));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, StartupInterruptTest,
+                         ::testing::Values(StartupInterruptCase{"copy", true},
+                                           StartupInterruptCase{"item", false}),
+                         testing_support::CaseName());
+
+TEST_F(CopyCommandTest, CtrlCWhileTheGatewayIsSlowEndsTheItemCommandPromptly) {
+  const std::filesystem::path home = m_folder / "home";
+  ASSERT_TRUE(s_server->writeHome(home));
+  // The maker's sets kept locally, so only the gateway is asked.
+  const NetResult sets = downloadResult(credentialFileAddress(s_hosts.maker));
+  ASSERT_TRUE(sets.ok()) << sets.message;
+  std::ofstream(home / "options" / "app3.xml", std::ios::binary) << sets.body;
+  const std::string itemId = s_server->catalogue().itemsOfShop(1).front()->numIid;
+  s_server->setLatencyMs(4000);
+  const auto started = std::chrono::steady_clock::now();
+  std::jthread ctrlC([] {
+    std::this_thread::sleep_for(300ms);
+    interruptFlag().store(true);
+  });
+  const int code = runCommandLine({"item", itemId, "--home", home.string()}, "/x", m_out, m_err);
+  const auto took = std::chrono::steady_clock::now() - started;
+  s_server->setLatencyMs(0);
+
+  EXPECT_EQ(code, kExitInterrupted) << m_err.str();
+  EXPECT_LT(took, 2s);
+  EXPECT_EQ(m_out.str().find("title:"), std::string::npos) << m_out.str();
 }
 
 TEST_F(CopyCommandTest, SettingsFileChoosesFormatAndPrice) {
