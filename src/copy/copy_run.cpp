@@ -237,11 +237,11 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
     const std::string rowText = number(currentRow) + totalText;
     scope.log(t.worker + workerText + t.startRow + rowText + t.itemName + task.itemName);
 
-    const std::optional<std::string> packageRow = worker->processItem(task);
-    if (packageRow) {
+    const ItemOutcome outcome = worker->processItem(task);
+    if (outcome.row) {
       scope.ifLive([&] {
         std::lock_guard lock(run->bodyMutex);
-        if (run->body.append(*packageRow)) run->successCount.fetch_add(1);
+        if (run->body.append(*outcome.row) && outcome.succeeded()) run->successCount.fetch_add(1);
       });
     }
     scope.log(" " + t.worker + workerText + t.row + rowText + t.itemDone);

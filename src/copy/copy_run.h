@@ -28,14 +28,26 @@ struct ItemTask {
   std::string itemName;  // list column 0
 };
 
+// What became of one row: its package row in marker form, ending in
+// "\r\n", when the item was read; the item's title (GBK) as far as it is
+// known; and what went wrong with it (GBK, one text each: a refusal, a
+// transfer, a picture). An item counts as a success only when it gave a row
+// and nothing went wrong; a row with failures still goes into the package.
+struct ItemOutcome {
+  std::optional<std::string> row{};
+  std::string title{};
+  std::vector<std::string> failures{};
+
+  bool succeeded() const { return row.has_value() && failures.empty(); }
+};
+
 // What one worker thread keeps for the item step; destroying it ends the
 // worker's use of the step.
 class ItemWorker {
  public:
   virtual ~ItemWorker() = default;
-  // The package row of the item in marker form, ending in "\r\n", or nothing
-  // when the item was not read. Writes its own log lines through the scope.
-  virtual std::optional<std::string> processItem(const ItemTask& task) = 0;
+  // Writes its own log lines through the scope.
+  virtual ItemOutcome processItem(const ItemTask& task) = 0;
 };
 
 // What a run does with each row: made once per worker, on the worker's own

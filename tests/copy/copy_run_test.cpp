@@ -83,8 +83,8 @@ class ScriptedStep : public ItemStep {
    public:
     Worker(ScriptedStep& step, RunScope& scope) : m_step(step), m_scope(scope) {}
     ~Worker() override { ++m_step.ended; }
-    std::optional<std::string> processItem(const ItemTask& task) override {
-      return m_step.m_process(task, m_scope);
+    ItemOutcome processItem(const ItemTask& task) override {
+      return {m_step.m_process(task, m_scope)};
     }
 
    private:

@@ -80,7 +80,7 @@ TEST_P(ItemPipelineRotationTest, QueriesRotateThroughSetsAndLog) {
     task.row = static_cast<int>(i + 1);
     task.totalRows = static_cast<int>(c.items.size());
     task.itemId = c.items[i];
-    const std::optional<std::string> row = worker->processItem(task);
+    const std::optional<std::string> row = worker->processItem(task).row;
     rows.push_back(row.has_value());
     if (row) {
       EXPECT_TRUE(row->starts_with("|*|Cup " + c.items[i] + "|*|,")) << *row;
@@ -166,7 +166,7 @@ TEST(ItemPipelineLogTest, ItemLinesInOrderWithTheirSpacing) {
   task.row = 4;
   task.totalRows = 9;
   task.itemId = "7";
-  ASSERT_TRUE(worker->processItem(task).has_value());
+  ASSERT_TRUE(worker->processItem(task).row.has_value());
   EXPECT_EQ(logBodies(log, clock.now()), (std::vector<std::string>{
                                              "线程：3  开始获取 第：4/9 个宝贝   基本信息！",
                                              "线程：3  获取成功 第：4/9 个宝贝   基本信息！",
@@ -215,7 +215,7 @@ TEST_P(ItemPipelineIdTest, IdThatIsNotDigitsIsRefusedBeforeAnyQuery) {
   task.row = 3;
   task.totalRows = 7;
   task.itemId = GetParam();
-  EXPECT_FALSE(worker->processItem(task).has_value());
+  EXPECT_FALSE(worker->processItem(task).row.has_value());
   EXPECT_EQ(m_fetches, 0);
   EXPECT_EQ(logBodies(m_log, m_clock.now()),
             std::vector<std::string>{"线程：2  第：3/7 个宝贝的ID不是数字，不查询，已跳过：" +
@@ -233,7 +233,7 @@ TEST_F(ItemPipelineStopTest, StoppedRunSendsNothingAndReturnsNoRow) {
   m_scope.stop();
   ItemTask task;
   task.itemId = "1";
-  EXPECT_FALSE(worker->processItem(task).has_value());
+  EXPECT_FALSE(worker->processItem(task).row.has_value());
   EXPECT_EQ(m_fetches, 0);
   EXPECT_TRUE(m_log.lines().empty());
 }
