@@ -29,6 +29,7 @@ struct Texts {
   std::string writeFailed = utf8ToGbk(" 文件写失败！");
   std::string writeFailedMessage = utf8ToGbk("数据包文件写入失败：");
   std::string checkSavePath = utf8ToGbk("请检查保存的文件名是否正确！");
+  std::string noItemRead = utf8ToGbk("没有读到任何宝贝，未生成数据包");
   std::string hint = utf8ToGbk("提示");
   std::string pause = utf8ToGbk("暂停");
   std::string resume = utf8ToGbk("继续");
@@ -284,6 +285,8 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
   if (!error && totals.packagePath.empty()) {
     error = FileError{totals.packagePath, t.checkSavePath};
   }
+  // A package of only the header would pass for a result.
+  if (!error && run.body.rowCount() == 0) error = FileError{totals.packagePath, t.noItemRead};
   std::optional<PendingFile> package;
   if (!error) {
     package.emplace(totals.packagePath);

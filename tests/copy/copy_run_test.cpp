@@ -164,6 +164,7 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
   f.options.set(f.values);
   std::mutex seenMutex;
   std::multiset<int> seenRows;
+  const int success = c.rows - static_cast<int>(c.failingRows.size());
   auto step = std::make_shared<ScriptedStep>([&](const ItemTask& task, RunScope&) {
     {
       std::lock_guard lock(seenMutex);
@@ -180,12 +181,11 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
     ASSERT_EQ(run.start(step), StartResult::started);
     ASSERT_TRUE(run.waitUntilIdle(10s));
     EXPECT_FALSE(run.running());
-    const int success = c.rows - static_cast<int>(c.failingRows.size());
     const CompletionTotals totals = run.lastTotals();
     EXPECT_EQ(totals.totalRows, c.rows);
     EXPECT_EQ(totals.successCount, success);
     EXPECT_EQ(totals.failureCount, c.rows - success);
-    EXPECT_TRUE(totals.packageWritten);
+    EXPECT_EQ(totals.packageWritten, success > 0);
   }
   EXPECT_EQ(step->begun.load(), CopyRun::kWorkerCount);
   EXPECT_EQ(step->ended.load(), CopyRun::kWorkerCount);
@@ -199,7 +199,11 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
     }
   }
   EXPECT_EQ(seenRows, expectedRows);
-  EXPECT_EQ(packageRows(readFile(f.values.savePath), c.format), expectedFileRows);
+  if (success > 0) {
+    EXPECT_EQ(packageRows(readFile(f.values.savePath), c.format), expectedFileRows);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(f.values.savePath)) << "a package of only the header";
+  }
 
   const std::string total = "/" + std::to_string(c.rows);
   for (int row = 1; row <= c.rows; ++row) {
@@ -207,13 +211,14 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
     EXPECT_EQ(f.count("  开始下载 " + rowText + "个宝贝:item" + std::to_string(row) + ""), 1u);
     EXPECT_EQ(f.countEnding(rowText + "个宝贝 下载完成！"), 1u) << row;
   }
-  const int success = c.rows - static_cast<int>(c.failingRows.size());
   EXPECT_EQ(f.count("个宝贝 下载完成！成功： " + std::to_string(success) + " 失败：" +
                     std::to_string(c.rows - success) + " 正在写文件..."),
             1u);
   const auto lines = f.lines();
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), " 文件写成功！");
+  EXPECT_EQ(lines.back(), success > 0 ? " 文件写成功！"
+                                      : " 文件写失败！" + f.values.savePath.string() +
+                                            " 没有读到任何宝贝，未生成数据包");
   EXPECT_EQ(lines.size(), 2u * static_cast<std::size_t>(c.rows) + 2u);
 
   const auto completions = f.frontEnd.read(&RecordingFrontEnd::completions);
@@ -234,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"two_rows_three_idle_workers", 2, {}, PackageFormat::assistant5},
                       RunCase{"twelve_rows_mixed", 12, {2, 5, 11}, PackageFormat::assistant5},
                       RunCase{"twelve_rows_format4", 12, {1}, PackageFormat::assistant4},
-                      RunCase{"nothing_read_gives_header_only",
+                      RunCase{"nothing_read_writes_no_package",
                               6,
                               {1, 2, 3, 4, 5, 6},
                               PackageFormat::assistant4}),
