@@ -58,13 +58,21 @@ constexpr RunButtons kRunningButtons{false, true, true};
 }  // namespace
 
 struct CopyRun::Run {
-  Run(OperationLog& log, std::shared_ptr<ItemStep> itemStep, int rows, PackageFormat format)
-      : scope(log), step(std::move(itemStep)), totalRows(rows), packageFormat(format) {}
+  Run(OperationLog& log, std::shared_ptr<ItemStep> itemStep, std::vector<ItemListRow> listRows,
+      PackageFormat format, std::filesystem::path save)
+      : scope(log),
+        step(std::move(itemStep)),
+        rows(std::move(listRows)),
+        totalRows(static_cast<int>(rows.size())),
+        packageFormat(format),
+        savePath(std::move(save)) {}
 
   RunScope scope;
   std::shared_ptr<ItemStep> step;
+  const std::vector<ItemListRow> rows;
   const int totalRows;
   const PackageFormat packageFormat;
+  const std::filesystem::path savePath;
   std::atomic<int> rowsTaken{0};
   std::atomic<int> workersFinished{0};
   std::atomic<int> rowsDone{0};
@@ -110,8 +118,8 @@ CopyRun::~CopyRun() {
 StartResult CopyRun::start(std::shared_ptr<ItemStep> step) {
   std::lock_guard lock(m_mutex);
   if (m_run && !m_run->hasEnded()) return StartResult::alreadyRunning;
-  const std::size_t rows = m_list.size();
-  if (rows == 0) return StartResult::emptyList;
+  std::vector<ItemListRow> rows = m_list.rows();
+  if (rows.empty()) return StartResult::emptyList;
   const std::filesystem::path savePath = m_options.savePath();
   if (savePath.empty()) {
     m_frontEnd.showMessage(texts().hint, texts().checkSavePath);
@@ -120,8 +128,8 @@ StartResult CopyRun::start(std::shared_ptr<ItemStep> step) {
   reapEndedThreads();
   removeLeftOverFiles(savePath);
 
-  auto run = std::make_shared<Run>(m_log, std::move(step), static_cast<int>(rows),
-                                   m_options.packageFormat());
+  auto run = std::make_shared<Run>(m_log, std::move(step), std::move(rows),
+                                   m_options.packageFormat(), savePath);
   run->completion.totalRows = run->totalRows;
   run->completion.packagePath = savePath;
   std::error_code ignored;
@@ -231,10 +239,10 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
     task.row = currentRow;
     task.totalRows = run->totalRows;
     task.packageFormat = run->packageFormat;
-    if (auto row = m_list.row(static_cast<std::size_t>(currentRow - 1))) {
-      task.itemId = row->id;
-      task.itemName = row->name;
-    }
+    const ItemListRow& row = run->rows[static_cast<std::size_t>(currentRow - 1)];
+    task.itemId = row.id;
+    task.itemName = row.name;
+    task.packageFolder = packageFolder(run->savePath);
     const std::string rowText = number(currentRow) + totalText;
     scope.log(t.worker + workerText + t.startRow + rowText + t.itemName + task.itemName);
 
@@ -274,7 +282,7 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
   totals.totalRows = run.totalRows;
   totals.successCount = success;
   totals.failureCount = run.totalRows - success;
-  totals.packagePath = m_options.savePath();
+  totals.packagePath = run.savePath;
 
   // The package is written as a pending file first. Putting it in place,
   // the lines that say so and the completion window pass the run's gate as

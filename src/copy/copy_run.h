@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,9 @@ struct ItemTask {
   PackageFormat packageFormat = PackageFormat::assistant5;
   std::string itemId;    // list column 3
   std::string itemName;  // list column 0
+  // Where the item's pictures go, taken from the save path when the run
+  // starts, so a path changed during a run never splits its pictures.
+  std::filesystem::path packageFolder;
 };
 
 // What became of one row: its package row in marker form, ending in
@@ -61,7 +65,8 @@ class ItemStep {
 
 enum class StartResult { started, emptyList, noSavePath, alreadyRunning };
 
-// The copy run: five workers take the list's rows one at a time, hand them
+// The copy run: five workers take the rows the list held when the run
+// started (rows deleted or added meanwhile change nothing) one at a time, hand them
 // to the item step and collect the rows it returns; the last worker to
 // finish writes the package file and asks for the completion window.
 //

@@ -109,7 +109,7 @@ ItemOutcome ItemPipeline::Worker::processItem(const ItemTask& task) {
   m_scope.log(m_workerText + t.descRead + rowText + t.descItem);
   if (!m_record.title.empty()) outcome.title = m_record.title;
 
-  const std::filesystem::path folder = packageFolder(options.savePath());
+  const std::filesystem::path& folder = task.packageFolder;
   const PictureItem item{m_record.title, m_record.num_id};
   const PictureStep step{task.workerNumber, task.row, task.totalRows};
   const bool picturesStored =

@@ -336,6 +336,57 @@ INSTANTIATE_TEST_SUITE_P(
                                        "\"N:0:0:|;N:1:0:20:30|;\""}),
     testing_support::CaseName());
 
+// What the list or the save path does while the first item is read.
+struct ChangeCase {
+  std::string label;
+  bool deleteRows;
+  bool moveSavePath;
+};
+
+class CopyRunChangeTest : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(CopyRunChangeTest, RunKeepsTheRowsAndSavePathItStartedWith) {
+  const ChangeCase& c = GetParam();
+  Fixture f("run-change", 8);
+  const std::filesystem::path startPath = f.values.savePath;
+  std::mutex seenMutex;
+  std::set<std::string> seenIds;
+  std::set<std::filesystem::path> folders;
+  std::atomic<bool> changed{false};
+  auto step = std::make_shared<ScriptedStep>([&](const ItemTask& task, RunScope&) {
+    if (!changed.exchange(true)) {
+      if (c.deleteRows) {
+        while (f.list.size() > 1) f.list.removeAt(f.list.size() - 1);
+      }
+      if (c.moveSavePath) {
+        CopyOptionValues moved = f.values;
+        moved.savePath = f.temp.path() / "elsewhere" / "shop2.csv";
+        f.options.set(moved);
+      }
+    }
+    std::lock_guard lock(seenMutex);
+    seenIds.insert(task.itemId);
+    folders.insert(task.packageFolder);
+    return std::optional<std::string>(rowFor(task));
+  });
+  CopyRun run(f.list, f.log, f.options, f.frontEnd);
+  ASSERT_EQ(run.start(step), StartResult::started);
+  ASSERT_TRUE(run.waitUntilIdle(10s));
+  std::set<std::string> expectedIds;
+  for (int i = 1; i <= 8; ++i) expectedIds.insert(std::to_string(1000 + i));
+  EXPECT_EQ(seenIds, expectedIds);
+  EXPECT_EQ(folders, std::set<std::filesystem::path>{f.temp.path() / "shop1"});
+  EXPECT_EQ(run.lastTotals().successCount, 8);
+  EXPECT_EQ(run.lastTotals().packagePath, startPath);
+  EXPECT_EQ(packageRows(readFile(startPath), PackageFormat::assistant5).size(), 8u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CopyRunChangeTest,
+                         ::testing::Values(ChangeCase{"rows_deleted", true, false},
+                                           ChangeCase{"save_path_moved", false, true},
+                                           ChangeCase{"both", true, true}),
+                         testing_support::CaseName());
+
 TEST(CopyRunStartTest, EmptyListDoesNothing) {
   Fixture f("empty-list");
   CopyRun run(f.list, f.log, f.options, f.frontEnd);

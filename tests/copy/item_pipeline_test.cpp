@@ -80,6 +80,7 @@ TEST_P(ItemPipelineRotationTest, QueriesRotateThroughSetsAndLog) {
     task.row = static_cast<int>(i + 1);
     task.totalRows = static_cast<int>(c.items.size());
     task.itemId = c.items[i];
+    task.packageFolder = temp.path() / "p";
     const std::optional<std::string> row = worker->processItem(task).row;
     rows.push_back(row.has_value());
     if (row) {
@@ -166,6 +167,7 @@ TEST(ItemPipelineLogTest, ItemLinesInOrderWithTheirSpacing) {
   task.row = 4;
   task.totalRows = 9;
   task.itemId = "7";
+  task.packageFolder = temp.path() / "p";
   ASSERT_TRUE(worker->processItem(task).row.has_value());
   EXPECT_EQ(logBodies(log, clock.now()), (std::vector<std::string>{
                                              "线程：3  开始获取 第：4/9 个宝贝   基本信息！",
