@@ -101,6 +101,10 @@ void printSummary(const CompletionTotals& totals, const std::vector<FailedItem>&
   } else {
     console.error("package not written: " + package + " (" + gbkToUtf8(totals.writeError) + ")");
   }
+  if (!totals.failedListPath.empty()) {
+    console.result("failed items, to run again: " + gbkToUtf8(gbkFromPath(totals.failedListPath)));
+    console.result("what failed and why:        " + gbkToUtf8(gbkFromPath(totals.failedLogPath)));
+  }
 }
 
 }  // namespace

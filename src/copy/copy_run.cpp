@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "copy/failure_report.h"
 #include "copy/package_file.h"
 #include "copy/package_paths.h"
 #include "shared/background_priority.h"
@@ -79,6 +80,7 @@ struct CopyRun::Run {
   std::atomic<int> successCount{0};
   std::atomic<int> failureCount{0};
   PackageBody body;
+  FailureReport failures;
   std::mutex bodyMutex;  // a row and its count are added in one step
 
   mutable std::mutex endMutex;
@@ -247,12 +249,17 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
     scope.log(t.worker + workerText + t.startRow + rowText + t.itemName + task.itemName);
 
     const ItemOutcome outcome = worker->processItem(task);
-    if (outcome.row) {
-      scope.ifLive([&] {
-        std::lock_guard lock(run->bodyMutex);
-        if (run->body.append(*outcome.row) && outcome.succeeded()) run->successCount.fetch_add(1);
-      });
-    }
+    scope.ifLive([&] {
+      if (!outcome.row) return run->failures.add(row, outcome);
+      std::lock_guard lock(run->bodyMutex);
+      if (!run->body.append(*outcome.row)) {
+        ItemOutcome notStored = outcome;
+        notStored.failures.push_back(run->body.error() ? run->body.error()->reason : "");
+        return run->failures.add(row, notStored);
+      }
+      if (outcome.succeeded()) run->successCount.fetch_add(1);
+      run->failures.add(row, outcome);
+    });
     scope.log(" " + t.worker + workerText + t.row + rowText + t.itemDone);
     run->rowsDone.fetch_add(1);
     // Counts are read inside the gate, which lets one effect through at a
@@ -301,7 +308,19 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
     error = writePackage(run.body, run.packageFormat, *package);
   }
 
+  std::optional<PendingFailureReport> report;
+  if (!run.failures.empty() && !totals.packagePath.empty())
+    report.emplace(run.failures, totals.packagePath);
+
   scope.ifLive([&] {
+    if (report) {
+      if (report->commit()) {
+        totals.failedListPath = report->paths().list;
+        totals.failedLogPath = report->paths().log;
+      } else {
+        m_log.append(t.writeFailed + report->error());
+      }
+    }
     if (!error && !package->commit()) {
       error = FileError{totals.packagePath, utf8ToGbk(package->error())};
     }

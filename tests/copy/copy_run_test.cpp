@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "copy/failure_report.h"
 #include "copy/item_pipeline.h"
 #include "copy/package_layout.h"
 #include "copy_test_support.h"
@@ -224,6 +225,36 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
   const auto completions = f.frontEnd.read(&RecordingFrontEnd::completions);
   ASSERT_EQ(completions.size(), 1u);
   EXPECT_EQ(completions[0].successCount, success);
+
+  // The failure report: exactly the failed rows, again as a list file, and
+  // one line naming each.
+  const FailureReportPaths report = failureReportPaths(f.values.savePath);
+  EXPECT_EQ(std::filesystem::exists(report.list), !c.failingRows.empty());
+  EXPECT_EQ(std::filesystem::exists(report.log), !c.failingRows.empty());
+  if (!c.failingRows.empty()) {
+    EXPECT_EQ(completions[0].failedListPath, report.list);
+    EXPECT_EQ(completions[0].failedLogPath, report.log);
+    std::multiset<std::string> expectedList;
+    std::multiset<std::string> expectedLog;
+    for (const int row : c.failingRows) {
+      const std::string id = std::to_string(1000 + row);
+      const std::string name = "item" + std::to_string(row);
+      expectedList.insert(name + "||" + id + "||||");
+      expectedLog.insert(id + "\t" + name + "\t" + "未读到宝贝");
+    }
+    const auto textLines = [](const std::string& text) {
+      std::multiset<std::string> found;
+      for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+           start = end + 2) {
+        found.insert(gbkToUtf8(text.substr(start, end - start)));
+      }
+      return found;
+    };
+    EXPECT_EQ(textLines(readFile(report.list)), expectedList);
+    EXPECT_EQ(textLines(readFile(report.log)), expectedLog);
+  } else {
+    EXPECT_TRUE(completions[0].failedListPath.empty());
+  }
   const auto buttons = f.frontEnd.read(&RecordingFrontEnd::buttons);
   ASSERT_EQ(buttons.size(), 2u);
   EXPECT_EQ(buttons.front(), (RunButtons{false, true, true}));
