@@ -87,9 +87,9 @@ PipelineNetwork ItemFailures::watch(PipelineNetwork network) {
     return result;
   };
   network.download = [download](std::string_view address, std::stop_token stop) {
-    std::string bytes = download(address, stop);
-    if (bytes.empty()) t_trace.failedPictures.emplace_back(address);
-    return bytes;
+    NetResult result = download(address, stop);
+    if (result.body.empty()) t_trace.failedPictures.emplace_back(address);
+    return result;
   };
   return network;
 }

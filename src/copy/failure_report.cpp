@@ -8,7 +8,8 @@ namespace tessaly {
 
 FailureReportPaths failureReportPaths(const std::filesystem::path& packagePath) {
   const std::filesystem::path stem = packagePath.parent_path() / packagePath.stem();
-  return {std::filesystem::path(stem) += "-failed.txt", std::filesystem::path(stem) += "-failed.log"};
+  return {std::filesystem::path(stem) += "-failed.txt",
+          std::filesystem::path(stem) += "-failed.log"};
 }
 
 void FailureReport::add(const ItemListRow& row, const ItemOutcome& outcome) {

@@ -136,7 +136,8 @@ std::string_view recognisedExtension(std::string_view signature) {
 }  // namespace
 
 PictureDownload networkPictureDownload() {
-  return [](std::string_view address, std::stop_token stop) { return download(address, stop); };
+  return
+      [](std::string_view address, std::stop_token stop) { return downloadResult(address, stop); };
 }
 
 std::string detectPictureType(std::string_view bytes) {
@@ -201,8 +202,8 @@ std::string ItemImages::pictureName(const PictureItem& item) {
   }
 }
 
-std::string ItemImages::fetchPicture(const std::string& address) {
-  if (!m_scope.waitWhilePaused()) return {};
+NetResult ItemImages::fetchPicture(const std::string& address) {
+  if (!m_scope.waitWhilePaused()) return netFailure(NetFailure::stopped, "stopped");
   return m_download(address, m_scope.stopToken());
 }
 
@@ -308,7 +309,7 @@ bool ItemImages::descriptionPass(std::string_view pattern, std::string& desc,
         continue;
       }
       m_scope.log(d1);
-      const std::string typeBytes = fetchPicture(plainRemote);
+      const std::string typeBytes = fetchPicture(plainRemote).body;
       const std::string name = md5Hex(a, true) + "." + pictureFileExtension(typeBytes);
       // The same address again: the bytes of the type check are the picture.
       if (writePicture(folder / pathFromGbk(name), typeBytes, plainRemote)) {
@@ -318,19 +319,19 @@ bool ItemImages::descriptionPass(std::string_view pattern, std::string& desc,
     }
 
     m_scope.log(d1);
-    const std::string typeBytes = fetchPicture(plainRemote);
+    const std::string typeBytes = fetchPicture(plainRemote).body;
     const std::string name = md5Hex(a, true) + "." + pictureFileExtension(typeBytes);
     const std::filesystem::path file = folder / pathFromGbk(name);
     // Without Chinese characters the content address is the one the type
     // check just fetched, so its bytes are taken instead of a second request.
     const std::string content = contentAddress(a);
-    std::string bytes = content == plainRemote ? typeBytes : fetchPicture(content);
+    std::string bytes = content == plainRemote ? typeBytes : fetchPicture(content).body;
     if (bytes.empty() && failureMode == PictureFailureMode::remove) {
       desc = replaceIgnoringCase(desc, remote, "");
       m_scope.log(workerText + t.rowAt + rowText + t.emptyRemoved + ofN);
     } else if (bytes.empty() && failureMode == PictureFailureMode::retryThenRemove) {
       m_scope.log(workerText + t.rowAt + rowText + t.emptyRetry + ofN);
-      bytes = fetchPicture(content);
+      bytes = fetchPicture(content).body;
       if (bytes.empty()) {
         desc = replaceIgnoringCase(desc, remote, "");
         m_scope.log(workerText + t.rowAt + rowText + t.emptyAgain + ofN);
@@ -377,12 +378,14 @@ bool ItemImages::listPictures(bool mainList, std::string& picture, const Picture
     const std::string entryPath = listPath + "/@" + number(i);
     const std::string address = answer.text(entryPath + "/url");
     const std::filesystem::path file = packageFolder / pathFromGbk(name + ".tbi");
-    const std::string bytes = fetchPicture(address);
+    const NetResult fetched = fetchPicture(address);
+    const std::string& bytes = fetched.body;
     if (m_scope.stopped()) return false;
     if (bytes.empty()) {
       // Written and listed all the same, but never silently.
-      m_scope.log(t.emptyPicture + address);
-      m_failures.push_back({address, gbkFromPath(file), t.emptyReason});
+      const std::string reason = fetched.ok() ? t.emptyReason : utf8ToGbk(fetched.message);
+      m_scope.log(t.emptyPicture + address + " " + reason);
+      m_failures.push_back({address, gbkFromPath(file), reason});
     }
     if (!writePicture(file, bytes, address)) continue;
     if (mainList) {

@@ -10,6 +10,7 @@
 
 #include "copy/copy_options.h"
 #include "copy/run_scope.h"
+#include "net/net_result.h"
 #include "text/clock.h"
 #include "text/regex_matcher.h"
 
@@ -17,8 +18,8 @@ namespace tessaly {
 
 class XmlDocument;
 
-// A plain blocking GET returning the body bytes, empty on any failure.
-using PictureDownload = std::function<std::string(std::string_view address, std::stop_token)>;
+// A plain blocking GET: the body bytes, or why none came.
+using PictureDownload = std::function<NetResult(std::string_view address, std::stop_token)>;
 
 // The picture download of the network layer.
 PictureDownload networkPictureDownload();
@@ -123,7 +124,7 @@ class ItemImages {
   bool listPictures(bool mainList, std::string& picture, const PictureItem& item,
                     const XmlDocument& answer, PackageFormat format,
                     const std::filesystem::path& packageFolder, const PictureStep& step);
-  std::string fetchPicture(const std::string& address);
+  NetResult fetchPicture(const std::string& address);
   std::string contentAddress(std::string_view address);
   // Writes a picture file; false after a failure, which is logged and kept.
   bool writePicture(const std::filesystem::path& path, std::string_view bytes,

@@ -334,7 +334,7 @@ TEST_P(CopyRunFormatTest, FormatSavedDuringRunChangesNothingInItsPackage) {
     });
     return NetResult{sellerPaysItem(address)};
   };
-  network.download = [](std::string_view, std::stop_token) { return std::string("picture"); };
+  network.download = [](std::string_view, std::stop_token) { return NetResult{"picture"}; };
   auto pipeline = std::make_shared<ItemPipeline>(
       CredentialList(std::vector<CredentialSet>{{"key", "secret"}}),
       PipelineHosts{"gw.localhost", "detail.localhost"}, f.options, f.clock, network);

@@ -386,6 +386,7 @@ struct UnwritableCase {
   bool folderBlocked;
   bool expectEntry;            // the picture text names the file
   std::string expectedReason;  // UTF-8 start of the recorded reason
+  bool answered = true;        // false: the address gets no answer at all
 };
 
 class UnwritablePictureTest : public ::testing::TestWithParam<UnwritableCase> {};
@@ -406,7 +407,7 @@ TEST_P(UnwritablePictureTest, FailureIsLoggedKeptAndNeverNamedInThePictureText) 
   FakeDownloads downloads;
   const std::string address =
       c.mainList ? "http://img.localhost/m1.jpg" : "http://img.localhost/p1.jpg";
-  downloads.set(address, {c.answer});
+  if (c.answered) downloads.set(address, {c.answer});
   ItemImages images(scope, clock, std::ref(downloads));
   XmlDocument answer;
   ASSERT_TRUE(answer.loadBytes(
@@ -447,7 +448,9 @@ INSTANTIATE_TEST_SUITE_P(
         UnwritableCase{"main_folder_cannot_be_made", true, kJpg, true, false, ""},
         UnwritableCase{"property_folder_cannot_be_made", false, kJpg, true, false, ""},
         UnwritableCase{"empty_main_picture_is_reported", true, "", false, true, "字节集为0"},
-        UnwritableCase{"empty_property_picture_is_reported", false, "", false, true, "字节集为0"}),
+        UnwritableCase{"empty_property_picture_is_reported", false, "", false, true, "字节集为0"},
+        UnwritableCase{"unanswered_picture_reports_the_transfer", true, "", false, true,
+                       "connection refused", false}),
     testing_support::CaseName());
 
 TEST(DescriptionPicturesFolderTest, UnmakeableFolderKeepsRemoteAddressesAndReportsEach) {
@@ -509,7 +512,7 @@ TEST(PictureNamesTest, SameItemTwiceInOneMillisecondGetsDistinctNames) {
   ManualClock clock({2020, 1, 2, 3, 4, 5, 6});
   OperationLog log(clock);
   RunScope scope(log);
-  const auto nothing = [](std::string_view, std::stop_token) { return std::string(); };
+  const auto nothing = [](std::string_view, std::stop_token) { return NetResult{}; };
   ItemImages first(scope, clock, nothing);
   ItemImages second(scope, clock, nothing);
   std::set<std::string> names;

@@ -68,7 +68,7 @@ TEST_P(ItemPipelineRotationTest, QueriesRotateThroughSetsAndLog) {
                 ? kRefusal
                 : itemAnswer(idOf(address))};
   };
-  network.download = [](std::string_view, std::stop_token) { return std::string(); };
+  network.download = [](std::string_view, std::stop_token) { return NetResult{}; };
   ItemPipeline pipeline(CredentialList(sets), {"gw.localhost", "detail.localhost"}, options, clock,
                         network);
   auto worker = pipeline.beginWorker(1, scope);
@@ -158,7 +158,7 @@ TEST(ItemPipelineLogTest, ItemLinesInOrderWithTheirSpacing) {
   network.fetch = [](const std::string& address, std::stop_token) {
     return NetResult{itemAnswer(idOf(address))};
   };
-  network.download = [](std::string_view, std::stop_token) { return std::string(); };
+  network.download = [](std::string_view, std::stop_token) { return NetResult{}; };
   ItemPipeline pipeline(CredentialList(std::vector<CredentialSet>{{"A", "a"}}),
                         {"gw.localhost", "detail.localhost"}, options, clock, network);
   auto worker = pipeline.beginWorker(3, scope);
@@ -190,7 +190,7 @@ class CountedQueryTest {
       ++m_fetches;
       return NetResult{itemAnswer(idOf(address))};
     };
-    network.download = [](std::string_view, std::stop_token) { return std::string(); };
+    network.download = [](std::string_view, std::stop_token) { return NetResult{}; };
     return network;
   }
 

@@ -73,6 +73,22 @@ std::vector<std::string> csvFields(const std::string& line) {
 }
 
 // The lines of a package after its header.
+// Items whose main and sale-property pictures all arrive whole: an item
+// with an empty or missing one is read but counts as a failure.
+int withWholePictures(const std::vector<const CatalogueItem*>& items, std::size_t count) {
+  const auto broken = [](const std::string& address) {
+    return address.find("/missing_") != std::string::npos ||
+           address.find("/empty_") != std::string::npos;
+  };
+  int whole = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    bool ok = std::none_of(items[i]->itemImages.begin(), items[i]->itemImages.end(), broken);
+    for (const CataloguePropImage& image : items[i]->propImages) ok = ok && !broken(image.url);
+    whole += ok ? 1 : 0;
+  }
+  return whole;
+}
+
 std::vector<std::string> packageLines(const std::string& file, PackageFormat format) {
   const std::string header = packageLayout(format).header;
   EXPECT_TRUE(file.starts_with(header));
@@ -357,7 +373,7 @@ TEST_F(CopySandboxTest, RefusedSetIsFollowedByTheNextOneForEveryItem) {
   CopyRun run(m_list, m_log, m_options, m_frontEnd);
   ASSERT_EQ(run.start(pipeline(credentials)), StartResult::started);
   ASSERT_TRUE(run.waitUntilIdle(60s));
-  EXPECT_EQ(run.lastTotals().successCount, 6);
+  EXPECT_EQ(run.lastTotals().successCount, withWholePictures(items, 6));
   EXPECT_EQ(logged("  通过当前App参数调用'淘宝官方接口'失败！正在尝试下一组App"), 6u);
   EXPECT_EQ(logged("淘宝接口忙"), 0u);
   EXPECT_EQ(gatewayRequests(), 12u);
@@ -394,9 +410,12 @@ TEST_F(CopySandboxTest, StopMidRunWritesNothingAfterwardsAndNextRunIsComplete) {
   s_server->setLatencyMs(0);
   ASSERT_EQ(run.start(pipeline()), StartResult::started);
   ASSERT_TRUE(run.waitUntilIdle(60s));
-  EXPECT_EQ(run.lastTotals().successCount, 20);
+  const int whole = withWholePictures(items, 20);
+  EXPECT_EQ(run.lastTotals().successCount, whole);
   EXPECT_EQ(packageLines(readFile(m_values.savePath), PackageFormat::assistant5).size(), 20u);
-  EXPECT_EQ(logged(" 个宝贝 下载完成！成功： 20 失败：0 正在写文件..."), 1u);
+  EXPECT_EQ(logged(" 个宝贝 下载完成！成功： " + std::to_string(whole) + " 失败：" +
+                   std::to_string(20 - whole) + " 正在写文件..."),
+            1u);
 }
 
 TEST_F(CopySandboxTest, PauseHoldsRequestsAndContinueFinishes) {
@@ -414,7 +433,7 @@ TEST_F(CopySandboxTest, PauseHoldsRequestsAndContinueFinishes) {
   EXPECT_TRUE(run.running());
   run.togglePause();
   ASSERT_TRUE(run.waitUntilIdle(60s));
-  EXPECT_EQ(run.lastTotals().successCount, 15);
+  EXPECT_EQ(run.lastTotals().successCount, withWholePictures(items, 15));
 }
 
 // ---- description pictures that cannot be fetched, per failure mode ----------
