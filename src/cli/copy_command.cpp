@@ -158,11 +158,13 @@ int runCopyJob(const CopyJob& job, CliConsole& console) {
   const std::optional<CompletionTotals> totals = terminal.completion();
   if (!totals) return kCopyNoPackage;
   printSummary(*totals, failures.failures(), console);
-  if (!totals->packageWritten) return kCopyNoPackage;
-  if (totals->failureCount == 0) return kCopySucceeded;
-  if (totals->successCount == 0 && reportUnreachable("copy", hosts.gateway, console)) {
+  // An unreachable gateway explains a run with nothing read best.
+  if (totals->successCount == 0 && totals->failureCount > 0 &&
+      reportUnreachable("copy", hosts.gateway, console)) {
     return kCopyUnreachable;
   }
+  if (!totals->packageWritten) return kCopyNoPackage;
+  if (totals->failureCount == 0) return kCopySucceeded;
   return kCopySomeFailed;
 }
 
