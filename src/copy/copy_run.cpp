@@ -66,7 +66,8 @@ struct CopyRun::Run {
         rows(std::move(listRows)),
         totalRows(static_cast<int>(rows.size())),
         packageFormat(format),
-        savePath(std::move(save)) {}
+        savePath(std::move(save)),
+        body(savePath) {}
 
   RunScope scope;
   std::shared_ptr<ItemStep> step;
