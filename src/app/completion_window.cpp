@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "app/qt_text.h"
 
@@ -33,7 +34,18 @@ CompletionWindow::CompletionWindow(const CompletionTotals& totals, QWidget* pare
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(where);
   }
-  resize(totals.packagePath.empty() ? QSize(212, 148) : QSize(320, 180));
+  // The failure report: which items failed and why, and the list to run again.
+  for (const std::filesystem::path& report : {totals.failedListPath, totals.failedLogPath}) {
+    if (report.empty()) continue;
+    auto* label = new QLabel(QString::fromStdU16String(report.u16string()), this);
+    label->setObjectName(QStringLiteral("failureReport"));
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(label);
+  }
+  resize(totals.packagePath.empty()     ? QSize(212, 148)
+         : totals.failedLogPath.empty() ? QSize(320, 180)
+                                        : QSize(320, 240));
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
     move(area.width() - width() - 10, area.height() - height() - 30);

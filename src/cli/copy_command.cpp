@@ -102,6 +102,10 @@ void printSummary(const CompletionTotals& totals, const std::vector<FailedItem>&
   } else {
     console.error("package not written: " + package + " (" + gbkToUtf8(totals.writeError) + ")");
   }
+  if (!totals.failedListPath.empty()) {
+    console.result("failed items, to run again: " + gbkToUtf8(gbkFromPath(totals.failedListPath)));
+    console.result("what failed and why:        " + gbkToUtf8(gbkFromPath(totals.failedLogPath)));
+  }
 }
 
 }  // namespace
@@ -162,11 +166,13 @@ int runCopyJob(const CopyJob& job, CliConsole& console) {
   const std::optional<CompletionTotals> totals = terminal.completion();
   if (!totals) return kCopyNoPackage;
   printSummary(*totals, failures.failures(), console);
-  if (!totals->packageWritten) return kCopyNoPackage;
-  if (totals->failureCount == 0) return kCopySucceeded;
-  if (totals->successCount == 0 && reportUnreachable("copy", hosts.gateway, console)) {
+  // An unreachable gateway explains a run with nothing read best.
+  if (totals->successCount == 0 && totals->failureCount > 0 &&
+      reportUnreachable("copy", hosts.gateway, console)) {
     return kCopyUnreachable;
   }
+  if (!totals->packageWritten) return kCopyNoPackage;
+  if (totals->failureCount == 0) return kCopySucceeded;
   return kCopySomeFailed;
 }
 

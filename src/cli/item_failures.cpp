@@ -60,11 +60,11 @@ class ItemFailures::WatchedStep : public ItemStep {
     Worker(std::unique_ptr<ItemWorker> inner, ItemFailures& failures)
         : m_inner(std::move(inner)), m_failures(failures) {}
 
-    std::optional<std::string> processItem(const ItemTask& task) override {
+    ItemOutcome processItem(const ItemTask& task) override {
       t_trace = {};
-      std::optional<std::string> row = m_inner->processItem(task);
-      if (!row) m_failures.add({gbkToUtf8(task.itemId), reasonOf(t_trace)});
-      return row;
+      ItemOutcome outcome = m_inner->processItem(task);
+      if (!outcome.row) m_failures.add({gbkToUtf8(task.itemId), reasonOf(t_trace)});
+      return outcome;
     }
 
    private:
@@ -87,9 +87,9 @@ PipelineNetwork ItemFailures::watch(PipelineNetwork network) {
     return result;
   };
   network.download = [download](std::string_view address, std::stop_token stop) {
-    std::string bytes = download(address, stop);
-    if (bytes.empty()) t_trace.failedPictures.emplace_back(address);
-    return bytes;
+    NetResult result = download(address, stop);
+    if (result.body.empty()) t_trace.failedPictures.emplace_back(address);
+    return result;
   };
   return network;
 }

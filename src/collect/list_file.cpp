@@ -9,36 +9,24 @@
 #include "shared/path_text.h"
 #include "shared/pending_file.h"
 #include "text/code_page.h"
-#include "text/trim.h"
 
 namespace tessaly {
 
 namespace {
 
-constexpr std::string_view kSeparator = "||";
-
 std::vector<std::string_view> splitFields(std::string_view line) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
-  for (std::size_t at = line.find(kSeparator); at != std::string_view::npos;
-       at = line.find(kSeparator, start)) {
+  for (std::size_t at = line.find(kListFieldSeparator); at != std::string_view::npos;
+       at = line.find(kListFieldSeparator, start)) {
     parts.push_back(line.substr(start, at - start));
-    start = at + kSeparator.size();
+    start = at + kListFieldSeparator.size();
   }
   parts.push_back(line.substr(start));
   return parts;
 }
 
 }  // namespace
-
-std::string listFileText(const std::vector<ItemListRow>& rows) {
-  std::string text;
-  for (const ItemListRow& row : rows) {
-    text.append(row.name).append(kSeparator).append(row.id).append(kSeparator);
-    text.append(row.price).append(kSeparator).append(row.address).append("\r\n");
-  }
-  return trimText(text);
-}
 
 std::vector<ItemListRow> parseListFile(std::string_view text) {
   std::vector<ItemListRow> rows;

@@ -6,14 +6,11 @@
 #include <vector>
 
 #include "shared/item_list.h"
+#include "shared/list_file_text.h"
 
 namespace tessaly {
 
-// The item list file: GBK, one row a line ended by "\r\n", four fields joined
-// by "||" in the order name, id, price, address. No header, no quoting.
-
-// The whole file text for `rows`, trimmed of spaces at both ends.
-std::string listFileText(const std::vector<ItemListRow>& rows);
+// Reading and writing the item list file (its layout: shared/list_file_text.h).
 
 // The rows of a list file text. Lines end in "\r\n" or "\n"; a line that does
 // not split into exactly four parts at "||" (an empty line, three or five

@@ -14,6 +14,10 @@ struct CompletionTotals {
   std::filesystem::path packagePath;  // where the package was (to be) written
   bool packageWritten = false;
   std::string writeError;  // GBK; why the write failed, empty when it did not
+  // The failure report beside the package (see FailureReport); empty when
+  // the run had no failures or the report could not be written.
+  std::filesystem::path failedListPath;
+  std::filesystem::path failedLogPath;
 
   friend bool operator==(const CompletionTotals&, const CompletionTotals&) = default;
 };

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "copy/failure_report.h"
 #include "copy/package_file.h"
 #include "copy/package_paths.h"
 #include "shared/background_priority.h"
@@ -29,6 +30,7 @@ struct Texts {
   std::string writeFailed = utf8ToGbk(" 文件写失败！");
   std::string writeFailedMessage = utf8ToGbk("数据包文件写入失败：");
   std::string checkSavePath = utf8ToGbk("请检查保存的文件名是否正确！");
+  std::string noItemRead = utf8ToGbk("没有读到任何宝贝，未生成数据包");
   std::string hint = utf8ToGbk("提示");
   std::string pause = utf8ToGbk("暂停");
   std::string resume = utf8ToGbk("继续");
@@ -57,19 +59,29 @@ constexpr RunButtons kRunningButtons{false, true, true};
 }  // namespace
 
 struct CopyRun::Run {
-  Run(OperationLog& log, std::shared_ptr<ItemStep> itemStep, int rows, PackageFormat format)
-      : scope(log), step(std::move(itemStep)), totalRows(rows), packageFormat(format) {}
+  Run(OperationLog& log, std::shared_ptr<ItemStep> itemStep, std::vector<ItemListRow> listRows,
+      PackageFormat format, std::filesystem::path save)
+      : scope(log),
+        step(std::move(itemStep)),
+        rows(std::move(listRows)),
+        totalRows(static_cast<int>(rows.size())),
+        packageFormat(format),
+        savePath(std::move(save)),
+        body(savePath) {}
 
   RunScope scope;
   std::shared_ptr<ItemStep> step;
+  const std::vector<ItemListRow> rows;
   const int totalRows;
   const PackageFormat packageFormat;
+  const std::filesystem::path savePath;
   std::atomic<int> rowsTaken{0};
   std::atomic<int> workersFinished{0};
   std::atomic<int> rowsDone{0};
   std::atomic<int> successCount{0};
   std::atomic<int> failureCount{0};
   PackageBody body;
+  FailureReport failures;
   std::mutex bodyMutex;  // a row and its count are added in one step
 
   mutable std::mutex endMutex;
@@ -109,8 +121,8 @@ CopyRun::~CopyRun() {
 StartResult CopyRun::start(std::shared_ptr<ItemStep> step) {
   std::lock_guard lock(m_mutex);
   if (m_run && !m_run->hasEnded()) return StartResult::alreadyRunning;
-  const std::size_t rows = m_list.size();
-  if (rows == 0) return StartResult::emptyList;
+  std::vector<ItemListRow> rows = m_list.rows();
+  if (rows.empty()) return StartResult::emptyList;
   const std::filesystem::path savePath = m_options.savePath();
   if (savePath.empty()) {
     m_frontEnd.showMessage(texts().hint, texts().checkSavePath);
@@ -119,8 +131,8 @@ StartResult CopyRun::start(std::shared_ptr<ItemStep> step) {
   reapEndedThreads();
   removeLeftOverFiles(savePath);
 
-  auto run = std::make_shared<Run>(m_log, std::move(step), static_cast<int>(rows),
-                                   m_options.packageFormat());
+  auto run = std::make_shared<Run>(m_log, std::move(step), std::move(rows),
+                                   m_options.packageFormat(), savePath);
   run->completion.totalRows = run->totalRows;
   run->completion.packagePath = savePath;
   std::error_code ignored;
@@ -230,20 +242,25 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
     task.row = currentRow;
     task.totalRows = run->totalRows;
     task.packageFormat = run->packageFormat;
-    if (auto row = m_list.row(static_cast<std::size_t>(currentRow - 1))) {
-      task.itemId = row->id;
-      task.itemName = row->name;
-    }
+    const ItemListRow& row = run->rows[static_cast<std::size_t>(currentRow - 1)];
+    task.itemId = row.id;
+    task.itemName = row.name;
+    task.packageFolder = packageFolder(run->savePath);
     const std::string rowText = number(currentRow) + totalText;
     scope.log(t.worker + workerText + t.startRow + rowText + t.itemName + task.itemName);
 
-    const std::optional<std::string> packageRow = worker->processItem(task);
-    if (packageRow) {
-      scope.ifLive([&] {
-        std::lock_guard lock(run->bodyMutex);
-        if (run->body.append(*packageRow)) run->successCount.fetch_add(1);
-      });
-    }
+    const ItemOutcome outcome = worker->processItem(task);
+    scope.ifLive([&] {
+      if (!outcome.row) return run->failures.add(row, outcome);
+      std::lock_guard lock(run->bodyMutex);
+      if (!run->body.append(*outcome.row)) {
+        ItemOutcome notStored = outcome;
+        notStored.failures.push_back(run->body.error() ? run->body.error()->reason : "");
+        return run->failures.add(row, notStored);
+      }
+      if (outcome.succeeded()) run->successCount.fetch_add(1);
+      run->failures.add(row, outcome);
+    });
     scope.log(" " + t.worker + workerText + t.row + rowText + t.itemDone);
     run->rowsDone.fetch_add(1);
     // Counts are read inside the gate, which lets one effect through at a
@@ -273,7 +290,7 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
   totals.totalRows = run.totalRows;
   totals.successCount = success;
   totals.failureCount = run.totalRows - success;
-  totals.packagePath = m_options.savePath();
+  totals.packagePath = run.savePath;
 
   // The package is written as a pending file first. Putting it in place,
   // the lines that say so and the completion window pass the run's gate as
@@ -284,13 +301,27 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
   if (!error && totals.packagePath.empty()) {
     error = FileError{totals.packagePath, t.checkSavePath};
   }
+  // A package of only the header would pass for a result.
+  if (!error && run.body.rowCount() == 0) error = FileError{totals.packagePath, t.noItemRead};
   std::optional<PendingFile> package;
   if (!error) {
     package.emplace(totals.packagePath);
     error = writePackage(run.body, run.packageFormat, *package);
   }
 
+  std::optional<PendingFailureReport> report;
+  if (!run.failures.empty() && !totals.packagePath.empty())
+    report.emplace(run.failures, totals.packagePath);
+
   scope.ifLive([&] {
+    if (report) {
+      if (report->commit()) {
+        totals.failedListPath = report->paths().list;
+        totals.failedLogPath = report->paths().log;
+      } else {
+        m_log.append(t.writeFailed + report->error());
+      }
+    }
     if (!error && !package->commit()) {
       error = FileError{totals.packagePath, utf8ToGbk(package->error())};
     }

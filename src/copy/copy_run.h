@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,22 @@ struct ItemTask {
   PackageFormat packageFormat = PackageFormat::assistant5;
   std::string itemId;    // list column 3
   std::string itemName;  // list column 0
+  // Where the item's pictures go, taken from the save path when the run
+  // starts, so a path changed during a run never splits its pictures.
+  std::filesystem::path packageFolder;
+};
+
+// What became of one row: its package row in marker form, ending in
+// "\r\n", when the item was read; the item's title (GBK) as far as it is
+// known; and what went wrong with it (GBK, one text each: a refusal, a
+// transfer, a picture). An item counts as a success only when it gave a row
+// and nothing went wrong; a row with failures still goes into the package.
+struct ItemOutcome {
+  std::optional<std::string> row{};
+  std::string title{};
+  std::vector<std::string> failures{};
+
+  bool succeeded() const { return row.has_value() && failures.empty(); }
 };
 
 // What one worker thread keeps for the item step; destroying it ends the
@@ -33,9 +50,8 @@ struct ItemTask {
 class ItemWorker {
  public:
   virtual ~ItemWorker() = default;
-  // The package row of the item in marker form, ending in "\r\n", or nothing
-  // when the item was not read. Writes its own log lines through the scope.
-  virtual std::optional<std::string> processItem(const ItemTask& task) = 0;
+  // Writes its own log lines through the scope.
+  virtual ItemOutcome processItem(const ItemTask& task) = 0;
 };
 
 // What a run does with each row: made once per worker, on the worker's own
@@ -49,7 +65,8 @@ class ItemStep {
 
 enum class StartResult { started, emptyList, noSavePath, alreadyRunning };
 
-// The copy run: five workers take the list's rows one at a time, hand them
+// The copy run: five workers take the rows the list held when the run
+// started (rows deleted or added meanwhile change nothing) one at a time, hand them
 // to the item step and collect the rows it returns; the last worker to
 // finish writes the package file and asks for the completion window.
 //

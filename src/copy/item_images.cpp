@@ -37,6 +37,9 @@ struct Texts {
   std::string mainPicture = utf8ToGbk("  张 宝贝主图数据... ");
   std::string propertyItem = utf8ToGbk("  个宝贝   销售属性图片数据！");
   std::string propertyPicture = utf8ToGbk("  张 销售属性图片数据... ");
+  std::string notWritten = utf8ToGbk("  图片写入失败：");
+  std::string emptyPicture = utf8ToGbk("  图片字节集为0：");
+  std::string emptyReason = utf8ToGbk("字节集为0");
 };
 
 const Texts& texts() {
@@ -49,6 +52,23 @@ constexpr std::string_view kBackgroundPattern = "background=\"\"http://(.*?)\"\"
 constexpr std::string_view kChinesePattern = "([\\u4e00-\\u9fa5])";
 
 std::string number(int value) { return std::to_string(value); }
+
+// The longest folder name tried first, in GBK bytes, and the shortest
+// before giving up. File systems commonly take 255 bytes per name; a GBK
+// name grows by half in UTF-8.
+constexpr std::size_t kLongestFolderName = 160;
+constexpr std::size_t kShortestFolderName = 20;
+
+// The first whole GBK characters of `text` that fit in `limit` bytes.
+std::string cutOnWholeCharacters(std::string_view text, std::size_t limit) {
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const std::size_t next = end + gbkCharLength(text, end);
+    if (next > limit) break;
+    end = next;
+  }
+  return std::string(text.substr(0, end));
+}
 
 std::string percentEncodeAll(std::string_view bytes) {
   std::string encoded;
@@ -97,7 +117,8 @@ std::string_view recognisedExtension(std::string_view signature) {
 }  // namespace
 
 PictureDownload networkPictureDownload() {
-  return [](std::string_view address, std::stop_token stop) { return download(address, stop); };
+  return
+      [](std::string_view address, std::stop_token stop) { return downloadResult(address, stop); };
 }
 
 std::string detectPictureType(std::string_view bytes) {
@@ -161,8 +182,8 @@ std::string ItemImages::pictureName(const PictureItem& item) {
   }
 }
 
-std::string ItemImages::fetchPicture(const std::string& address) {
-  if (!m_scope.waitWhilePaused()) return {};
+NetResult ItemImages::fetchPicture(const std::string& address) {
+  if (!m_scope.waitWhilePaused()) return netFailure(NetFailure::stopped, "stopped");
   return m_download(address, m_scope.stopToken());
 }
 
@@ -179,11 +200,42 @@ std::string ItemImages::contentAddress(std::string_view address) {
   return "http://" + plain;
 }
 
-void ItemImages::writePicture(const std::filesystem::path& path, std::string_view bytes) {
-  if (m_scope.stopped()) return;
+std::optional<std::filesystem::path> ItemImages::makeDescPictureFolder(
+    const std::filesystem::path& packageFolder, std::string_view title, std::string& reason) {
+  const std::string whole = descPictureFolder(title);
+  std::string name = whole;
+  const std::string mark = "_" + md5Hex(whole, true);
+  for (std::size_t limit = kLongestFolderName;; limit /= 2) {
+    const std::filesystem::path folder = packageFolder / pathFromGbk(name);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error && std::filesystem::is_directory(folder, error)) return folder;
+    reason = utf8ToGbk(error ? error.message() : "not a folder");
+    // Only a name the file system finds too long is worth shortening.
+    if (error != std::errc::filename_too_long || limit < kShortestFolderName) return std::nullopt;
+    name = cutOnWholeCharacters(whole, limit - mark.size()) + mark;
+  }
+}
+
+std::vector<PictureFailure> ItemImages::takeFailures() { return std::exchange(m_failures, {}); }
+
+void ItemImages::fail(PictureFailure failure) {
+  const std::string_view separator = failure.address.empty() ? "" : " ";
+  m_scope.log(texts().notWritten + failure.path + " " + failure.reason + std::string(separator) +
+              failure.address);
+  m_failures.push_back(std::move(failure));
+}
+
+bool ItemImages::writePicture(const std::filesystem::path& path, std::string_view bytes,
+                              const std::string& address) {
+  if (m_scope.stopped()) return false;
   PendingFile file(path);
-  if (!file.write(bytes)) return;
-  m_scope.ifLive([&] { file.commit(); });
+  bool written = file.write(bytes);
+  m_scope.ifLive([&] { written = written && file.commit(); });
+  if (!written && !m_scope.stopped()) {
+    fail({address, gbkFromPath(path), utf8ToGbk(file.error())});
+  }
+  return written;
 }
 
 bool ItemImages::descriptionPictures(std::string& desc, const PictureItem& item,
@@ -208,11 +260,18 @@ bool ItemImages::descriptionPass(std::string_view pattern, std::string& desc,
   std::vector<std::string> addresses;
   for (int i = 1; i <= count; ++i) addresses.push_back(m_descMatcher.subMatch(i, 1));
 
-  const std::filesystem::path folder = packageFolder / pathFromGbk(descPictureFolder(item.title));
-  m_scope.ifLive([&] {
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-  });
+  if (m_scope.stopped()) return false;
+  std::string folderError;
+  const std::optional<std::filesystem::path> madeFolder =
+      makeDescPictureFolder(packageFolder, item.title, folderError);
+  if (!madeFolder) {
+    // The description keeps its remote addresses.
+    const std::string wanted =
+        gbkFromPath(packageFolder / pathFromGbk(descPictureFolder(item.title)));
+    for (const std::string& a : addresses) fail({"http://" + a, wanted, folderError});
+    return !m_scope.stopped();
+  }
+  const std::filesystem::path& folder = *madeFolder;
 
   const std::string workerText = t.worker + number(step.workerNumber);
   const std::string rowText = number(step.row) + "/" + number(step.total);
@@ -230,36 +289,36 @@ bool ItemImages::descriptionPass(std::string_view pattern, std::string& desc,
         continue;
       }
       m_scope.log(d1);
-      const std::string typeBytes = fetchPicture(plainRemote);
+      const std::string typeBytes = fetchPicture(plainRemote).body;
       const std::string name = md5Hex(a, true) + "." + pictureFileExtension(typeBytes);
-      desc = replaceIgnoringCase(desc, remote, localFileAddress(folder / pathFromGbk(name)));
       // The same address again: the bytes of the type check are the picture.
-      writePicture(folder / pathFromGbk(name), typeBytes);
+      if (writePicture(folder / pathFromGbk(name), typeBytes, plainRemote)) {
+        desc = replaceIgnoringCase(desc, remote, localFileAddress(folder / pathFromGbk(name)));
+      }
       continue;
     }
 
     m_scope.log(d1);
-    const std::string typeBytes = fetchPicture(plainRemote);
+    const std::string typeBytes = fetchPicture(plainRemote).body;
     const std::string name = md5Hex(a, true) + "." + pictureFileExtension(typeBytes);
     const std::filesystem::path file = folder / pathFromGbk(name);
     // Without Chinese characters the content address is the one the type
     // check just fetched, so its bytes are taken instead of a second request.
     const std::string content = contentAddress(a);
-    std::string bytes = content == plainRemote ? typeBytes : fetchPicture(content);
+    std::string bytes = content == plainRemote ? typeBytes : fetchPicture(content).body;
     if (bytes.empty() && failureMode == PictureFailureMode::remove) {
       desc = replaceIgnoringCase(desc, remote, "");
       m_scope.log(workerText + t.rowAt + rowText + t.emptyRemoved + ofN);
     } else if (bytes.empty() && failureMode == PictureFailureMode::retryThenRemove) {
       m_scope.log(workerText + t.rowAt + rowText + t.emptyRetry + ofN);
-      bytes = fetchPicture(content);
+      bytes = fetchPicture(content).body;
       if (bytes.empty()) {
         desc = replaceIgnoringCase(desc, remote, "");
         m_scope.log(workerText + t.rowAt + rowText + t.emptyAgain + ofN);
       }
     }
-    if (!bytes.empty()) {
+    if (!bytes.empty() && writePicture(file, bytes, content)) {
       desc = replaceIgnoringCase(desc, remote, localFileAddress(file));
-      writePicture(file, bytes);
     }
   }
   return !m_scope.stopped();
@@ -297,14 +356,24 @@ bool ItemImages::listPictures(bool mainList, std::string& picture, const Picture
                 (mainList ? t.mainPicture : t.propertyPicture));
     const std::string name = pictureName(item);
     const std::string entryPath = listPath + "/@" + number(i);
+    const std::string address = answer.text(entryPath + "/url");
+    const std::filesystem::path file = packageFolder / pathFromGbk(name + ".tbi");
+    const NetResult fetched = fetchPicture(address);
+    const std::string& bytes = fetched.body;
+    if (m_scope.stopped()) return false;
+    if (bytes.empty()) {
+      // Written and listed all the same, but never silently.
+      const std::string reason = fetched.ok() ? t.emptyReason : utf8ToGbk(fetched.message);
+      m_scope.log(t.emptyPicture + address + " " + reason);
+      m_failures.push_back({address, gbkFromPath(file), reason});
+    }
+    if (!writePicture(file, bytes, address)) continue;
     if (mainList) {
       picture += name + std::string(layout.mainPictureCode) + number(i - 1) + ":|;";
     } else {
       picture += name + std::string(layout.propertyPictureCode) +
                  answer.text(entryPath + "/properties") + "|;";
     }
-    const std::string bytes = fetchPicture(answer.text(entryPath + "/url"));
-    writePicture(packageFolder / pathFromGbk(name + ".tbi"), bytes);
   }
   if (m_scope.stopped()) return false;
   m_scope.log(t.doneRow + rowText + itemText);

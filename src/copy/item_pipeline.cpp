@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "copy/failure_text.h"
 #include "copy/item_record.h"
 #include "copy/package_layout.h"
 #include "net/download.h"
@@ -53,7 +54,7 @@ class ItemPipeline::Worker : public ItemWorker {
                 pipeline.m_network.fetch),
         m_images(scope, pipeline.m_clock, pipeline.m_network.download) {}
 
-  std::optional<std::string> processItem(const ItemTask& task) override;
+  ItemOutcome processItem(const ItemTask& task) override;
 
  private:
   const ItemPipeline& m_pipeline;
@@ -76,19 +77,27 @@ std::unique_ptr<ItemWorker> ItemPipeline::beginWorker(int workerNumber, RunScope
   return std::make_unique<Worker>(*this, workerNumber, scope);
 }
 
-std::optional<std::string> ItemPipeline::Worker::processItem(const ItemTask& task) {
+ItemOutcome ItemPipeline::Worker::processItem(const ItemTask& task) {
   const Texts& t = texts();
   const CopyOptions& options = m_pipeline.m_options;
+  ItemOutcome outcome;
+  outcome.title = task.itemName;
   ItemQueryEvents events;
   events.mayQuery = [&] { return m_scope.waitWhilePaused(); };
   events.afterFurtherQuery = [&] { m_scope.log(m_workerText + t.tryNextSet); };
   events.afterAllRefused = [&] { m_scope.log(m_workerText + t.allSetsFailed); };
   const ItemQueryResult asked = m_query.ask(task.itemId, events, m_scope.stopToken());
-  if (m_scope.stopped()) return std::nullopt;
+  if (m_scope.stopped()) return outcome;
   const std::string rowText = number(task.row) + "/" + number(task.totalRows);
   if (asked.outcome == ItemQueryOutcome::invalidItemId) {
     m_scope.log(m_workerText + t.rowAt + rowText + t.notAnItemId + task.itemId);
-    return std::nullopt;
+    outcome.failures.push_back(queryFailureText(asked));
+    return outcome;
+  }
+  // An item that was not answered still goes through the steps below (and
+  // their log lines); its empty record gives no row.
+  if (asked.outcome != ItemQueryOutcome::answered) {
+    outcome.failures.push_back(queryFailureText(asked));
   }
   const XmlDocument& answer = m_query.answer();
 
@@ -98,22 +107,27 @@ std::optional<std::string> ItemPipeline::Worker::processItem(const ItemTask& tas
   m_scope.log(m_workerText + t.readingDesc + rowText + t.descItem);
   fillDescription(m_record, answer, options);
   m_scope.log(m_workerText + t.descRead + rowText + t.descItem);
+  if (!m_record.title.empty()) outcome.title = m_record.title;
 
-  const std::filesystem::path folder = packageFolder(options.savePath());
+  const std::filesystem::path& folder = task.packageFolder;
   const PictureItem item{m_record.title, m_record.num_id};
   const PictureStep step{task.workerNumber, task.row, task.totalRows};
-  if (options.downloadDescPictures() &&
-      !m_images.descriptionPictures(m_record.desc, item, folder, step, options.taobaoPicturesOnly(),
-                                    options.pictureFailureMode())) {
-    return std::nullopt;
+  const bool picturesStored =
+      (!options.downloadDescPictures() ||
+       m_images.descriptionPictures(m_record.desc, item, folder, step, options.taobaoPicturesOnly(),
+                                    options.pictureFailureMode())) &&
+      m_images.mainPictures(m_record.picture, item, answer, task.packageFormat, folder, step) &&
+      m_images.propertyPictures(m_record.picture, item, answer, task.packageFormat, folder, step);
+  for (const PictureFailure& failure : m_images.takeFailures()) {
+    outcome.failures.push_back(pictureFailureText(failure));
   }
-  if (!m_images.mainPictures(m_record.picture, item, answer, task.packageFormat, folder, step) ||
-      !m_images.propertyPictures(m_record.picture, item, answer, task.packageFormat, folder,
-                                 step)) {
-    return std::nullopt;
+  if (!picturesStored) return outcome;
+  if (m_record.title.empty()) {
+    if (outcome.failures.empty()) outcome.failures.push_back(noTitleText());
+    return outcome;
   }
-  if (m_record.title.empty()) return std::nullopt;
-  return packageLayout(task.packageFormat).row(m_record, m_pipeline.m_hosts.mall);
+  outcome.row = packageLayout(task.packageFormat).row(m_record, m_pipeline.m_hosts.mall);
+  return outcome;
 }
 
 }  // namespace tessaly

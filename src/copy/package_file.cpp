@@ -18,8 +18,25 @@ std::string systemReason(int error) { return utf8ToGbk(std::generic_category().m
 
 }  // namespace
 
-PackageBody::PackageBody() : m_file(std::tmpfile()) {
-  if (!m_file) m_error = FileError{std::filesystem::temp_directory_path(), systemReason(errno)};
+PackageBody::PackageBody(const std::filesystem::path& packagePath)
+    : m_path(pendingTemporaryName(packagePath)) {
+  // "x": created new, never an existing file or a link planted at the name.
+  m_file.reset(std::fopen(m_path.c_str(), "w+bx"));
+  if (!m_file) {
+    m_error = FileError{m_path, systemReason(errno)};
+    return;
+  }
+  std::error_code kept;
+  std::filesystem::remove(m_path, kept);
+  m_nameKept = static_cast<bool>(kept);
+}
+
+PackageBody::~PackageBody() {
+  m_file.reset();
+  if (m_nameKept) {
+    std::error_code ignored;
+    std::filesystem::remove(m_path, ignored);
+  }
 }
 
 bool PackageBody::append(std::string_view markerRow) {
@@ -28,7 +45,7 @@ bool PackageBody::append(std::string_view markerRow) {
   if (!m_file) return false;
   if (std::fseek(m_file.get(), 0, SEEK_END) != 0 ||
       std::fwrite(row.data(), 1, row.size(), m_file.get()) != row.size()) {
-    if (!m_error) m_error = FileError{std::filesystem::temp_directory_path(), systemReason(errno)};
+    if (!m_error) m_error = FileError{m_path, systemReason(errno)};
     return false;
   }
   ++m_rows;

@@ -23,13 +23,19 @@ struct FileError {
   friend bool operator==(const FileError&, const FileError&) = default;
 };
 
-// The collected package rows of one run, kept in an anonymous temporary
-// file so memory stays flat however many rows a run collects. Rows come in
+// The collected package rows of one run, kept in a temporary file beside
+// the package so memory stays flat however many rows a run collects, and a
+// small or full system temporary folder never fails a run. The file is
+// created new under a pending file's temporary name (see
+// pendingTemporaryName) and unlinked at once where the platform allows it;
+// where it does not, the name is removed at the end, and the next run's
+// clean-up takes it if the process was killed. Rows come in
 // marker form and are stored with every marker already turned into a quote.
 // Safe to append from several threads.
 class PackageBody {
  public:
-  PackageBody();
+  explicit PackageBody(const std::filesystem::path& packagePath);
+  ~PackageBody();
   PackageBody(const PackageBody&) = delete;
   PackageBody& operator=(const PackageBody&) = delete;
 
@@ -56,6 +62,8 @@ class PackageBody {
 
   mutable std::mutex m_mutex;
   std::unique_ptr<std::FILE, FileCloser> m_file;
+  std::filesystem::path m_path;  // where the rows are gathered, for messages
+  bool m_nameKept = false;       // the name could not be unlinked while open
   int m_rows = 0;
   std::uint64_t m_bytes = 0;
   std::optional<FileError> m_error;

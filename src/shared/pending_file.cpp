@@ -28,11 +28,15 @@ std::string randomHexDigits() {
   return digits;
 }
 
-std::filesystem::path temporaryName(const std::filesystem::path& target) {
+}  // namespace
+
+std::filesystem::path pendingTemporaryName(const std::filesystem::path& target) {
   std::filesystem::path temporary = target;
   temporary += std::string(kTemporaryMark) + randomHexDigits();
   return temporary;
 }
+
+namespace {
 
 constexpr auto kAnyWrite = std::filesystem::perms::owner_write |
                            std::filesystem::perms::group_write |
@@ -67,7 +71,7 @@ bool PendingFile::targetReplaceable() {
 void PendingFile::createTemporary() {
   std::error_code code;
   for (int attempt = 0; attempt < kNameTries; ++attempt) {
-    const std::filesystem::path name = temporaryName(m_target);
+    const std::filesystem::path name = pendingTemporaryName(m_target);
     code = m_file.create(name);
     if (!code) {
       m_temporary = name;

@@ -53,6 +53,10 @@ class PendingFile {
 bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes,
                     std::string* error = nullptr);
 
+// A fresh temporary name beside `target` of the form isPendingTemporaryName
+// recognises, for files a run keeps only while it works.
+std::filesystem::path pendingTemporaryName(const std::filesystem::path& target);
+
 // Whether a file name has the form of a pending file's temporary name: the
 // target's name, ".tessaly-" and 16 lower-case hex digits.
 bool isPendingTemporaryName(std::string_view fileName);

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "copy/failure_report.h"
 #include "copy/item_pipeline.h"
 #include "copy/package_layout.h"
 #include "copy_test_support.h"
@@ -83,8 +84,8 @@ class ScriptedStep : public ItemStep {
    public:
     Worker(ScriptedStep& step, RunScope& scope) : m_step(step), m_scope(scope) {}
     ~Worker() override { ++m_step.ended; }
-    std::optional<std::string> processItem(const ItemTask& task) override {
-      return m_step.m_process(task, m_scope);
+    ItemOutcome processItem(const ItemTask& task) override {
+      return {m_step.m_process(task, m_scope)};
     }
 
    private:
@@ -164,6 +165,7 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
   f.options.set(f.values);
   std::mutex seenMutex;
   std::multiset<int> seenRows;
+  const int success = c.rows - static_cast<int>(c.failingRows.size());
   auto step = std::make_shared<ScriptedStep>([&](const ItemTask& task, RunScope&) {
     {
       std::lock_guard lock(seenMutex);
@@ -180,12 +182,11 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
     ASSERT_EQ(run.start(step), StartResult::started);
     ASSERT_TRUE(run.waitUntilIdle(10s));
     EXPECT_FALSE(run.running());
-    const int success = c.rows - static_cast<int>(c.failingRows.size());
     const CompletionTotals totals = run.lastTotals();
     EXPECT_EQ(totals.totalRows, c.rows);
     EXPECT_EQ(totals.successCount, success);
     EXPECT_EQ(totals.failureCount, c.rows - success);
-    EXPECT_TRUE(totals.packageWritten);
+    EXPECT_EQ(totals.packageWritten, success > 0);
   }
   EXPECT_EQ(step->begun.load(), CopyRun::kWorkerCount);
   EXPECT_EQ(step->ended.load(), CopyRun::kWorkerCount);
@@ -199,7 +200,11 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
     }
   }
   EXPECT_EQ(seenRows, expectedRows);
-  EXPECT_EQ(packageRows(readFile(f.values.savePath), c.format), expectedFileRows);
+  if (success > 0) {
+    EXPECT_EQ(packageRows(readFile(f.values.savePath), c.format), expectedFileRows);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(f.values.savePath)) << "a package of only the header";
+  }
 
   const std::string total = "/" + std::to_string(c.rows);
   for (int row = 1; row <= c.rows; ++row) {
@@ -207,18 +212,49 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
     EXPECT_EQ(f.count("  开始下载 " + rowText + "个宝贝:item" + std::to_string(row) + ""), 1u);
     EXPECT_EQ(f.countEnding(rowText + "个宝贝 下载完成！"), 1u) << row;
   }
-  const int success = c.rows - static_cast<int>(c.failingRows.size());
   EXPECT_EQ(f.count("个宝贝 下载完成！成功： " + std::to_string(success) + " 失败：" +
                     std::to_string(c.rows - success) + " 正在写文件..."),
             1u);
   const auto lines = f.lines();
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), " 文件写成功！");
+  EXPECT_EQ(lines.back(), success > 0 ? " 文件写成功！"
+                                      : " 文件写失败！" + f.values.savePath.string() +
+                                            " 没有读到任何宝贝，未生成数据包");
   EXPECT_EQ(lines.size(), 2u * static_cast<std::size_t>(c.rows) + 2u);
 
   const auto completions = f.frontEnd.read(&RecordingFrontEnd::completions);
   ASSERT_EQ(completions.size(), 1u);
   EXPECT_EQ(completions[0].successCount, success);
+
+  // The failure report: exactly the failed rows, again as a list file, and
+  // one line naming each.
+  const FailureReportPaths report = failureReportPaths(f.values.savePath);
+  EXPECT_EQ(std::filesystem::exists(report.list), !c.failingRows.empty());
+  EXPECT_EQ(std::filesystem::exists(report.log), !c.failingRows.empty());
+  if (!c.failingRows.empty()) {
+    EXPECT_EQ(completions[0].failedListPath, report.list);
+    EXPECT_EQ(completions[0].failedLogPath, report.log);
+    std::multiset<std::string> expectedList;
+    std::multiset<std::string> expectedLog;
+    for (const int row : c.failingRows) {
+      const std::string id = std::to_string(1000 + row);
+      const std::string name = "item" + std::to_string(row);
+      expectedList.insert(name + "||" + id + "||||");
+      expectedLog.insert(id + "\t" + name + "\t" + "未读到宝贝");
+    }
+    const auto textLines = [](const std::string& text) {
+      std::multiset<std::string> found;
+      for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+           start = end + 2) {
+        found.insert(gbkToUtf8(text.substr(start, end - start)));
+      }
+      return found;
+    };
+    EXPECT_EQ(textLines(readFile(report.list)), expectedList);
+    EXPECT_EQ(textLines(readFile(report.log)), expectedLog);
+  } else {
+    EXPECT_TRUE(completions[0].failedListPath.empty());
+  }
   const auto buttons = f.frontEnd.read(&RecordingFrontEnd::buttons);
   ASSERT_EQ(buttons.size(), 2u);
   EXPECT_EQ(buttons.front(), (RunButtons{false, true, true}));
@@ -234,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"two_rows_three_idle_workers", 2, {}, PackageFormat::assistant5},
                       RunCase{"twelve_rows_mixed", 12, {2, 5, 11}, PackageFormat::assistant5},
                       RunCase{"twelve_rows_format4", 12, {1}, PackageFormat::assistant4},
-                      RunCase{"nothing_read_gives_header_only",
+                      RunCase{"nothing_read_writes_no_package",
                               6,
                               {1, 2, 3, 4, 5, 6},
                               PackageFormat::assistant4}),
@@ -298,7 +334,7 @@ TEST_P(CopyRunFormatTest, FormatSavedDuringRunChangesNothingInItsPackage) {
     });
     return NetResult{sellerPaysItem(address)};
   };
-  network.download = [](std::string_view, std::stop_token) { return std::string("picture"); };
+  network.download = [](std::string_view, std::stop_token) { return NetResult{"picture"}; };
   auto pipeline = std::make_shared<ItemPipeline>(
       CredentialList(std::vector<CredentialSet>{{"key", "secret"}}),
       PipelineHosts{"gw.localhost", "detail.localhost"}, f.options, f.clock, network);
@@ -330,6 +366,57 @@ INSTANTIATE_TEST_SUITE_P(
                                        PackageFormat::assistant5, 46, 35, "2",
                                        "\"N:0:0:|;N:1:0:20:30|;\""}),
     testing_support::CaseName());
+
+// What the list or the save path does while the first item is read.
+struct ChangeCase {
+  std::string label;
+  bool deleteRows;
+  bool moveSavePath;
+};
+
+class CopyRunChangeTest : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(CopyRunChangeTest, RunKeepsTheRowsAndSavePathItStartedWith) {
+  const ChangeCase& c = GetParam();
+  Fixture f("run-change", 8);
+  const std::filesystem::path startPath = f.values.savePath;
+  std::mutex seenMutex;
+  std::set<std::string> seenIds;
+  std::set<std::filesystem::path> folders;
+  std::atomic<bool> changed{false};
+  auto step = std::make_shared<ScriptedStep>([&](const ItemTask& task, RunScope&) {
+    if (!changed.exchange(true)) {
+      if (c.deleteRows) {
+        while (f.list.size() > 1) f.list.removeAt(f.list.size() - 1);
+      }
+      if (c.moveSavePath) {
+        CopyOptionValues moved = f.values;
+        moved.savePath = f.temp.path() / "elsewhere" / "shop2.csv";
+        f.options.set(moved);
+      }
+    }
+    std::lock_guard lock(seenMutex);
+    seenIds.insert(task.itemId);
+    folders.insert(task.packageFolder);
+    return std::optional<std::string>(rowFor(task));
+  });
+  CopyRun run(f.list, f.log, f.options, f.frontEnd);
+  ASSERT_EQ(run.start(step), StartResult::started);
+  ASSERT_TRUE(run.waitUntilIdle(10s));
+  std::set<std::string> expectedIds;
+  for (int i = 1; i <= 8; ++i) expectedIds.insert(std::to_string(1000 + i));
+  EXPECT_EQ(seenIds, expectedIds);
+  EXPECT_EQ(folders, std::set<std::filesystem::path>{f.temp.path() / "shop1"});
+  EXPECT_EQ(run.lastTotals().successCount, 8);
+  EXPECT_EQ(run.lastTotals().packagePath, startPath);
+  EXPECT_EQ(packageRows(readFile(startPath), PackageFormat::assistant5).size(), 8u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CopyRunChangeTest,
+                         ::testing::Values(ChangeCase{"rows_deleted", true, false},
+                                           ChangeCase{"save_path_moved", false, true},
+                                           ChangeCase{"both", true, true}),
+                         testing_support::CaseName());
 
 TEST(CopyRunStartTest, EmptyListDoesNothing) {
   Fixture f("empty-list");

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/net_result.h"
 #include "shared/operation_log.h"
 #include "text/code_page.h"
 #include "text/log_time_text.h"
@@ -65,15 +66,18 @@ class FakeDownloads {
     std::lock_guard lock(m_mutex);
     m_answers[address] = std::move(answers);
   }
-  std::string operator()(std::string_view address, std::stop_token) {
+  // An address with no answer set fails as a refused connection would.
+  NetResult operator()(std::string_view address, std::stop_token) {
     std::lock_guard lock(m_mutex);
     const std::string key(address);
     m_asked.push_back(key);
     auto found = m_answers.find(key);
-    if (found == m_answers.end() || found->second.empty()) return {};
+    if (found == m_answers.end() || found->second.empty()) {
+      return netFailure(NetFailure::refused, "connection refused");
+    }
     const std::size_t call = m_calls[key]++;
     const auto& answers = found->second;
-    return answers[call < answers.size() ? call : answers.size() - 1];
+    return NetResult{answers[call < answers.size() ? call : answers.size() - 1]};
   }
   std::vector<std::string> asked() const {
     std::lock_guard lock(m_mutex);

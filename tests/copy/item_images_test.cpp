@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
 #include <set>
 
 #include "api/md5_hex.h"
@@ -384,11 +386,144 @@ TEST(ListPicturesEmptyTest, EmptyDownloadStillWritesEmptyFileAndKeepsEntry) {
   EXPECT_EQ(std::filesystem::file_size(temp.path() / (name + ".tbi")), 0u);
 }
 
+// ---- pictures that do not end up as files ---------------------------------
+
+// Where a picture cannot be stored: a package folder whose parent is a
+// plain file cannot be made (this holds for every user, root included).
+struct UnwritableCase {
+  std::string label;
+  bool mainList;
+  std::string answer;  // what the one picture address answers
+  bool folderBlocked;
+  bool expectEntry;            // the picture text names the file
+  std::string expectedReason;  // UTF-8 start of the recorded reason
+  bool answered = true;        // false: the address gets no answer at all
+};
+
+class UnwritablePictureTest : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritablePictureTest, FailureIsLoggedKeptAndNeverNamedInThePictureText) {
+  const UnwritableCase& c = GetParam();
+  TempFolder temp("list-unwritable");
+  std::filesystem::path package = temp.path() / "shop1";
+  if (c.folderBlocked) {
+    std::ofstream(temp.path() / "plain") << "x";
+    package = temp.path() / "plain" / "shop1";
+  } else {
+    std::filesystem::create_directories(package);
+  }
+  ManualClock clock;
+  OperationLog log(clock);
+  RunScope scope(log);
+  FakeDownloads downloads;
+  const std::string address =
+      c.mainList ? "http://img.localhost/m1.jpg" : "http://img.localhost/p1.jpg";
+  if (c.answered) downloads.set(address, {c.answer});
+  ItemImages images(scope, clock, std::ref(downloads));
+  XmlDocument answer;
+  ASSERT_TRUE(answer.loadBytes(
+      "<item_get_response><item>"
+      "<item_imgs><item_img><url>http://img.localhost/m1.jpg</url></item_img></item_imgs>"
+      "<prop_imgs><prop_img><url>http://img.localhost/p1.jpg</url>"
+      "<properties>1:2</properties></prop_img></prop_imgs>"
+      "</item></item_get_response>"));
+
+  std::string picture;
+  ASSERT_TRUE(c.mainList ? images.mainPictures(picture, {"t", "1"}, answer,
+                                               PackageFormat::assistant5, package, {1, 1, 1})
+                         : images.propertyPictures(picture, {"t", "1"}, answer,
+                                                   PackageFormat::assistant5, package, {1, 1, 1}));
+
+  const std::vector<PictureFailure> failures = images.takeFailures();
+  ASSERT_FALSE(failures.empty());
+  EXPECT_EQ(failures.front().address, address);
+  EXPECT_TRUE(gbkToUtf8(failures.front().reason).starts_with(c.expectedReason))
+      << gbkToUtf8(failures.front().reason);
+  const std::filesystem::path file = pathFromGbk(failures.front().path);
+  EXPECT_EQ(file.parent_path(), package);
+  EXPECT_EQ(picture.empty(), !c.expectEntry) << picture;
+  if (c.expectEntry) {
+    EXPECT_TRUE(std::filesystem::exists(package / (picture.substr(0, 32) + ".tbi")));
+  }
+  bool logged = false;
+  for (const std::string& line : logBodies(log, clock.now())) {
+    logged = logged || line.find(address) != std::string::npos;
+  }
+  EXPECT_TRUE(logged) << "no log line names " << address;
+  EXPECT_TRUE(images.takeFailures().empty()) << "failures are handed out once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UnwritablePictureTest,
+    ::testing::Values(
+        UnwritableCase{"main_folder_cannot_be_made", true, kJpg, true, false, ""},
+        UnwritableCase{"property_folder_cannot_be_made", false, kJpg, true, false, ""},
+        UnwritableCase{"empty_main_picture_is_reported", true, "", false, true, "字节集为0"},
+        UnwritableCase{"empty_property_picture_is_reported", false, "", false, true, "字节集为0"},
+        UnwritableCase{"unanswered_picture_reports_the_transfer", true, "", false, true,
+                       "connection refused", false}),
+    testing_support::CaseName());
+
+TEST(DescriptionPicturesFolderTest, UnmakeableFolderKeepsRemoteAddressesAndReportsEach) {
+  TempFolder temp("desc-blocked");
+  std::ofstream(temp.path() / "plain") << "x";
+  ManualClock clock;
+  OperationLog log(clock);
+  RunScope scope(log);
+  FakeDownloads downloads;
+  downloads.set("http://img.localhost/a.jpg", {kJpg});
+  downloads.set("http://img.localhost/b.jpg", {kJpg});
+  ItemImages images(scope, clock, std::ref(downloads));
+  const std::string original =
+      "<IMG src=\"\"http://img.localhost/a.jpg\"\"><IMG src=\"\"http://img.localhost/b.jpg\"\">";
+  std::string desc = original;
+  ASSERT_TRUE(images.descriptionPictures(desc, {"t", "1"}, temp.path() / "plain" / "shop1",
+                                         {1, 1, 1}, false, PictureFailureMode::keep));
+  EXPECT_EQ(desc, original);
+  const std::vector<PictureFailure> failures = images.takeFailures();
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_EQ(failures[0].address, "http://img.localhost/a.jpg");
+  EXPECT_EQ(failures[1].address, "http://img.localhost/b.jpg");
+  EXPECT_FALSE(failures[0].reason.empty());
+  EXPECT_EQ(log.lines().size(), 2u);
+}
+
+TEST(DescriptionPicturesFolderTest, OverlongTitleFolderIsShortenedOnWholeCharactersAndKeptApart) {
+  TempFolder temp("desc-long");
+  // 200 Chinese characters: 400 GBK bytes, 600 in a UTF-8 file name.
+  std::string common;
+  for (int i = 0; i < 200; ++i) common += "杯";
+  const std::vector<std::string> titles = {utf8ToGbk(common + "红"), utf8ToGbk(common + "蓝")};
+  std::set<std::filesystem::path> folders;
+  for (const std::string& title : titles) {
+    std::string reason;
+    const std::optional<std::filesystem::path> folder =
+        ItemImages::makeDescPictureFolder(temp.path(), title, reason);
+    ASSERT_TRUE(folder.has_value()) << reason;
+    EXPECT_TRUE(std::filesystem::is_directory(*folder));
+    EXPECT_EQ(folder->parent_path(), temp.path());
+    // Cut on whole characters: the name reads back as valid text.
+    const std::string name = gbkToUtf8(gbkFromPath(folder->filename()));
+    EXPECT_TRUE(name.starts_with("杯杯杯")) << name;
+    EXPECT_EQ(name.find('?'), std::string::npos) << name;
+    folders.insert(*folder);
+  }
+  EXPECT_EQ(folders.size(), titles.size());
+}
+
+TEST(DescriptionPicturesFolderTest, ShortTitleFolderKeepsItsWholeName) {
+  TempFolder temp("desc-short");
+  std::string reason;
+  const auto folder = ItemImages::makeDescPictureFolder(temp.path(), "Red cup", reason);
+  ASSERT_TRUE(folder.has_value()) << reason;
+  EXPECT_EQ(*folder, temp.path() / "Red cup");
+}
+
 TEST(PictureNamesTest, SameItemTwiceInOneMillisecondGetsDistinctNames) {
   ManualClock clock({2020, 1, 2, 3, 4, 5, 6});
   OperationLog log(clock);
   RunScope scope(log);
-  const auto nothing = [](std::string_view, std::stop_token) { return std::string(); };
+  const auto nothing = [](std::string_view, std::stop_token) { return NetResult{}; };
   ItemImages first(scope, clock, nothing);
   ItemImages second(scope, clock, nothing);
   std::set<std::string> names;

@@ -68,7 +68,7 @@ TEST_P(ItemPipelineRotationTest, QueriesRotateThroughSetsAndLog) {
                 ? kRefusal
                 : itemAnswer(idOf(address))};
   };
-  network.download = [](std::string_view, std::stop_token) { return std::string(); };
+  network.download = [](std::string_view, std::stop_token) { return NetResult{}; };
   ItemPipeline pipeline(CredentialList(sets), {"gw.localhost", "detail.localhost"}, options, clock,
                         network);
   auto worker = pipeline.beginWorker(1, scope);
@@ -80,7 +80,8 @@ TEST_P(ItemPipelineRotationTest, QueriesRotateThroughSetsAndLog) {
     task.row = static_cast<int>(i + 1);
     task.totalRows = static_cast<int>(c.items.size());
     task.itemId = c.items[i];
-    const std::optional<std::string> row = worker->processItem(task);
+    task.packageFolder = temp.path() / "p";
+    const std::optional<std::string> row = worker->processItem(task).row;
     rows.push_back(row.has_value());
     if (row) {
       EXPECT_TRUE(row->starts_with("|*|Cup " + c.items[i] + "|*|,")) << *row;
@@ -157,7 +158,7 @@ TEST(ItemPipelineLogTest, ItemLinesInOrderWithTheirSpacing) {
   network.fetch = [](const std::string& address, std::stop_token) {
     return NetResult{itemAnswer(idOf(address))};
   };
-  network.download = [](std::string_view, std::stop_token) { return std::string(); };
+  network.download = [](std::string_view, std::stop_token) { return NetResult{}; };
   ItemPipeline pipeline(CredentialList(std::vector<CredentialSet>{{"A", "a"}}),
                         {"gw.localhost", "detail.localhost"}, options, clock, network);
   auto worker = pipeline.beginWorker(3, scope);
@@ -166,7 +167,8 @@ TEST(ItemPipelineLogTest, ItemLinesInOrderWithTheirSpacing) {
   task.row = 4;
   task.totalRows = 9;
   task.itemId = "7";
-  ASSERT_TRUE(worker->processItem(task).has_value());
+  task.packageFolder = temp.path() / "p";
+  ASSERT_TRUE(worker->processItem(task).row.has_value());
   EXPECT_EQ(logBodies(log, clock.now()), (std::vector<std::string>{
                                              "线程：3  开始获取 第：4/9 个宝贝   基本信息！",
                                              "线程：3  获取成功 第：4/9 个宝贝   基本信息！",
@@ -188,7 +190,7 @@ class CountedQueryTest {
       ++m_fetches;
       return NetResult{itemAnswer(idOf(address))};
     };
-    network.download = [](std::string_view, std::stop_token) { return std::string(); };
+    network.download = [](std::string_view, std::stop_token) { return NetResult{}; };
     return network;
   }
 
@@ -215,7 +217,7 @@ TEST_P(ItemPipelineIdTest, IdThatIsNotDigitsIsRefusedBeforeAnyQuery) {
   task.row = 3;
   task.totalRows = 7;
   task.itemId = GetParam();
-  EXPECT_FALSE(worker->processItem(task).has_value());
+  EXPECT_FALSE(worker->processItem(task).row.has_value());
   EXPECT_EQ(m_fetches, 0);
   EXPECT_EQ(logBodies(m_log, m_clock.now()),
             std::vector<std::string>{"线程：2  第：3/7 个宝贝的ID不是数字，不查询，已跳过：" +
@@ -233,7 +235,7 @@ TEST_F(ItemPipelineStopTest, StoppedRunSendsNothingAndReturnsNoRow) {
   m_scope.stop();
   ItemTask task;
   task.itemId = "1";
-  EXPECT_FALSE(worker->processItem(task).has_value());
+  EXPECT_FALSE(worker->processItem(task).row.has_value());
   EXPECT_EQ(m_fetches, 0);
   EXPECT_TRUE(m_log.lines().empty());
 }

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PackageFileTest, HeaderThenRowsWithQuotes) {
   TempFolder folder("tessaly-package");
-  PackageBody body;
+  PackageBody body(folder.path() / "shop1.csv");
   ASSERT_TRUE(body.append("|*|a|*|,1\r\n"));
   ASSERT_TRUE(body.append("|*|\xB1\xA6|*|,2\r\n"));  // 宝
   EXPECT_EQ(body.rowCount(), 2);
@@ -61,9 +61,26 @@ TEST(PackageFileTest, HeaderThenRowsWithQuotes) {
   EXPECT_EQ(filesIn(folder.path()), std::vector<std::filesystem::path>{"shop1.csv"});
 }
 
+// The rows are gathered beside the package, never in the system's
+// temporary folder, and a failure names the path that failed.
+TEST(PackageBodyTest, GatheredBesidePackageAndFailureNamesThatPath) {
+  TempFolder folder("tessaly-package");
+  PackageBody body(folder.path() / "shop1.csv");
+  ASSERT_TRUE(body.append("row\r\n"));
+  EXPECT_TRUE(filesIn(folder.path()).empty()) << "the gathering file has no name while open";
+
+  const std::filesystem::path missing = folder.path() / "no" / "such" / "shop1.csv";
+  PackageBody nowhere(missing);
+  EXPECT_FALSE(nowhere.append("row\r\n"));
+  ASSERT_TRUE(nowhere.error().has_value());
+  EXPECT_EQ(nowhere.error()->path.parent_path(), missing.parent_path());
+  EXPECT_TRUE(isPendingTemporaryName(nowhere.error()->path.filename().string()));
+  EXPECT_FALSE(nowhere.error()->reason.empty());
+}
+
 TEST(PackageFileTest, NoRowsGivesHeaderOnly) {
   TempFolder folder("tessaly-package");
-  PackageBody body;
+  PackageBody body(folder.path() / "shop1.csv");
   const auto path = folder.path() / "empty.csv";
   for (PackageFormat format : kPackageFormats) {
     ASSERT_EQ(writePackage(body, format, path), std::nullopt);
@@ -78,7 +95,7 @@ TEST(PackageFileTest, ReplacesLongerFileCompletely) {
     std::ofstream old(path, std::ios::binary);
     old << std::string(100000, 'x');
   }
-  PackageBody body;
+  PackageBody body(folder.path() / "shop1.csv");
   ASSERT_TRUE(body.append("1\r\n"));
   ASSERT_EQ(writePackage(body, PackageFormat::assistant5, path), std::nullopt);
   EXPECT_EQ(readFile(path), packageLayout(PackageFormat::assistant5).header + "1\r\n");
@@ -98,7 +115,7 @@ TEST_P(PackageWriteFailureTest, ReportsPathAndReason) {
   const auto before = filesIn(folder.path());
   const std::filesystem::path path =
       GetParam().relative.empty() ? std::filesystem::path() : folder.path() / GetParam().relative;
-  PackageBody body;
+  PackageBody body(folder.path() / "shop1.csv");
   ASSERT_TRUE(body.append("row\r\n"));
 
   const std::optional<FileError> error = writePackage(body, PackageFormat::assistant4, path);
@@ -118,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, PackageWriteFailureTest,
 
 TEST(PackageFileTest, RowsFromManyThreadsStayWhole) {
   TempFolder folder("tessaly-package");
-  PackageBody body;
+  PackageBody body(folder.path() / "shop1.csv");
   constexpr int kThreads = 5;
   constexpr int kRows = 300;
   {

@@ -170,7 +170,8 @@ class CliPackageNameTest : public CliFixture, public ::testing::WithParamInterfa
 
 TEST_P(CliPackageNameTest, PackageGetsCsvAndPicturesTheFolderNamedAfterIt) {
   const NameCase& c = GetParam();
-  ASSERT_EQ(cli({"copy", itemId(2, 0), "-o", (m_folder / c.out).string(), "--format=4",
+  // An item whose pictures all arrive whole, so the run succeeds.
+  ASSERT_EQ(cli({"copy", itemId(3, 0), "-o", (m_folder / c.out).string(), "--format=4",
                  "--home=" + s_home.string()}),
             kExitSucceeded)
       << m_err.str();
@@ -233,7 +234,9 @@ TEST_F(CliFixture, GatewayRefusalIsTheReasonOfTheFailedItem) {
                                                s_server->credentials().front().appKey +
                                                "\" appsecret=\"wrong\"/></apps>");
   const std::string package = (m_folder / "out.csv").string();
-  EXPECT_EQ(cli({"copy", itemId(4, 1), "-o", package, "--home", home.string()}), kExitSomeFailed);
+  // The one item is not read: no package.
+  EXPECT_EQ(cli({"copy", itemId(4, 1), "-o", package, "--home", home.string()}), kExitNoPackage);
+  EXPECT_FALSE(std::filesystem::exists(package));
   EXPECT_NE(m_out.str().find("failed " + itemId(4, 1) + ": the gateway refused it: code "),
             std::string::npos)
       << m_out.str();

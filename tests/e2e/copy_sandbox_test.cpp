@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <chrono>
@@ -6,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,12 +22,14 @@
 #include "cli/exit_codes.h"
 #include "cli/interrupt.h"
 #include "copy/copy_run.h"
+#include "copy/failure_report.h"
 #include "copy/item_images.h"
 #include "copy/item_pipeline.h"
 #include "copy/item_record.h"
 #include "copy/package_layout.h"
 #include "copy/package_paths.h"
 #include "net/download.h"
+#include "net/network_policy.h"
 #include "sandbox/catalogue.h"
 #include "sandbox/sandbox_server.h"
 #include "sandbox/sandbox_text.h"
@@ -85,6 +89,22 @@ std::vector<std::string> csvFields(const std::string& line) {
 }
 
 // The lines of a package after its header.
+// Items whose main and sale-property pictures all arrive whole: an item
+// with an empty or missing one is read but counts as a failure.
+int withWholePictures(const std::vector<const CatalogueItem*>& items, std::size_t count) {
+  const auto broken = [](const std::string& address) {
+    return address.find("/missing_") != std::string::npos ||
+           address.find("/empty_") != std::string::npos;
+  };
+  int whole = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    bool ok = std::none_of(items[i]->itemImages.begin(), items[i]->itemImages.end(), broken);
+    for (const CataloguePropImage& image : items[i]->propImages) ok = ok && !broken(image.url);
+    whole += ok ? 1 : 0;
+  }
+  return whole;
+}
+
 std::vector<std::string> packageLines(const std::string& file, PackageFormat format) {
   const std::string header = packageLayout(format).header;
   EXPECT_TRUE(file.starts_with(header));
@@ -369,7 +389,7 @@ TEST_F(CopySandboxTest, RefusedSetIsFollowedByTheNextOneForEveryItem) {
   CopyRun run(m_list, m_log, m_options, m_frontEnd);
   ASSERT_EQ(run.start(pipeline(credentials)), StartResult::started);
   ASSERT_TRUE(run.waitUntilIdle(60s));
-  EXPECT_EQ(run.lastTotals().successCount, 6);
+  EXPECT_EQ(run.lastTotals().successCount, withWholePictures(items, 6));
   EXPECT_EQ(logged("  通过当前App参数调用'淘宝官方接口'失败！正在尝试下一组App"), 6u);
   EXPECT_EQ(logged("淘宝接口忙"), 0u);
   EXPECT_EQ(gatewayRequests(), 12u);
@@ -406,9 +426,12 @@ TEST_F(CopySandboxTest, StopMidRunWritesNothingAfterwardsAndNextRunIsComplete) {
   s_server->setLatencyMs(0);
   ASSERT_EQ(run.start(pipeline()), StartResult::started);
   ASSERT_TRUE(run.waitUntilIdle(60s));
-  EXPECT_EQ(run.lastTotals().successCount, 20);
+  const int whole = withWholePictures(items, 20);
+  EXPECT_EQ(run.lastTotals().successCount, whole);
   EXPECT_EQ(packageLines(readFile(m_values.savePath), PackageFormat::assistant5).size(), 20u);
-  EXPECT_EQ(logged(" 个宝贝 下载完成！成功： 20 失败：0 正在写文件..."), 1u);
+  EXPECT_EQ(logged(" 个宝贝 下载完成！成功： " + std::to_string(whole) + " 失败：" +
+                   std::to_string(20 - whole) + " 正在写文件..."),
+            1u);
 }
 
 TEST_F(CopySandboxTest, PauseHoldsRequestsAndContinueFinishes) {
@@ -426,7 +449,7 @@ TEST_F(CopySandboxTest, PauseHoldsRequestsAndContinueFinishes) {
   EXPECT_TRUE(run.running());
   run.togglePause();
   ASSERT_TRUE(run.waitUntilIdle(60s));
-  EXPECT_EQ(run.lastTotals().successCount, 15);
+  EXPECT_EQ(run.lastTotals().successCount, withWholePictures(items, 15));
 }
 
 // ---- description pictures that cannot be fetched, per failure mode ----------
@@ -679,6 +702,131 @@ TEST_F(CopyCommandTest, EmptyListFileIsRefused) {
   EXPECT_EQ(copy({empty.string(), "-o", (m_folder / "x.csv").string(), "--home", s_home.string()}),
             kCopyUsageError);
   EXPECT_NE(m_err.str().find("no items"), std::string::npos);
+}
+
+// ---- a run full of faults ------------------------------------------------------
+
+// A small file system mounted on a folder for the length of a test; only
+// root may mount, so the test says it is skipped where that is refused.
+class TinyMount {
+ public:
+  TinyMount(const std::filesystem::path& folder, bool readOnly) : m_folder(folder) {
+    std::filesystem::create_directories(folder);
+    m_mounted =
+        ::mount("tmpfs", folder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, "size=16k") == 0;
+  }
+  ~TinyMount() {
+    if (m_mounted) ::umount2(m_folder.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return m_mounted; }
+
+ private:
+  std::filesystem::path m_folder;
+  bool m_mounted = false;
+};
+
+TEST_F(CopySandboxTest, RunFullOfFaultsEndsInTimeAndReportsEveryFailedItem) {
+  // Items with whole main pictures and description pictures.
+  std::vector<const CatalogueItem*> items;
+  for (const CatalogueItem& item : s_server->catalogue().items) {
+    if (items.size() < 4 && item.desc.find("<IMG") != std::string::npos &&
+        withWholePictures({&item}, 1) == 1) {
+      items.push_back(&item);
+    }
+  }
+  ASSERT_EQ(items.size(), 4u);
+  const CatalogueItem& good = *items[0];
+  const CatalogueItem& readOnly = *items[1];
+  const CatalogueItem& full = *items[2];
+  const CatalogueItem& slow = *items[3];
+  const std::string refusedId = "999999999";
+  for (const CatalogueItem* item : items) addItem(*item);
+  m_list.append({"unknown", "", "", refusedId});
+
+  const std::filesystem::path package = m_folder / "shop";
+  const auto titleFolder = [&](const CatalogueItem& item) {
+    return package / pathFromGbk(ItemImages::descPictureFolder(item.title));
+  };
+  TinyMount readOnlyMount(titleFolder(readOnly), true);
+  TinyMount fullMount(titleFolder(full), false);
+  if (!readOnlyMount.mounted() || !fullMount.mounted()) {
+    GTEST_SKIP() << "mounting a small file system is not allowed here";
+  }
+  // Fill the small file system to the last byte.
+  {
+    std::ofstream filler(titleFolder(full) / "filler", std::ios::binary);
+    const std::string block(1024, 'x');
+    for (int i = 0; i < 64 && filler; ++i) filler << block << std::flush;
+  }
+
+  // The slow item's main pictures come from a host that sends one byte a
+  // second, under limits short enough for a test.
+  const std::string drip = "http://" + s_server->hostName("img") + "/fault/drip?bytes=50&ms=1000";
+  constexpr TransferLimits kShortLimits{.connect = 2s,
+                                        .idle = 2s,
+                                        .deadline = 3s,
+                                        .lowSpeedBytesPerSecond = 1024,
+                                        .lowSpeedWindow = 1s};
+  PipelineNetwork network = networkAccess();
+  network.download = [&](std::string_view address, std::stop_token stop) {
+    const bool slowPicture = address.find("/i1/" + slow.numIid) != std::string_view::npos;
+    return slowPicture ? downloadResult(drip, stop, kShortLimits) : downloadResult(address, stop);
+  };
+  auto step =
+      std::make_shared<ItemPipeline>(s_credentials, PipelineHosts{s_hosts.gateway, s_hosts.mall},
+                                     m_options, systemClock(), network);
+
+  const auto started = std::chrono::steady_clock::now();
+  CopyRun run(m_list, m_log, m_options, m_frontEnd);
+  ASSERT_EQ(run.start(step), StartResult::started);
+  ASSERT_TRUE(run.waitUntilIdle(60s));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+
+  const CompletionTotals totals = run.lastTotals();
+  EXPECT_EQ(totals.successCount, 1);
+  EXPECT_EQ(totals.failureCount, 4);
+  EXPECT_TRUE(totals.packageWritten);
+  const FailureReportPaths report = failureReportPaths(m_values.savePath);
+  EXPECT_EQ(totals.failedListPath, report.list);
+  EXPECT_EQ(totals.failedLogPath, report.log);
+
+  // The list to run again holds exactly the failed rows.
+  const std::string list = readFile(report.list);
+  for (const std::string& id : {readOnly.numIid, full.numIid, slow.numIid, refusedId}) {
+    EXPECT_NE(list.find("||" + id + "||"), std::string::npos) << id;
+  }
+  EXPECT_EQ(list.find("||" + good.numIid + "||"), std::string::npos);
+
+  // Every failed item has a line with its reason.
+  const std::string failures = gbkToUtf8(readFile(report.log));
+  const auto lineOf = [&](const std::string& id, const std::string& part) {
+    for (std::size_t start = 0, end; (end = failures.find("\r\n", start)) != std::string::npos;
+         start = end + 2) {
+      const std::string line = failures.substr(start, end - start);
+      if (line.starts_with(id + "\t") && line.find(part) != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(lineOf(refusedId, "接口拒绝：code=")) << failures;
+  EXPECT_TRUE(lineOf(slow.numIid, "slower than")) << failures;
+  EXPECT_TRUE(lineOf(readOnly.numIid, gbkToUtf8(gbkFromPath(titleFolder(readOnly))))) << failures;
+  EXPECT_TRUE(lineOf(full.numIid, gbkToUtf8(gbkFromPath(titleFolder(full))))) << failures;
+  EXPECT_EQ(failures.find(good.numIid + "\t"), std::string::npos) << failures;
+
+  // No row names a picture file that is not there.
+  const std::string packageText = readFile(m_values.savePath);
+  const std::regex tbi("([0-9a-f]{32}):");
+  int named = 0;
+  for (auto it = std::sregex_iterator(packageText.begin(), packageText.end(), tbi);
+       it != std::sregex_iterator(); ++it, ++named) {
+    EXPECT_TRUE(std::filesystem::exists(package / ((*it)[1].str() + ".tbi"))) << (*it)[1];
+  }
+  EXPECT_GT(named, 0);
+  const std::regex local("file://([^\"]+)");
+  for (auto it = std::sregex_iterator(packageText.begin(), packageText.end(), local);
+       it != std::sregex_iterator(); ++it) {
+    EXPECT_TRUE(std::filesystem::exists(pathFromGbk((*it)[1].str()))) << (*it)[1];
+  }
 }
 
 }  // namespace

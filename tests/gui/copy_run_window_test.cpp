@@ -87,8 +87,16 @@ TEST_F(CopyRunWindowTest, ShopCollectionThenPackageAndCompletionWindow) {
   for (const CatalogueItem* item : sandbox().catalogue().itemsOfShop(1)) {
     idsInPackage += written.find(item->numIid) != std::string::npos ? 1 : 0;
   }
-  EXPECT_EQ(idsInPackage, succeeded);
+  // An item read with a picture failure keeps its row but counts as failed.
+  EXPECT_GE(idsInPackage, succeeded);
+  EXPECT_LE(idsInPackage, items);
   EXPECT_TRUE(texts.contains(packagePath())) << "the package path is named";
+  if (failed > 0) {
+    const std::filesystem::path report = home() / "shop1-failed.log";
+    EXPECT_TRUE(std::filesystem::exists(report));
+    EXPECT_TRUE(texts.contains(QString::fromStdU16String(report.u16string())))
+        << "the failure report is named";
+  }
 
   EXPECT_TRUE(waitFor([&] { return button("开始")->isEnabled(); }));
   EXPECT_FALSE(button("暂停按钮")->isEnabled());

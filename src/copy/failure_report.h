@@ -1,0 +1,65 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "copy/copy_run.h"
+#include "shared/item_list.h"
+#include "shared/pending_file.h"
+
+namespace tessaly {
+
+// The two files of a run's failure report, named after the package:
+// `<name>-failed.txt`, the failed rows in the item list file layout, so
+// importing it (or giving it to the command line's copy) runs exactly those
+// again, and `<name>-failed.log`, one GBK line per failure: item id, title
+// and what failed, separated by tabs.
+struct FailureReportPaths {
+  std::filesystem::path list;
+  std::filesystem::path log;
+};
+
+FailureReportPaths failureReportPaths(const std::filesystem::path& packagePath);
+
+// The failures of one run, gathered from the workers as items finish.
+class FailureReport {
+ public:
+  // Records `row` when its item did not succeed. Safe from several threads.
+  void add(const ItemListRow& row, const ItemOutcome& outcome);
+  bool empty() const;
+
+  // The list file text and the log file text.
+  std::string listText() const;
+  std::string logText() const;
+
+ private:
+  struct Entry {
+    ItemListRow row;
+    std::string title;
+    std::vector<std::string> failures;
+  };
+  mutable std::mutex m_mutex;
+  std::vector<Entry> m_entries;
+};
+
+// The report's two files as pending files; committing both puts them in
+// place. Nothing is left behind when either cannot be written.
+class PendingFailureReport {
+ public:
+  PendingFailureReport(const FailureReport& report, const std::filesystem::path& packagePath);
+  // Both or neither; on failure error() names the path and the reason (GBK).
+  bool commit();
+  const FailureReportPaths& paths() const { return m_paths; }
+  const std::string& error() const { return m_error; }
+
+ private:
+  FailureReportPaths m_paths;
+  PendingFile m_list;
+  PendingFile m_log;
+  std::string m_error;
+};
+
+}  // namespace tessaly

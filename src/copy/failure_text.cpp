@@ -1,0 +1,36 @@
+#include "copy/failure_text.h"
+
+#include "text/code_page.h"
+
+namespace tessaly {
+
+std::string queryFailureText(const ItemQueryResult& asked) {
+  switch (asked.outcome) {
+    case ItemQueryOutcome::refused: {
+      const GatewayRefusal& refusal = asked.lastRefusal;
+      return utf8ToGbk("接口拒绝：code=") + refusal.code + " msg=" + refusal.msg +
+             " sub_msg=" + refusal.subMsg;
+    }
+    case ItemQueryOutcome::transferFailed: {
+      std::string text = utf8ToGbk("接口无应答：") + utf8ToGbk(asked.transfer.message);
+      if (asked.transfer.status != 0) text += " HTTP " + std::to_string(asked.transfer.status);
+      return text;
+    }
+    case ItemQueryOutcome::noCredentials:
+      return utf8ToGbk("没有可用的App参数");
+    case ItemQueryOutcome::invalidItemId:
+      return utf8ToGbk("宝贝ID不是数字，未查询");
+    case ItemQueryOutcome::answered:
+      break;
+  }
+  return {};
+}
+
+std::string noTitleText() { return utf8ToGbk("接口应答中没有宝贝标题"); }
+
+std::string pictureFailureText(const PictureFailure& failure) {
+  return utf8ToGbk("图片失败：") + failure.address + utf8ToGbk(" 文件：") + failure.path +
+         utf8ToGbk(" 原因：") + failure.reason;
+}
+
+}  // namespace tessaly
