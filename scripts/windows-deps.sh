@@ -31,7 +31,15 @@ prefix=$cache/$key
 # build uses, with a pkg-config file, in a prefix of its own.
 httplib_version=$(version_of libcpp-httplib-dev)
 httplib_prefix=$cache/httplib-${httplib_version//[:+~]/.}
+# CLI11 is header-only: Debian's headers and package file serve the cross
+# build as they are, copied into the prefix on every run.
+add_cli11() {
+  mkdir -p "$prefix/include" "$prefix/share/cmake"
+  cp -r /usr/include/CLI "$prefix/include/"
+  cp -r /usr/share/cmake/CLI11 "$prefix/share/cmake/"
+}
 if [ -f "$prefix/.complete" ] && [ -f "$httplib_prefix/.complete" ]; then
+  add_cli11
   echo "$prefix"
   exit 0
 fi
@@ -81,6 +89,7 @@ if [ ! -f "$httplib_prefix/.complete" ]; then
   touch "$httplib_prefix/.complete"
 fi
 if [ -f "$prefix/.complete" ]; then
+  add_cli11
   echo "$prefix"
   exit 0
 fi
@@ -116,4 +125,5 @@ cmake_cross /usr/src/googletest gtest-build -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON 
 
 cp "$work/versions" "$prefix/source-versions"
 touch "$prefix/.complete"
+add_cli11
 echo "$prefix"

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev libgtest-dev libcpp-httplib-dev
+packages=(g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev libgtest-dev libcpp-httplib-dev libcli11-dev
   dpkg-dev cmake ninja-build pkg-config)
 missing=()
 for p in "${packages[@]}"; do
