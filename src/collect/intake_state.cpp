@@ -52,6 +52,11 @@ int IntakeState::pageTotal() const {
   return m_pageTotal;
 }
 
+int IntakeState::pagesTaken() const {
+  std::lock_guard lock(m_mutex);
+  return m_pageCursor;
+}
+
 bool IntakeState::lastPageTaken() const {
   std::lock_guard lock(m_mutex);
   return m_pageCursor == m_pageTotal;

@@ -45,6 +45,8 @@ class IntakeState {
   // The next page number (1-based), or nothing when every page was taken.
   std::optional<int> takePage();
   int pageTotal() const;
+  // How many page numbers were taken since the start.
+  int pagesTaken() const;
   // True once the last page number has been taken.
   bool lastPageTaken() const;
 

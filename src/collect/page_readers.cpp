@@ -60,6 +60,8 @@ void PageReaders::start(int pageCount, CollectMode mode) {
   {
     std::lock_guard lock(m_seenMutex);
     m_seenIds.clear();
+    m_idsAwaitingJudgement.clear();
+    m_pagesJudged = 0;
     m_pagesWithoutNewItems = 0;
     m_exhausted = false;
   }
@@ -105,14 +107,33 @@ void PageReaders::readerEnded() {
   if (--m_running == 0) m_idle.notify_all();
 }
 
-bool PageReaders::pageEndsReading(const std::vector<ItemListRow>& rows) {
+std::optional<int> PageReaders::takePageNearJudged(const std::stop_token& stop) {
+  std::unique_lock lock(m_seenMutex);
+  m_pageJudged.wait(lock, stop, [this] {
+    return m_exhausted || m_state.lastPageTaken() ||
+           m_state.pagesTaken() < m_pagesJudged + kStalePageLimit;
+  });
+  if (stop.stop_requested() || m_exhausted) return std::nullopt;
+  return m_state.takePage();
+}
+
+bool PageReaders::pageEndsReading(int page, const std::vector<ItemListRow>& rows) {
   std::lock_guard lock(m_seenMutex);
-  bool anyNew = false;
-  for (const ItemListRow& row : rows) anyNew = m_seenIds.insert(row.id).second || anyNew;
-  m_pagesWithoutNewItems = anyNew ? 0 : m_pagesWithoutNewItems + 1;
-  if (m_exhausted || m_pagesWithoutNewItems < kStalePageLimit) return false;
-  m_exhausted = true;
-  return true;
+  std::vector<std::string>& ids = m_idsAwaitingJudgement[page];
+  for (const ItemListRow& row : rows) ids.push_back(row.id);
+  bool ends = false;
+  for (auto next = m_idsAwaitingJudgement.find(m_pagesJudged + 1);
+       next != m_idsAwaitingJudgement.end();
+       next = m_idsAwaitingJudgement.find(m_pagesJudged + 1)) {
+    bool anyNew = false;
+    for (std::string& id : next->second) anyNew = m_seenIds.insert(std::move(id)).second || anyNew;
+    m_pagesWithoutNewItems = anyNew ? 0 : m_pagesWithoutNewItems + 1;
+    if (!m_exhausted && m_pagesWithoutNewItems >= kStalePageLimit) ends = m_exhausted = true;
+    m_idsAwaitingJudgement.erase(next);
+    ++m_pagesJudged;
+  }
+  m_pageJudged.notify_all();
+  return ends;
 }
 
 void PageReaders::read(const std::stop_token& stop, int reader, CollectMode mode) {
@@ -130,7 +151,7 @@ void PageReaders::read(const std::stop_token& stop, int reader, CollectMode mode
   ResultPageParser parser(m_itemAddressPrefix);
   std::string page;
   while (!stop.stop_requested() && !m_exhausted) {
-    const std::optional<int> pageNumber = m_state.takePage();
+    const std::optional<int> pageNumber = takePageNearJudged(stop);
     if (!pageNumber) break;
     const std::optional<std::string> address =
         resultPageAddress(mode, m_state.address(), *pageNumber);
@@ -140,7 +161,7 @@ void PageReaders::read(const std::stop_token& stop, int reader, CollectMode mode
     m_sinks.log.append(thread + readerText + reading + std::to_string(*pageNumber) + " /" +
                        std::to_string(m_state.pageTotal()) + pageUnit);
     ResultPage result = parser.parse(page);
-    const bool endsReading = pageEndsReading(result.rows);
+    const bool endsReading = pageEndsReading(*pageNumber, result.rows);
     for (ItemListRow& row : result.rows) {
       if (stop.stop_requested()) break;
       m_sinks.list.append(std::move(row));

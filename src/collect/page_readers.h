@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -37,9 +38,13 @@ struct PageReaderSinks {
 // marketplace serves no more for one search, and reading stops once
 // kStalePageLimit pages in a row added no item id that this start had not
 // seen (a shop that claims more pages than it has serves its last page again,
-// or empty pages). Both are said in the log. A new start resets the cursor while earlier readers
-// may still run, as the marketplace pages are read again then. The destructor stops every reader
-// (an in-flight fetch is abandoned) and joins it; a stopped reader writes nothing more.
+// or empty pages). Both are said in the log. Pages are judged in page order,
+// whatever order their answers arrive in, and no reader takes a page more than
+// kStalePageLimit past the pages judged so far: where reading stops, and how
+// many pages it fetched, do not depend on which answer came first. A new start
+// resets the cursor while earlier readers may still run, as the marketplace
+// pages are read again then. The destructor stops every reader (an in-flight
+// fetch is abandoned) and joins it; a stopped reader writes nothing more.
 class PageReaders {
  public:
   static constexpr int kReaderCount = 5;
@@ -65,9 +70,12 @@ class PageReaders {
  private:
   void read(const std::stop_token& stop, int reader, CollectMode mode);
   void readerEnded();
-  // Notes the ids of one page; true when that page is the one after which
-  // reading stops.
-  bool pageEndsReading(const std::vector<ItemListRow>& rows);
+  // The next page number once it lies within kStalePageLimit of the pages
+  // judged; nothing when none is left, reading is exhausted or stopped.
+  std::optional<int> takePageNearJudged(const std::stop_token& stop);
+  // Notes the ids of page `page` and judges every page now complete in page
+  // order; true when one of them is the page after which reading stops.
+  bool pageEndsReading(int page, const std::vector<ItemListRow>& rows);
 
   PageReaderSinks m_sinks;
   IntakeState& m_state;
@@ -76,7 +84,10 @@ class PageReaders {
 
   std::atomic<int> m_pagesRead{0};
   std::mutex m_seenMutex;
-  std::unordered_set<std::string> m_seenIds;  // of this start
+  std::condition_variable_any m_pageJudged;
+  std::unordered_set<std::string> m_seenIds;                       // of this start
+  std::map<int, std::vector<std::string>> m_idsAwaitingJudgement;  // by page
+  int m_pagesJudged = 0;  // pages 1 to this one have been judged
   int m_pagesWithoutNewItems = 0;
   std::atomic<bool> m_exhausted{false};
   mutable std::mutex m_mutex;
