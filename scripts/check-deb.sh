@@ -5,9 +5,23 @@
 # user whose home is a fresh folder, grows the window, leaves through
 # "退出系统" and "确 定", and checks that the options went into that user's
 # ~/.local/share/tessaly; then removes the package and checks nothing of it
-# is left. Needs xvfb-run and xdotool.
+# is left. Installs xvfb, xauth and xdotool first where they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The tools that drive the installed program. No automated job runs this
+# script, so they are not among the build's packages; being root, it installs
+# them itself, and says so.
+missing=()
+for tool in xvfb-run:xvfb xauth:xauth xdotool:xdotool; do
+  command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
+done
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "check-deb: installing ${missing[*]}, needed to drive the installed program"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
 deb=$(ls build/package/tessaly_*.deb)
 user_home=$(mktemp -d)

@@ -8,7 +8,8 @@
 
 int main(int argc, char** argv) {
   const auto lookup = [](const char* name) -> const char* { return std::getenv(name); };
-  if (!tessaly::hasDisplay(lookup, {argv, static_cast<std::size_t>(argc)})) {
+  if (!tessaly::hasDisplay(lookup, {argv, static_cast<std::size_t>(argc)},
+                           tessaly::xServerAnswers)) {
     std::fputs("tessaly: no display found; use tessaly-cli, or xvfb-run tessaly\n", stderr);
     return 1;
   }
