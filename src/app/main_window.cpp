@@ -25,7 +25,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "api/timestamp_text.h"
 #include "app/artwork.h"
 #include "app/collect_page.h"
 #include "app/completion_window.h"
@@ -128,13 +127,17 @@ class MainWindow::CopyBridge : public CopyFrontEnd {
     m_window.postMessageBox(title, message);
   }
   void showCompletion(const CompletionTotals& totals) override {
-    m_window.onWindowThread([w = &m_window, totals] { w->showCompletion(totals); });
+    m_window.onWindowThread([w = &m_window, totals] {
+      w->m_model->markRunFailures(totals.copiedRows, totals.failedRows);
+      w->showCompletion(totals);
+    });
   }
   void setButtons(const RunButtons& buttons) override {
     m_window.onWindowThread([w = &m_window, buttons] {
       w->m_collect->start->setEnabled(buttons.start);
       w->m_collect->pause->setEnabled(buttons.pause);
       w->m_collect->stop->setEnabled(buttons.stop);
+      w->updateRetryAction();
     });
   }
   void setPauseCaption(const std::string& caption) override {
@@ -456,8 +459,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::setDefaultSavePath() {
-  const std::string name = "csv" + timestampText(systemClock(), true) + ".csv";
-  m_collect->savePathBox->setText(pathString(m_startup.home / name));
+  m_collect->savePathBox->setText(pathString(newPackagePath(m_startup.home, systemClock())));
 }
 
 void MainWindow::changeSavePath() {
@@ -562,6 +564,11 @@ void MainWindow::connectListCommands() {
   m_listMenu->addAction(text("删除选中宝贝"), this,
                         [this] { m_listCommands->deleteSelectedRows(selectedRows()); });
   m_listMenu->addSeparator();
+  m_retryFailed =
+      m_listMenu->addAction(text("重新复制失败的宝贝"), this, &MainWindow::retryFailedRows);
+  m_retryFailed->setObjectName(text("重新复制失败的宝贝"));
+  connect(m_model, &ItemListModel::failedRowsChanged, this, &MainWindow::updateRetryAction);
+  updateRetryAction();
   connect(page->itemList, &QTableView::customContextMenuRequested, this, &MainWindow::showListMenu);
 }
 
@@ -586,23 +593,40 @@ void MainWindow::importList() {
 
 void MainWindow::connectCopyCommands() {
   CollectPage* page = m_collect;
-  connect(page->start, &QPushButton::clicked, this, &MainWindow::startCopy);
+  connect(page->start, &QPushButton::clicked, this, [this] { startCopy(); });
   connect(page->pause, &QPushButton::clicked, this, [this] { m_copyRun->togglePause(); });
   connect(page->stop, &QPushButton::clicked, this, [this] { m_copyRun->stop(); });
   connect(page->totals, &QPushButton::clicked, this,
           [this] { showCompletion(m_copyRun->lastTotals()); });
 }
 
-void MainWindow::startCopy() {
+void MainWindow::startCopy(std::optional<std::vector<ItemListRow>> rows) {
   updateCopyOptions();
   const std::string problem = copyOptionProblem(m_options);
   if (!problem.empty()) {
     showMessageBox(text("提示"), fromGbk(problem));
     return;
   }
-  m_copyRun->start(std::make_shared<ItemPipeline>(
-      m_startup.credentials, PipelineHosts{m_startup.hosts.gateway, m_startup.hosts.mall},
-      m_options, systemClock(), networkAccess()));
+  m_copyRun->start(
+      std::make_shared<ItemPipeline>(m_startup.credentials,
+                                     PipelineHosts{m_startup.hosts.gateway, m_startup.hosts.mall},
+                                     m_options, systemClock(), networkAccess()),
+      std::move(rows));
+}
+
+void MainWindow::retryFailedRows() {
+  std::vector<ItemListRow> rows = m_model->failedRows();
+  if (rows.empty() || m_copyRun->running()) return;
+  // A new name, so the retry never overwrites the package that failed.
+  std::filesystem::path folder = saveFolder(toPath(m_collect->savePathBox->text()));
+  if (folder.empty()) folder = m_startup.home;
+  m_collect->savePathBox->setText(pathString(newPackagePath(folder, systemClock())));
+  startCopy(std::move(rows));
+}
+
+// Retrying needs marked rows and no run going on.
+void MainWindow::updateRetryAction() {
+  m_retryFailed->setEnabled(m_model->hasFailedRows() && m_collect->start->isEnabled());
 }
 
 void MainWindow::showCompletion(const CompletionTotals& totals) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "api/credential_list.h"
 #include "app/artwork.h"
@@ -16,6 +18,7 @@
 #include "shared/item_list.h"
 #include "shared/operation_log.h"
 
+class QAction;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
@@ -92,10 +95,15 @@ class MainWindow : public QMainWindow {
   void exportList();
   void importList();
   void showCompletion(const CompletionTotals& totals);
+  // "重新复制失败的宝贝": the marked rows into a new package beside the
+  // last one, with the same options.
+  void retryFailedRows();
+  void updateRetryAction();
   void showMessageBox(const QString& title, const QString& text);
   // showMessageBox for GBK texts from any thread.
   void postMessageBox(const std::string& title, const std::string& text);
-  void startCopy();
+  // "开始": the whole list, or only `rows`.
+  void startCopy(std::optional<std::vector<ItemListRow>> rows = std::nullopt);
 
   // Runs `task` on the window's thread, unless the window is gone by then.
   template <typename Task>
@@ -122,6 +130,7 @@ class MainWindow : public QMainWindow {
   RemotePage* m_help = nullptr;  // 超文本浏览框2
   ItemListModel* m_model = nullptr;
   QMenu* m_listMenu = nullptr;
+  QAction* m_retryFailed = nullptr;
   QSystemTrayIcon* m_tray = nullptr;
   std::array<int, 3> m_skinValues{};  // hue, saturation, brightness of the sliders
   QPointer<CompletionWindow> m_completion;

@@ -2,8 +2,19 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "shared/item_list.h"
 
 namespace tessaly {
+
+// A row whose item failed in a run, with what failed (GBK, one text each).
+struct FailedRow {
+  ItemListRow row;
+  std::vector<std::string> reasons;
+
+  friend bool operator==(const FailedRow&, const FailedRow&) = default;
+};
 
 // The totals of one copy run, as the completion window shows them, plus
 // what became of the package file.
@@ -18,6 +29,11 @@ struct CompletionTotals {
   // the run had no failures or the report could not be written.
   std::filesystem::path failedListPath;
   std::filesystem::path failedLogPath;
+  // The rows the run copied and those of them that failed (in the order
+  // they failed), so a front end can show which rows failed without
+  // reading the report's files.
+  std::vector<ItemListRow> copiedRows;
+  std::vector<FailedRow> failedRows;
 
   friend bool operator==(const CompletionTotals&, const CompletionTotals&) = default;
 };

@@ -1,5 +1,6 @@
 #include "copy/copy_options.h"
 
+#include "api/timestamp_text.h"
 #include "text/code_page.h"
 #include "text/trim.h"
 
@@ -107,6 +108,20 @@ std::filesystem::path saveBaseName(const std::filesystem::path& savePath) {
 
 std::filesystem::path packageFolder(const std::filesystem::path& savePath) {
   return saveFolder(savePath) / saveBaseName(savePath);
+}
+
+std::filesystem::path newPackagePath(const std::filesystem::path& folder, const Clock& clock) {
+  const std::string stamped = "csv" + timestampText(clock, true);
+  std::string name = stamped;
+  for (int n = 2;; ++n) {
+    const std::filesystem::path path = folder / (name + ".csv");
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored) &&
+        !std::filesystem::exists(packageFolder(path), ignored)) {
+      return path;
+    }
+    name = stamped + "-" + std::to_string(n);
+  }
 }
 
 }  // namespace tessaly

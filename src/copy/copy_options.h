@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shared/package_format.h"
+#include "text/clock.h"
 
 namespace tessaly {
 
@@ -117,5 +118,10 @@ std::filesystem::path saveFolder(const std::filesystem::path& savePath);
 std::filesystem::path saveBaseName(const std::filesystem::path& savePath);
 // saveFolder / saveBaseName: the folder that receives the item pictures.
 std::filesystem::path packageFolder(const std::filesystem::path& savePath);
+// A save path in `folder` for a new package: "csv", the clock's seconds
+// (timestampText) and ".csv". Where a package or a picture folder of that
+// name is there already, "-2", "-3", ... follow the seconds, so a new
+// package never lands on one made before in the same second.
+std::filesystem::path newPackagePath(const std::filesystem::path& folder, const Clock& clock);
 
 }  // namespace tessaly

@@ -118,11 +118,12 @@ CopyRun::~CopyRun() {
   }
 }
 
-StartResult CopyRun::start(std::shared_ptr<ItemStep> step) {
+StartResult CopyRun::start(std::shared_ptr<ItemStep> step,
+                           std::optional<std::vector<ItemListRow>> rows) {
   std::lock_guard lock(m_mutex);
   if (m_run && !m_run->hasEnded()) return StartResult::alreadyRunning;
-  std::vector<ItemListRow> rows = m_list.rows();
-  if (rows.empty()) return StartResult::emptyList;
+  if (!rows) rows = m_list.rows();
+  if (rows->empty()) return StartResult::emptyList;
   const std::filesystem::path savePath = m_options.savePath();
   if (savePath.empty()) {
     m_frontEnd.showMessage(texts().hint, texts().checkSavePath);
@@ -131,7 +132,7 @@ StartResult CopyRun::start(std::shared_ptr<ItemStep> step) {
   reapEndedThreads();
   removeLeftOverFiles(savePath);
 
-  auto run = std::make_shared<Run>(m_log, std::move(step), std::move(rows),
+  auto run = std::make_shared<Run>(m_log, std::move(step), std::move(*rows),
                                    m_options.packageFormat(), savePath);
   run->completion.totalRows = run->totalRows;
   run->completion.packagePath = savePath;
@@ -291,6 +292,8 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
   totals.successCount = success;
   totals.failureCount = run.totalRows - success;
   totals.packagePath = run.savePath;
+  totals.copiedRows = run.rows;
+  totals.failedRows = run.failures.failedRows();
 
   // The package is written as a pending file first. Putting it in place,
   // the lines that say so and the completion window pass the run's gate as

@@ -66,9 +66,9 @@ class ItemStep {
 enum class StartResult { started, emptyList, noSavePath, alreadyRunning };
 
 // The copy run: five workers take the rows the list held when the run
-// started (rows deleted or added meanwhile change nothing) one at a time, hand them
-// to the item step and collect the rows it returns; the last worker to
-// finish writes the package file and asks for the completion window.
+// started, or the rows given to start (rows deleted or added meanwhile
+// change nothing), one at a time, hand them to the item step and collect the rows it returns; the
+// last worker to finish writes the package file and asks for the completion window.
 //
 // Stop returns at once. The stopped run's workers are told to end (requests
 // in flight are abandoned through the stop token) and nothing they do
@@ -87,8 +87,10 @@ class CopyRun {
 
   // "生成数据包": nothing for an empty list; the message
   // "请检查保存的文件名是否正确！" for an empty save path; otherwise starts
-  // the five workers.
-  StartResult start(std::shared_ptr<ItemStep> step);
+  // the five workers. `rows`, when given, are copied instead of the list's
+  // rows (the window's retry of the rows that failed).
+  StartResult start(std::shared_ptr<ItemStep> step,
+                    std::optional<std::vector<ItemListRow>> rows = std::nullopt);
   // The pause button: halts the workers when its caption is "暂停",
   // otherwise lets them go on.
   void togglePause();

@@ -26,6 +26,14 @@ bool FailureReport::empty() const {
   return m_entries.empty();
 }
 
+std::vector<FailedRow> FailureReport::failedRows() const {
+  std::lock_guard lock(m_mutex);
+  std::vector<FailedRow> rows;
+  rows.reserve(m_entries.size());
+  for (const Entry& entry : m_entries) rows.push_back({entry.row, entry.failures});
+  return rows;
+}
+
 std::string FailureReport::listText() const {
   std::lock_guard lock(m_mutex);
   std::vector<ItemListRow> rows;

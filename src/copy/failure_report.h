@@ -30,6 +30,8 @@ class FailureReport {
   // Records `row` when its item did not succeed. Safe from several threads.
   void add(const ItemListRow& row, const ItemOutcome& outcome);
   bool empty() const;
+  // The failed rows in the order they failed, each with what failed.
+  std::vector<FailedRow> failedRows() const;
 
   // The list file text and the log file text.
   std::string listText() const;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <vector>
+
+#include "copy_test_support.h"
 #include "support/case_name.h"
 #include "text/code_page.h"
 
@@ -32,6 +36,41 @@ INSTANTIATE_TEST_SUITE_P(
                                    "/out/shop1"},
                       SavePathCase{"no_extension", "/out/shop1", "/out", "shop1", "/out/shop1"},
                       SavePathCase{"bare_file_name", "shop1.csv", "", "shop1", "shop1"}),
+    testing_support::CaseName());
+
+struct NewPackageCase {
+  std::string label;
+  std::vector<std::string> present;  // files, or folders when ending in "/"
+  std::string expected;
+};
+
+class NewPackagePathTest : public ::testing::TestWithParam<NewPackageCase> {};
+
+TEST_P(NewPackagePathTest, NamedAfterTheSecondAndNeverOnAnEarlierPackage) {
+  const NewPackageCase& c = GetParam();
+  const copy_testing::TempFolder temp("new-package");
+  for (const std::string& name : c.present) {
+    if (name.ends_with('/')) {
+      std::filesystem::create_directories(temp.path() / name);
+    } else {
+      std::ofstream(temp.path() / name) << "x";
+    }
+  }
+  const ManualClock clock({2016, 1, 1, 12, 0, 0, 250});
+  EXPECT_EQ(newPackagePath(temp.path(), clock), temp.path() / c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, NewPackagePathTest,
+    ::testing::Values(
+        NewPackageCase{"empty_folder", {}, "csv1451620800.csv"},
+        NewPackageCase{"other_second", {"csv1451620799.csv"}, "csv1451620800.csv"},
+        NewPackageCase{"package_of_that_second", {"csv1451620800.csv"}, "csv1451620800-2.csv"},
+        // A run that read nothing leaves its picture folder but no package.
+        NewPackageCase{"picture_folder_only", {"csv1451620800/"}, "csv1451620800-2.csv"},
+        NewPackageCase{"several_taken",
+                       {"csv1451620800.csv", "csv1451620800-2/", "csv1451620800-3.csv"},
+                       "csv1451620800-4.csv"}),
     testing_support::CaseName());
 
 struct ProblemCase {

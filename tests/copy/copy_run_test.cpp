@@ -225,6 +225,17 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
   const auto completions = f.frontEnd.read(&RecordingFrontEnd::completions);
   ASSERT_EQ(completions.size(), 1u);
   EXPECT_EQ(completions[0].successCount, success);
+  // What a window marks: the rows of the run, and each failed one with why.
+  EXPECT_EQ(completions[0].copiedRows, f.list.rows());
+  std::set<std::string> failedIds;
+  for (const FailedRow& failed : completions[0].failedRows) {
+    failedIds.insert(failed.row.id);
+    EXPECT_EQ(failed.reasons, std::vector<std::string>{utf8ToGbk("未读到宝贝")});
+  }
+  std::set<std::string> expectedFailedIds;
+  for (const int row : c.failingRows) expectedFailedIds.insert(std::to_string(1000 + row));
+  EXPECT_EQ(failedIds, expectedFailedIds);
+  EXPECT_EQ(completions[0].failedRows.size(), c.failingRows.size());
 
   // The failure report: exactly the failed rows, again as a list file, and
   // one line naming each.
@@ -427,6 +438,35 @@ TEST(CopyRunStartTest, EmptyListDoesNothing) {
   EXPECT_EQ(step->begun.load(), 0);
   EXPECT_TRUE(f.frontEnd.read(&RecordingFrontEnd::messages).empty());
   EXPECT_TRUE(f.frontEnd.read(&RecordingFrontEnd::buttons).empty());
+}
+
+// Rows given to start are copied instead of the list's, and only they.
+TEST(CopyRunStartTest, GivenRowsAreCopiedInsteadOfTheList) {
+  Fixture f("given-rows", 5);
+  const std::vector<ItemListRow> chosen = {*f.list.row(3), *f.list.row(1)};
+  std::mutex seenMutex;
+  std::vector<std::string> seenIds;
+  auto step = std::make_shared<ScriptedStep>([&](const ItemTask& task, RunScope&) {
+    EXPECT_EQ(task.totalRows, 2);
+    std::lock_guard lock(seenMutex);
+    seenIds.push_back(task.itemId);
+    return std::optional<std::string>(rowFor(task));
+  });
+  {
+    CopyRun run(f.list, f.log, f.options, f.frontEnd);
+    ASSERT_EQ(run.start(step, chosen), StartResult::started);
+    ASSERT_TRUE(run.waitUntilIdle(10s));
+    EXPECT_EQ(run.lastTotals().copiedRows, chosen);
+    EXPECT_EQ(run.lastTotals().totalRows, 2);
+  }
+  std::sort(seenIds.begin(), seenIds.end());
+  EXPECT_EQ(seenIds, (std::vector<std::string>{"1002", "1004"}));
+  EXPECT_EQ(packageRows(readFile(f.values.savePath), f.values.packageFormat),
+            (std::multiset<std::string>{fileRowFor("1002", "item2"), fileRowFor("1004", "item4")}));
+  EXPECT_EQ(f.list.size(), 5u) << "the list is left as it was";
+
+  CopyRun again(f.list, f.log, f.options, f.frontEnd);
+  EXPECT_EQ(again.start(step, std::vector<ItemListRow>{}), StartResult::emptyList);
 }
 
 TEST(CopyRunStartTest, EmptySavePathShowsMessageAndDoesNotStart) {

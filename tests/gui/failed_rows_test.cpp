@@ -1,0 +1,245 @@
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <algorithm>
+#include <set>
+
+#include "app/completion_window.h"
+#include "app/item_list_model.h"
+#include "app/qt_text.h"
+#include "copy/failure_text.h"
+#include "gui/window_fixture.h"
+#include "sandbox/catalogue.h"
+
+namespace tessaly::gui_test {
+namespace {
+
+// Ids the gateway answers without an item: refused, and answered without a
+// title.
+const char* const kUnknownId = "619999999999";
+const char* const kNoTitleId = "610000009003";
+
+bool hasBrokenPicture(const std::string& text) {
+  return text.find("missing_") != std::string::npos || text.find("empty_") != std::string::npos;
+}
+
+bool brokenMainPicture(const CatalogueItem& item) {
+  return std::any_of(item.itemImages.begin(), item.itemImages.end(), hasBrokenPicture);
+}
+
+// No picture of any kind that fails.
+bool clean(const CatalogueItem& item) {
+  return !brokenMainPicture(item) && !hasBrokenPicture(item.desc) &&
+         std::none_of(item.propImages.begin(), item.propImages.end(),
+                      [](const CataloguePropImage& image) { return hasBrokenPicture(image.url); });
+}
+
+ItemListRow rowOf(const CatalogueItem& item) {
+  return {item.title, item.price,
+          "http://" + sandbox().hostName("item") + "/item.htm?id=" + item.numIid, item.numIid};
+}
+
+ItemListRow rowOf(const std::string& id) {
+  return {"n" + id, "1", "http://" + sandbox().hostName("item") + "/item.htm?id=" + id, id};
+}
+
+// Copying through the window where some items fail: the failed rows are
+// marked in the list and can be copied again from "列表菜单".
+class FailedRowsTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    // Quota refusals would stand in for the reasons the tests look for.
+    m_credentials = sandbox().credentials();
+    for (const SandboxCredential& credential : m_credentials)
+      sandbox().setQuota(credential.appKey, 0);
+    for (const CatalogueItem* item : sandbox().catalogue().itemsOfShop(1)) {
+      if (clean(*item) && m_clean.size() < 2) m_clean.push_back(item);
+      if (brokenMainPicture(*item) && !m_broken) m_broken = item;
+    }
+    ASSERT_EQ(m_clean.size(), 2u);
+    ASSERT_NE(m_broken, nullptr);
+  }
+
+  void TearDown() override {
+    for (const SandboxCredential& credential : m_credentials)
+      sandbox().setQuota(credential.appKey, credential.callsPerSecond);
+    WindowTest::TearDown();
+  }
+
+  QTableView* view() { return control<QTableView>("超级列表框1"); }
+  QAbstractItemModel* model() { return view()->model(); }
+  QAction* retryEntry() { return control<QAction>("重新复制失败的宝贝"); }
+  QString savePath() { return control<QLineEdit>("编辑框3")->text(); }
+
+  // Two items that copy cleanly, one with a main picture missing (its row
+  // is still written), one the gateway refuses (twice in the list) and one
+  // answered without a title.
+  void fillList() {
+    ItemList& list = window().itemList();
+    list.append(rowOf(*m_clean[0]));
+    list.append(rowOf(kUnknownId));
+    list.append(rowOf(*m_broken));
+    list.append(rowOf(*m_clean[1]));
+    list.append(rowOf(kNoTitleId));
+    list.append(rowOf(kUnknownId));
+    ASSERT_TRUE(waitFor([&] { return model()->rowCount() == 6; }));
+  }
+
+  // Copies with "开始" (or with `retry`) and waits for the completion window;
+  // gives back its texts and closes it.
+  QStringList copyAndWait(QAction* retry = nullptr) {
+    clickToolbar(2);
+    if (retry) {
+      retry->trigger();
+    } else {
+      click("开始");
+    }
+    CompletionWindow* completion = nullptr;
+    const bool shown = waitFor(
+        [&] {
+          completion = window().findChild<CompletionWindow*>();
+          return completion && completion->isVisible();
+        },
+        120000);
+    EXPECT_TRUE(shown) << "no completion window";
+    if (!shown) return {};
+    QStringList texts;
+    for (const QLabel* label : completion->findChildren<QLabel*>()) texts << label->text();
+    completion->close();
+    EXPECT_TRUE(waitFor([&] { return window().findChild<CompletionWindow*>() == nullptr; }));
+    return texts;
+  }
+
+  std::string idAt(int row) { return model()->index(row, 3).data().toString().toStdString(); }
+  bool marked(int row) { return !model()->index(row, 0).data(Qt::DecorationRole).isNull(); }
+  QString why(int row) { return model()->index(row, 3).data(Qt::ToolTipRole).toString(); }
+
+  // The ids of the marked rows, in list order.
+  std::vector<std::string> markedIds() {
+    std::vector<std::string> ids;
+    for (int row = 0; row < model()->rowCount(); ++row) {
+      if (marked(row)) ids.push_back(idAt(row));
+    }
+    return ids;
+  }
+
+  std::vector<SandboxCredential> m_credentials;  // with the quotas to restore
+  std::vector<const CatalogueItem*> m_clean;
+  const CatalogueItem* m_broken = nullptr;
+};
+
+TEST_F(FailedRowsTest, FailedRowsAreMarkedWithWhyTheyFailedAndTheOthersNot) {
+  ASSERT_NO_FATAL_FAILURE(fillList());
+  EXPECT_FALSE(retryEntry()->isEnabled()) << "nothing has failed yet";
+  control<QLineEdit>("编辑框3")->setText(homeText("shop1.csv"));
+  const QStringList texts = copyAndWait();
+  ASSERT_GE(texts.size(), 4);
+  EXPECT_EQ(texts[3], qs("下载失败： 4"));
+
+  for (int row = 0; row < 6; ++row) {
+    const std::string id = idAt(row);
+    SCOPED_TRACE(id);
+    const bool failed = id != m_clean[0]->numIid && id != m_clean[1]->numIid;
+    EXPECT_EQ(marked(row), failed);
+    EXPECT_EQ(model()->index(row, 1).data(Qt::BackgroundRole).isNull(), !failed);
+    if (id == kUnknownId) {
+      // Both copies of the row failed the same way; the reason shows once.
+      EXPECT_EQ(why(row), qs("接口拒绝：code=15 msg=Remote service error sub_msg=no item with "
+                             "num_iid 619999999999"));
+    } else if (id == kNoTitleId) {
+      EXPECT_EQ(why(row), fromGbk(noTitleText()));
+    } else if (id == m_broken->numIid) {
+      EXPECT_TRUE(why(row).startsWith(qs("图片失败："))) << why(row).toStdString();
+    } else {
+      EXPECT_TRUE(why(row).isEmpty()) << why(row).toStdString();
+      // The name's tool tip is the whole name, nothing more.
+      EXPECT_EQ(model()->index(row, 0).data(Qt::ToolTipRole).toString(),
+                model()->index(row, 0).data().toString());
+    }
+  }
+  // The four columns stay as they were.
+  EXPECT_EQ(model()->columnCount(), 4);
+  EXPECT_EQ(model()->index(1, 3).data().toString(), qs(kUnknownId));
+  EXPECT_TRUE(retryEntry()->isEnabled());
+}
+
+TEST_F(FailedRowsTest, RetryCopiesExactlyTheFailedRowsIntoANewPackage) {
+  ASSERT_NO_FATAL_FAILURE(fillList());
+  const std::filesystem::path first = home() / "shop1.csv";
+  control<QLineEdit>("编辑框3")->setText(homeText("shop1.csv"));
+  ASSERT_GE(copyAndWait().size(), 4);
+  const std::string firstPackage = readFileUtf8(first);
+  const std::vector<std::string> failedIds = markedIds();
+  ASSERT_EQ(failedIds, (std::vector<std::string>{kUnknownId, m_broken->numIid, kNoTitleId,
+                                                 kUnknownId}));
+
+  const QStringList texts = copyAndWait(retryEntry());
+  ASSERT_GE(texts.size(), 4);
+  EXPECT_EQ(texts[1], qs("下载总数： 4"));
+  // All four fail again; the one with the missing picture still gives its row.
+  EXPECT_EQ(texts[3], qs("下载失败： 4"));
+
+  const std::filesystem::path retried = std::filesystem::path(savePath().toStdU16String());
+  EXPECT_NE(retried, first);
+  EXPECT_EQ(retried.parent_path(), home());
+  EXPECT_TRUE(texts.contains(savePath())) << "the completion window names the new package";
+  const std::string package = readFileUtf8(retried);
+  EXPECT_NE(package.find(m_broken->numIid), std::string::npos);
+  for (const CatalogueItem* item : m_clean) {
+    EXPECT_EQ(package.find(item->numIid), std::string::npos) << item->numIid;
+  }
+  EXPECT_EQ(readFileUtf8(first), firstPackage) << "the first package is left as it was";
+  // They failed again, so they stay marked.
+  EXPECT_EQ(markedIds(), failedIds);
+}
+
+TEST_F(FailedRowsTest, MarksStayWithTheirRowsAndNewRowsComeUnmarked) {
+  ASSERT_NO_FATAL_FAILURE(fillList());
+  control<QLineEdit>("编辑框3")->setText(homeText("shop1.csv"));
+  ASSERT_GE(copyAndWait().size(), 4);
+
+  // Deleting rows above and between marked rows moves the marks with them.
+  ItemList& list = window().itemList();
+  list.removeAt(0);  // clean
+  list.removeAt(1);  // the broken picture
+  ASSERT_TRUE(waitFor([&] { return model()->rowCount() == 4; }));
+  EXPECT_EQ(markedIds(), (std::vector<std::string>{kUnknownId, kNoTitleId, kUnknownId}));
+  EXPECT_FALSE(marked(1)) << "the clean row now in the second place";
+
+  // A row added later has not been copied, even where it repeats a failed
+  // one.
+  list.append(rowOf(kNoTitleId));
+  ASSERT_TRUE(waitFor([&] { return model()->rowCount() == 5; }));
+  EXPECT_FALSE(marked(4));
+
+  // Rows imported anew are new rows.
+  list.replaceAll(list.rows());
+  ASSERT_TRUE(waitFor([&] { return markedIds().empty(); }));
+  EXPECT_FALSE(retryEntry()->isEnabled());
+}
+
+TEST_F(FailedRowsTest, RetryIsDisabledWithoutFailures) {
+  ItemList& list = window().itemList();
+  list.append(rowOf(*m_clean[0]));
+  list.append(rowOf(*m_clean[1]));
+  ASSERT_TRUE(waitFor([&] { return model()->rowCount() == 2; }));
+  control<QLineEdit>("编辑框3")->setText(homeText("shop1.csv"));
+  const QStringList texts = copyAndWait();
+  ASSERT_GE(texts.size(), 4);
+  EXPECT_EQ(texts[3], qs("下载失败： 0"));
+  EXPECT_TRUE(markedIds().empty());
+  EXPECT_FALSE(retryEntry()->isEnabled());
+
+  // Triggered anyway, it starts nothing.
+  const QString path = savePath();
+  retryEntry()->trigger();
+  QTest::qWait(300);
+  EXPECT_EQ(savePath(), path);
+  EXPECT_EQ(window().findChild<CompletionWindow*>(), nullptr);
+}
+
+}  // namespace
+}  // namespace tessaly::gui_test
