@@ -41,17 +41,17 @@ bool onlyX(std::string_view platforms) {
 }  // namespace
 
 bool hasDisplay(EnvironmentLookup lookup, std::span<char* const> arguments,
-                XServerProbe xServerAnswers) {
+                XServerProbe askXServer) {
 #if defined(_WIN32) || defined(__APPLE__)
   (void)lookup;
   (void)arguments;
-  (void)xServerAnswers;
+  (void)askXServer;
   return true;  // the window system is always there
 #else
   const std::string_view platforms = namedPlatforms(lookup, arguments);
   if (!platforms.empty() && !onlyX(platforms)) return true;
   if (platforms.empty() && isSet(lookup, "WAYLAND_DISPLAY")) return true;
-  return isSet(lookup, "DISPLAY") && xServerAnswers(lookup("DISPLAY"));
+  return isSet(lookup, "DISPLAY") && askXServer(lookup("DISPLAY"));
 #endif
 }
 

@@ -18,7 +18,7 @@ using XServerProbe = bool (*)(const char* display);
 // asked, since DISPLAY may name one that is gone. Without a window system Qt
 // would end the program with an abort; it is asked before Qt is started.
 bool hasDisplay(EnvironmentLookup lookup, std::span<char* const> arguments,
-                XServerProbe xServerAnswers);
+                XServerProbe askXServer);
 
 // Opens a connection to the X server at `display` and closes it again.
 bool xServerAnswers(const char* display);

@@ -173,8 +173,8 @@ TEST_F(FailedRowsTest, RetryCopiesExactlyTheFailedRowsIntoANewPackage) {
   ASSERT_GE(copyAndWait().size(), 4);
   const std::string firstPackage = readFileUtf8(first);
   const std::vector<std::string> failedIds = markedIds();
-  ASSERT_EQ(failedIds, (std::vector<std::string>{kUnknownId, m_broken->numIid, kNoTitleId,
-                                                 kUnknownId}));
+  ASSERT_EQ(failedIds,
+            (std::vector<std::string>{kUnknownId, m_broken->numIid, kNoTitleId, kUnknownId}));
 
   const QStringList texts = copyAndWait(retryEntry());
   ASSERT_GE(texts.size(), 4);
