@@ -73,5 +73,34 @@ const ChangeCase kChanges[] = {
 INSTANTIATE_TEST_SUITE_P(Changes, ItemListModelTest, ::testing::ValuesIn(kChanges),
                          testing_support::CaseName());
 
+std::vector<std::string> markedIds(const ItemListModel& model) {
+  std::vector<std::string> ids;
+  for (const ItemListRow& marked : model.failedRows()) ids.push_back(marked.id);
+  return ids;
+}
+
+// A run's end marks the rows that failed and clears those it copied that
+// did not; rows it did not copy keep what an earlier run left them.
+TEST(ItemListModelMarksTest, ALaterRunClearsOnlyTheRowsItCopied) {
+  ItemList list;
+  for (int id = 1; id <= 4; ++id) list.append(row(id));
+  list.append(row(2));  // a duplicate
+  ItemListModel model(list);
+
+  model.markRunFailures(list.rows(), {{row(2), {"a"}}, {row(3), {"b"}}});
+  EXPECT_EQ(markedIds(model), (std::vector<std::string>{"2", "3", "2"}));
+  EXPECT_EQ(model.index(1, 3).data(Qt::ToolTipRole).toString(), qs("a"));
+  EXPECT_EQ(model.index(4, 3).data(Qt::ToolTipRole).toString(), qs("a"));
+
+  // A retry of row 2 alone that succeeds; then one of row 3 that fails anew.
+  model.markRunFailures({row(2)}, {});
+  EXPECT_EQ(markedIds(model), (std::vector<std::string>{"3"}));
+  model.markRunFailures({row(3)}, {{row(3), {"c"}}, {row(3), {"d"}}});
+  EXPECT_EQ(model.index(2, 3).data(Qt::ToolTipRole).toString(), qs("c\nd"));
+  EXPECT_TRUE(model.index(0, 3).data(Qt::ToolTipRole).isNull());
+  EXPECT_EQ(model.index(0, 0).data(Qt::ToolTipRole).toString(), qs("n1"));
+  EXPECT_TRUE(model.hasFailedRows());
+}
+
 }  // namespace
 }  // namespace tessaly::gui_test
