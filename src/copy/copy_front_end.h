@@ -2,8 +2,20 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tessaly {
+
+// One item of a run that did not succeed, as the failure report names it:
+// its id, its title as far as it is known (the list's name otherwise) and
+// what failed, one text each (all GBK).
+struct FailedItem {
+  std::string itemId;
+  std::string title;
+  std::vector<std::string> failures;
+
+  friend bool operator==(const FailedItem&, const FailedItem&) = default;
+};
 
 // The totals of one copy run, as the completion window shows them, plus
 // what became of the package file.
@@ -18,6 +30,9 @@ struct CompletionTotals {
   // the run had no failures or the report could not be written.
   std::filesystem::path failedListPath;
   std::filesystem::path failedLogPath;
+  // The failed items in the order they failed: what the report's log says,
+  // for a front end to show.
+  std::vector<FailedItem> failedItems;
 
   friend bool operator==(const CompletionTotals&, const CompletionTotals&) = default;
 };

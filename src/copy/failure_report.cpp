@@ -14,9 +14,9 @@ FailureReportPaths failureReportPaths(const std::filesystem::path& packagePath) 
 
 void FailureReport::add(const ItemListRow& row, const ItemOutcome& outcome) {
   if (outcome.succeeded()) return;
-  Entry entry{row, outcome.title.empty() ? row.name : outcome.title, outcome.failures};
+  Entry entry{row, {row.id, outcome.title.empty() ? row.name : outcome.title, outcome.failures}};
   // A step that gave no row and no reason still fails visibly.
-  if (entry.failures.empty()) entry.failures.push_back(utf8ToGbk("未读到宝贝"));
+  if (entry.item.failures.empty()) entry.item.failures.push_back(utf8ToGbk("未读到宝贝"));
   std::lock_guard lock(m_mutex);
   m_entries.push_back(std::move(entry));
 }
@@ -24,6 +24,14 @@ void FailureReport::add(const ItemListRow& row, const ItemOutcome& outcome) {
 bool FailureReport::empty() const {
   std::lock_guard lock(m_mutex);
   return m_entries.empty();
+}
+
+std::vector<FailedItem> FailureReport::items() const {
+  std::lock_guard lock(m_mutex);
+  std::vector<FailedItem> items;
+  items.reserve(m_entries.size());
+  for (const Entry& entry : m_entries) items.push_back(entry.item);
+  return items;
 }
 
 std::string FailureReport::listText() const {
@@ -38,8 +46,8 @@ std::string FailureReport::logText() const {
   std::lock_guard lock(m_mutex);
   std::string text;
   for (const Entry& entry : m_entries) {
-    for (const std::string& failure : entry.failures) {
-      text.append(entry.row.id).append("\t").append(entry.title).append("\t");
+    for (const std::string& failure : entry.item.failures) {
+      text.append(entry.item.itemId).append("\t").append(entry.item.title).append("\t");
       text.append(failure).append("\r\n");
     }
   }

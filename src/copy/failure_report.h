@@ -30,6 +30,8 @@ class FailureReport {
   // Records `row` when its item did not succeed. Safe from several threads.
   void add(const ItemListRow& row, const ItemOutcome& outcome);
   bool empty() const;
+  // The failed items, in the order they were added.
+  std::vector<FailedItem> items() const;
 
   // The list file text and the log file text.
   std::string listText() const;
@@ -38,8 +40,7 @@ class FailureReport {
  private:
   struct Entry {
     ItemListRow row;
-    std::string title;
-    std::vector<std::string> failures;
+    FailedItem item;
   };
   mutable std::mutex m_mutex;
   std::vector<Entry> m_entries;

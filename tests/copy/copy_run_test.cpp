@@ -252,8 +252,17 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
     };
     EXPECT_EQ(textLines(readFile(report.list)), expectedList);
     EXPECT_EQ(textLines(readFile(report.log)), expectedLog);
+    // The front end is given the same failures the log holds.
+    std::multiset<std::string> given;
+    for (const FailedItem& item : completions[0].failedItems) {
+      for (const std::string& failure : item.failures) {
+        given.insert(gbkToUtf8(item.itemId + "\t" + item.title + "\t" + failure));
+      }
+    }
+    EXPECT_EQ(given, expectedLog);
   } else {
     EXPECT_TRUE(completions[0].failedListPath.empty());
+    EXPECT_TRUE(completions[0].failedItems.empty());
   }
   const auto buttons = f.frontEnd.read(&RecordingFrontEnd::buttons);
   ASSERT_EQ(buttons.size(), 2u);
