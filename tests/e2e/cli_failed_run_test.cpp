@@ -103,11 +103,9 @@ class CliFailedRunTest : public ::testing::TestWithParam<FaultCase> {
   // Permissions keep everyone but root out; root gets a read-only mount.
   std::optional<std::string> makePicturesReadOnly() {
     std::filesystem::create_directories(pictures());
-    std::filesystem::permissions(pictures(), std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::remove);
+    using std::filesystem::perms;
     std::filesystem::permissions(pictures(),
-                                 std::filesystem::perms::group_write |
-                                     std::filesystem::perms::others_write,
+                                 perms::owner_write | perms::group_write | perms::others_write,
                                  std::filesystem::perm_options::remove);
     if (!std::ofstream(pictures() / "probe")) return std::nullopt;
     std::filesystem::remove(pictures() / "probe");
