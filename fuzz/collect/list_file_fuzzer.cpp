@@ -37,19 +37,41 @@ std::string joined(const ItemListRow& row) {
   return row.name + "||" + row.id + "||" + row.price + "||" + row.address;
 }
 
+// The lines of the input that are not blank.
+std::size_t filledLines(std::string_view input) {
+  std::size_t count = 0;
+  for (std::size_t start = 0; start < input.size();) {
+    std::size_t end = input.find('\n', start);
+    if (end == std::string_view::npos) end = input.size();
+    std::string_view line = input.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!trimText(line).empty()) ++count;
+    start = end + 1;
+  }
+  return count;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::vector<ItemListRow> rows = parseListFile(input);
+  const ListFileRows read = parseListFile(input);
+  const std::vector<ItemListRow>& rows = read.rows;
 
   for (const ItemListRow& row : rows) {
     for (const std::string* field : {&row.name, &row.id, &row.price, &row.address}) {
       require(field->find('\n') == std::string::npos);
       require(field->find("||") == std::string::npos);
     }
+    require(isItemId(row.id));
     // Each row is one line of the file, fields in file order.
     require(input.find(joined(row)) != std::string_view::npos);
+  }
+  // Every line that is not blank gives a row or is refused, in line order.
+  require(rows.size() + read.refused.size() == filledLines(input));
+  for (std::size_t i = 0; i < read.refused.size(); ++i) {
+    require(read.refused[i].lineNumber > 0);
+    require(i == 0 || read.refused[i].lineNumber > read.refused[i - 1].lineNumber);
   }
 
   // Writing the rows and reading them back gives the same rows, except that
@@ -61,9 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string front = trimText(expected.front().name + "||");
     expected.front().name = front.substr(0, front.size() - 2);
   }
-  const std::vector<ItemListRow> reread = parseListFile(text);
-  require(reread == expected);
-  require(listFileText(reread) == text);
+  const ListFileRows reread = parseListFile(text);
+  require(reread.rows == expected && reread.refused.empty());
+  const std::vector<ItemListRow>& rereadRows = reread.rows;
+  require(listFileText(rereadRows) == text);
 
   // The same through real files.
   const std::filesystem::path in = scratchDir() / "in.txt";
@@ -73,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.write(input.data(), static_cast<std::streamsize>(input.size()));
   }
   const ListFileResult imported = importListFile(in);
-  require(imported.ok && imported.error.empty() && imported.rows == rows);
+  require(imported.ok && imported.error.empty() && imported.rows == rows &&
+          imported.refused == read.refused);
   const ListFileResult exported = exportListFile(out, imported.rows);
   require(exported.ok && exported.error.empty());
   const ListFileResult back = importListFile(out);

@@ -1,10 +1,10 @@
 #include "api/item_query.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "api/rest_address.h"
 #include "net/web_client.h"
+#include "shared/item_list.h"
 
 namespace tessaly {
 
@@ -12,11 +12,6 @@ QueryFetch networkQueryFetch() {
   return [](const std::string& address, std::stop_token stop) {
     return fetchResult(address, RequestOptions{}, std::move(stop));
   };
-}
-
-bool isItemId(std::string_view itemId) {
-  return !itemId.empty() &&
-         std::all_of(itemId.begin(), itemId.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 ItemQuery::ItemQuery(const CredentialList& credentials, std::string gatewayHost, const Clock& clock,

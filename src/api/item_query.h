@@ -31,9 +31,6 @@ struct ItemQueryEvents {
   std::function<void()> afterAllRefused;
 };
 
-// Item ids are digits; anything else never goes into a query.
-bool isItemId(std::string_view itemId);
-
 enum class ItemQueryOutcome {
   answered,        // the last query brought an answer that is not a refusal
   refused,         // every set asked was refused

@@ -91,12 +91,12 @@ void ItemListModel::resetRows(std::vector<ItemListRow> rows) {
 }
 
 void ItemListModel::markRunFailures(const std::vector<ItemListRow>& copied,
-                                    const std::vector<FailedRow>& failed) {
+                                    const std::vector<FailedItem>& failed) {
   const std::set<ItemListRow, RowOrder> copiedRows(copied.begin(), copied.end());
   std::map<ItemListRow, QStringList, RowOrder> failures;
-  for (const FailedRow& row : failed) {
-    QStringList& reasons = failures[row.row];
-    for (const std::string& reason : row.reasons) {
+  for (const FailedItem& item : failed) {
+    QStringList& reasons = failures[item.row];
+    for (const std::string& reason : item.failures) {
       const QString text = fromGbk(reason);
       if (!text.isEmpty() && !reasons.contains(text)) reasons << text;
     }

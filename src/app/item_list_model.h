@@ -32,7 +32,7 @@ class ItemListModel : public QAbstractTableModel {
   // texts, so rows deleted or added while the run went on take no wrong
   // mark, and duplicates of a failed row are all marked.
   void markRunFailures(const std::vector<ItemListRow>& copied,
-                       const std::vector<FailedRow>& failed);
+                       const std::vector<FailedItem>& failed);
   // The marked rows, in list order.
   std::vector<ItemListRow> failedRows() const;
   bool hasFailedRows() const;

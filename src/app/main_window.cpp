@@ -128,7 +128,7 @@ class MainWindow::CopyBridge : public CopyFrontEnd {
   }
   void showCompletion(const CompletionTotals& totals) override {
     m_window.onWindowThread([w = &m_window, totals] {
-      w->m_model->markRunFailures(totals.copiedRows, totals.failedRows);
+      w->m_model->markRunFailures(totals.copiedRows, totals.failedItems);
       w->showCompletion(totals);
     });
   }

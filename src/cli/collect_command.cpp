@@ -74,8 +74,11 @@ int runCollectCommand(const CollectArgs& args, const std::filesystem::path& home
   ItemList list;
   if (args.append && std::filesystem::exists(args.listFile)) {
     ListFileResult existing = importListFile(args.listFile);
-    if (!existing.ok) {
-      console.error("collect: " + gbkToUtf8(existing.error));
+    // Writing the list back would drop the lines it refused.
+    std::vector<std::string> problems = refusedLinesProblem(args.listFile, existing.refused);
+    if (!existing.ok) problems = {gbkToUtf8(existing.error)};
+    if (!problems.empty()) {
+      for (const std::string& line : problems) console.error("collect: " + line);
       return kCollectFailed;
     }
     list.replaceAll(std::move(existing.rows));

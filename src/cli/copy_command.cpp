@@ -4,7 +4,6 @@
 #include "cli/cli_console.h"
 #include "cli/copy_terminal.h"
 #include "cli/interrupt.h"
-#include "cli/item_failures.h"
 #include "cli/preflight.h"
 #include "cli/unreachable.h"
 #include "collect/list_file.h"
@@ -21,15 +20,15 @@ namespace tessaly {
 
 namespace {
 
-// The item id of an address ("...?id=123&..."), or the word itself when it
-// is all digits; "" otherwise.
+// The item id of an address ("...?id=123&..." or "...#"), or the word
+// itself when it is all digits; "" otherwise. The id is not checked here.
 std::string itemIdOf(const std::string& word) {
-  if (!word.empty() && word.find_first_not_of("0123456789") == std::string::npos) return word;
+  if (isItemId(word)) return word;
   std::size_t at = word.find("?id=");
   if (at == std::string::npos) at = word.find("&id=");
   if (at == std::string::npos) return {};
   const std::size_t start = at + 4;
-  return word.substr(start, word.find('&', start) - start);
+  return word.substr(start, word.find_first_of("&#", start) - start);
 }
 
 // The typed option values over the defaults (or over --options FILE).
@@ -70,30 +69,37 @@ std::string applyOptions(const CopyArgs& args, CopyOptionValues& options) {
   return gbkToUtf8(copyOptionProblem(MemoryCopyOptions(options)));
 }
 
-std::string readInputs(const std::vector<std::string>& inputs, std::vector<ItemListRow>& rows) {
+// The rows of the inputs; what is wrong with them otherwise, one text a line.
+std::vector<std::string> readInputs(const std::vector<std::string>& inputs,
+                                    std::vector<ItemListRow>& rows) {
   for (const std::string& input : inputs) {
     std::error_code error;
     if (std::filesystem::is_regular_file(input, error)) {
       ListFileResult list = importListFile(input);
-      if (!list.ok) return input + ": " + gbkToUtf8(list.error);
+      if (!list.ok) return {input + ": " + gbkToUtf8(list.error)};
+      if (!list.refused.empty()) return refusedLinesProblem(input, list.refused);
       rows.insert(rows.end(), list.rows.begin(), list.rows.end());
       continue;
     }
     const std::string id = itemIdOf(input);
-    if (id.empty()) return "'" + input + "' is neither a list file, an item id nor an item address";
+    if (id.empty())
+      return {"'" + input + "' is neither a list file, an item id nor an item address"};
+    if (!isItemId(id)) return {"the item id '" + id + "' in '" + input + "' is not all digits"};
     rows.push_back({"", "", utf8ToGbk(input), id});
   }
-  if (rows.empty()) return "the inputs hold no items; nothing to do";
+  if (rows.empty()) return {"the inputs hold no items; nothing to do"};
   return {};
 }
 
-void printSummary(const CompletionTotals& totals, const std::vector<FailedItem>& failed,
-                  CliConsole& console) {
+void printSummary(const CompletionTotals& totals, CliConsole& console) {
   console.result("copied " + std::to_string(totals.successCount) + " of " +
                  std::to_string(totals.totalRows) + " items, " +
                  std::to_string(totals.failureCount) + " failed");
-  for (const FailedItem& item : failed) {
-    console.result("  failed " + item.itemId + ": " + item.reason);
+  // The lines of the failure report's log, by id.
+  for (const FailedItem& item : totals.failedItems) {
+    for (const std::string& failure : item.failures) {
+      console.result("  failed " + item.row.id + ": " + gbkToUtf8(failure));
+    }
   }
   const std::string package = gbkToUtf8(gbkFromPath(totals.packagePath));
   if (totals.packageWritten) {
@@ -118,9 +124,11 @@ std::optional<CopyJob> prepareCopyJob(const CopyArgs& args, const std::filesyste
   std::string problem = homeProblem(home);
   if (problem.empty()) problem = applyOptions(args, job.options);
   if (problem.empty()) problem = packagePathProblem(job.options.savePath);
-  if (problem.empty()) problem = readInputs(args.inputs, job.rows);
-  if (!problem.empty()) {
-    console.error("copy: " + problem);
+  std::vector<std::string> problems;
+  if (problem.empty()) problems = readInputs(args.inputs, job.rows);
+  if (!problem.empty()) problems = {problem};
+  if (!problems.empty()) {
+    for (const std::string& line : problems) console.error("copy: " + line);
     return std::nullopt;
   }
   return job;
@@ -144,16 +152,13 @@ int runCopyJob(const CopyJob& job, CliConsole& console) {
   OperationLog log;
   log.subscribe([&](const std::string& line) { console.logLine(line); });
   CopyTerminal terminal(console);
-  // Declared before the run: the run's destructor waits for every worker
-  // that may still record a failure.
-  ItemFailures failures;
   auto pipeline =
       std::make_shared<ItemPipeline>(startup.credentials, PipelineHosts{hosts.gateway, hosts.mall},
-                                     options, systemClock(), failures.watch(networkAccess()));
+                                     options, systemClock(), networkAccess());
   CopyRun run(list, log, options, terminal);
   console.note("copy: " + std::to_string(job.rows.size()) + " items into " +
                gbkToUtf8(gbkFromPath(job.options.savePath)));
-  if (run.start(failures.watch(pipeline)) != StartResult::started) return kCopyUsageError;
+  if (run.start(pipeline) != StartResult::started) return kCopyUsageError;
   while (!run.waitUntilIdle(std::chrono::milliseconds(100))) {
     if (interrupt.load()) {
       run.stop();
@@ -165,7 +170,7 @@ int runCopyJob(const CopyJob& job, CliConsole& console) {
   console.endProgress();
   const std::optional<CompletionTotals> totals = terminal.completion();
   if (!totals) return kCopyNoPackage;
-  printSummary(*totals, failures.failures(), console);
+  printSummary(*totals, console);
   // An unreachable gateway explains a run with nothing read best.
   if (totals->successCount == 0 && totals->failureCount > 0 &&
       reportUnreachable("copy", hosts.gateway, console)) {

@@ -14,6 +14,7 @@
 #include "copy/copy_options.h"
 #include "settings/host_config.h"
 #include "text/ascii_text.h"
+#include "text/code_page.h"
 
 namespace tessaly {
 
@@ -76,6 +77,19 @@ std::string homeProblem(const std::filesystem::path& home) {
   if (std::filesystem::exists(hosts) || std::filesystem::exists(credentials)) return {};
   return "no settings in the home folder " + quoted(home) + ": looked for " + quoted(hosts) +
          " and " + quoted(credentials) + " (choose the folder with --home or TESSALY_HOME)";
+}
+
+std::vector<std::string> refusedLinesProblem(const std::filesystem::path& listFile,
+                                             const std::vector<RefusedListLine>& refused) {
+  constexpr std::size_t kShown = 20;
+  if (refused.empty()) return {};
+  std::vector<std::string> lines = {
+      quoted(listFile) + " holds " + std::to_string(refused.size()) +
+      " line(s) that are not items (item ids are digits); mend or remove them:"};
+  for (const std::string& text : refusedListLineTexts(refused, kShown)) {
+    lines.push_back("  " + gbkToUtf8(text));
+  }
+  return lines;
 }
 
 std::filesystem::path withCsvExtension(const std::filesystem::path& out) {

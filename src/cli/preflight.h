@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "collect/list_file.h"
 
 namespace tessaly {
 
@@ -21,6 +24,13 @@ std::string packagePathProblem(const std::filesystem::path& packageFile);
 // The home folder holds options/hosts.ini or options/app3.xml; the answer
 // names both files it looked for.
 std::string homeProblem(const std::filesystem::path& home);
+
+// A list file given to a command: nothing when it refused no line,
+// otherwise what is wrong, then the lines it refused by number and id (the
+// first twenty), one text each. Such a file is not used at all, so no item
+// of it goes missing unseen.
+std::vector<std::string> refusedLinesProblem(const std::filesystem::path& listFile,
+                                             const std::vector<RefusedListLine>& refused);
 
 // `out` with ".csv" added unless it ends in ".csv" already (any case):
 // "shop" gives "shop.csv", "my.package.v2" gives "my.package.v2.csv".

@@ -17,6 +17,9 @@ const std::string& messageTitle() {
   return title;
 }
 
+// A message box has room for this many refused lines; the rest are counted.
+constexpr std::size_t kRefusedLinesShown = 20;
+
 }  // namespace
 
 void deleteSelectedRowsOf(ItemList& list, const std::vector<std::size_t>& selectedRows) {
@@ -76,14 +79,27 @@ bool ItemListCommands::exportList(const std::filesystem::path& path) {
 bool ItemListCommands::importList(const std::filesystem::path& path) {
   static const std::string imported = utf8ToGbk("已经成功导入宝贝列表！");
   static const std::string title = utf8ToGbk("温馨提示：");
+  static const std::string someRefused =
+      utf8ToGbk("导入了 %1 个宝贝。以下 %2 行没有导入（宝贝ID只能是数字）：");
   ListFileResult result = importListFile(path);
   if (!result.ok) {
     m_frontEnd.showMessage(messageTitle(), result.error);
     return false;
   }
+  const std::size_t rowCount = result.rows.size();
   m_list.replaceAll(std::move(result.rows));
   m_frontEnd.setItemCount(m_list.size());
-  m_frontEnd.showMessage(title, imported);
+  if (result.refused.empty()) {
+    m_frontEnd.showMessage(title, imported);
+    return true;
+  }
+  std::string text = someRefused;
+  text.replace(text.find("%1"), 2, std::to_string(rowCount));
+  text.replace(text.find("%2"), 2, std::to_string(result.refused.size()));
+  for (const std::string& line : refusedListLineTexts(result.refused, kRefusedLinesShown)) {
+    text += "\r\n" + line;
+  }
+  m_frontEnd.showMessage(title, text);
   return true;
 }
 

@@ -39,7 +39,9 @@ class ItemListCommands {
   // front end opens no dialog for an empty list (hasRows()).
   bool exportList(const std::filesystem::path& path);
   // Replaces the list by the rows of the file chosen in the open dialog; a
-  // file that cannot be read leaves the list as it was and says why.
+  // file that cannot be read leaves the list as it was and says why. Lines
+  // that give no row (an id that is not all digits, a field holding "||")
+  // are named by line number and id in the closing message.
   bool importList(const std::filesystem::path& path);
   bool hasRows() const { return m_list.size() > 0; }
 

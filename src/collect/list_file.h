@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,15 +13,43 @@ namespace tessaly {
 
 // Reading and writing the item list file (its layout: shared/list_file_text.h).
 
-// The rows of a list file text. Lines end in "\r\n" or "\n"; a line that does
-// not split into exactly four parts at "||" (an empty line, three or five
-// parts) is skipped.
-std::vector<ItemListRow> parseListFile(std::string_view text);
+// A line of a list file that gives no row. A field holding "||" splits its
+// line into more than four parts, and an id that is not all digits could not
+// be copied: such lines are refused by number, never dropped unseen.
+struct RefusedListLine {
+  std::size_t lineNumber = 0;  // 1-based, every line of the file counted
+  std::size_t fieldCount = 0;  // the parts "||" splits the line into
+  // The id as the line holds it: the second field, or everything between
+  // the name and the price when there are more than four parts (an id
+  // holding "||"). Empty when there are fewer than four.
+  std::string itemId;
+
+  friend bool operator==(const RefusedListLine&, const RefusedListLine&) = default;
+};
+
+// What a list file text holds.
+struct ListFileRows {
+  std::vector<ItemListRow> rows;
+  std::vector<RefusedListLine> refused;
+};
+
+// The rows of a list file text. Lines end in "\r\n" or "\n"; an empty line
+// (or one of spaces only) is skipped. A line that splits into exactly four
+// parts at "||" and whose id is all digits becomes a row; every other line
+// is refused.
+ListFileRows parseListFile(std::string_view text);
+
+// What the user is told about refused lines (GBK), one text each: the first
+// `shown` by line number and id ("第3行：宝贝ID“12||34”不是数字"), then one
+// saying how many more there are.
+std::vector<std::string> refusedListLineTexts(const std::vector<RefusedListLine>& refused,
+                                              std::size_t shown);
 
 struct ListFileResult {
   bool ok = false;
-  std::vector<ItemListRow> rows;  // what an import read
-  std::string error;              // why it failed, in the system's words (GBK)
+  std::vector<ItemListRow> rows;         // what an import read
+  std::vector<RefusedListLine> refused;  // the lines an import refused
+  std::string error;                     // why it failed, in the system's words (GBK)
 };
 
 // Writes the list file whole or not at all: a temporary file beside it, then
@@ -28,7 +57,9 @@ struct ListFileResult {
 ListFileResult exportListFile(const std::filesystem::path& path,
                               const std::vector<ItemListRow>& rows);
 
-// Reads a list file. A file that cannot be read gives ok == false and the reason.
+// Reads a list file. A file that cannot be read gives ok == false and the
+// reason; a file that can be read gives ok == true with its rows and the
+// lines it refused.
 ListFileResult importListFile(const std::filesystem::path& path);
 
 }  // namespace tessaly

@@ -8,12 +8,15 @@
 
 namespace tessaly {
 
-// A row whose item failed in a run, with what failed (GBK, one text each).
-struct FailedRow {
+// One item of a run that did not succeed, as the failure report names it:
+// its row in the list, its title as far as it is known (the row's name
+// otherwise) and what failed, one text each (all GBK).
+struct FailedItem {
   ItemListRow row;
-  std::vector<std::string> reasons;
+  std::string title;
+  std::vector<std::string> failures;
 
-  friend bool operator==(const FailedRow&, const FailedRow&) = default;
+  friend bool operator==(const FailedItem&, const FailedItem&) = default;
 };
 
 // The totals of one copy run, as the completion window shows them, plus
@@ -29,11 +32,10 @@ struct CompletionTotals {
   // the run had no failures or the report could not be written.
   std::filesystem::path failedListPath;
   std::filesystem::path failedLogPath;
-  // The rows the run copied and those of them that failed (in the order
-  // they failed), so a front end can show which rows failed without
-  // reading the report's files.
+  // The rows the run copied, and the failed items in the order they failed:
+  // what the report's log says, for a front end to show and to mark.
   std::vector<ItemListRow> copiedRows;
-  std::vector<FailedRow> failedRows;
+  std::vector<FailedItem> failedItems;
 
   friend bool operator==(const CompletionTotals&, const CompletionTotals&) = default;
 };

@@ -293,7 +293,7 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
   totals.failureCount = run.totalRows - success;
   totals.packagePath = run.savePath;
   totals.copiedRows = run.rows;
-  totals.failedRows = run.failures.failedRows();
+  totals.failedItems = run.failures.items();
 
   // The package is written as a pending file first. Putting it in place,
   // the lines that say so and the completion window pass the run's gate as

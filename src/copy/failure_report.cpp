@@ -14,11 +14,11 @@ FailureReportPaths failureReportPaths(const std::filesystem::path& packagePath) 
 
 void FailureReport::add(const ItemListRow& row, const ItemOutcome& outcome) {
   if (outcome.succeeded()) return;
-  Entry entry{row, outcome.title.empty() ? row.name : outcome.title, outcome.failures};
+  FailedItem item{row, outcome.title.empty() ? row.name : outcome.title, outcome.failures};
   // A step that gave no row and no reason still fails visibly.
-  if (entry.failures.empty()) entry.failures.push_back(utf8ToGbk("未读到宝贝"));
+  if (item.failures.empty()) item.failures.push_back(utf8ToGbk("未读到宝贝"));
   std::lock_guard lock(m_mutex);
-  m_entries.push_back(std::move(entry));
+  m_entries.push_back(std::move(item));
 }
 
 bool FailureReport::empty() const {
@@ -26,28 +26,25 @@ bool FailureReport::empty() const {
   return m_entries.empty();
 }
 
-std::vector<FailedRow> FailureReport::failedRows() const {
+std::vector<FailedItem> FailureReport::items() const {
   std::lock_guard lock(m_mutex);
-  std::vector<FailedRow> rows;
-  rows.reserve(m_entries.size());
-  for (const Entry& entry : m_entries) rows.push_back({entry.row, entry.failures});
-  return rows;
+  return m_entries;
 }
 
 std::string FailureReport::listText() const {
   std::lock_guard lock(m_mutex);
   std::vector<ItemListRow> rows;
   rows.reserve(m_entries.size());
-  for (const Entry& entry : m_entries) rows.push_back(entry.row);
+  for (const FailedItem& item : m_entries) rows.push_back(item.row);
   return listFileText(rows);
 }
 
 std::string FailureReport::logText() const {
   std::lock_guard lock(m_mutex);
   std::string text;
-  for (const Entry& entry : m_entries) {
-    for (const std::string& failure : entry.failures) {
-      text.append(entry.row.id).append("\t").append(entry.title).append("\t");
+  for (const FailedItem& item : m_entries) {
+    for (const std::string& failure : item.failures) {
+      text.append(item.row.id).append("\t").append(item.title).append("\t");
       text.append(failure).append("\r\n");
     }
   }

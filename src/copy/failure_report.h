@@ -30,21 +30,16 @@ class FailureReport {
   // Records `row` when its item did not succeed. Safe from several threads.
   void add(const ItemListRow& row, const ItemOutcome& outcome);
   bool empty() const;
-  // The failed rows in the order they failed, each with what failed.
-  std::vector<FailedRow> failedRows() const;
+  // The failed items, in the order they were added.
+  std::vector<FailedItem> items() const;
 
   // The list file text and the log file text.
   std::string listText() const;
   std::string logText() const;
 
  private:
-  struct Entry {
-    ItemListRow row;
-    std::string title;
-    std::vector<std::string> failures;
-  };
   mutable std::mutex m_mutex;
-  std::vector<Entry> m_entries;
+  std::vector<FailedItem> m_entries;
 };
 
 // The report's two files as pending files; committing both puts them in

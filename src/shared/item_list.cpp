@@ -1,8 +1,14 @@
 #include "shared/item_list.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tessaly {
+
+bool isItemId(std::string_view id) {
+  return !id.empty() &&
+         std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 void ItemList::append(ItemListRow row) {
   std::lock_guard lock(m_mutex);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessaly {
@@ -18,6 +19,10 @@ struct ItemListRow {
 
   friend bool operator==(const ItemListRow&, const ItemListRow&) = default;
 };
+
+// Item ids are digits, nothing else: a row with any other id is refused
+// where rows come in from a file, and no such id goes into a query.
+bool isItemId(std::string_view id);
 
 // What changed in the list, for views that mirror it.
 struct ItemListChange {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,28 @@ TEST_F(CommandsFixture, ExportAndImportReportAsTheyWent) {
   EXPECT_EQ(frontEnd.itemCounts.back(), 2u);
   EXPECT_EQ(frontEnd.messages.back().title, "温馨提示：");
   EXPECT_EQ(frontEnd.messages.back().text, "已经成功导入宝贝列表！");
+}
+
+TEST_F(CommandsFixture, ImportTakesTheGoodRowsAndNamesEachRefusedLine) {
+  ItemListCommands commands(list, frontEnd, hosts, folder);
+  std::string text = "A||1||2||http://i/1\r\nB||12||34||5||http://i/2\r\n";
+  for (int i = 0; i < 21; ++i) text += "X||x" + std::to_string(i) + "||1||http://i/x\r\n";
+  text += "C||3||1||http://i/3\r\n";
+  std::ofstream(folder / "odd.txt", std::ios::binary) << text;
+
+  ASSERT_TRUE(commands.importList(folder / "odd.txt"));
+  EXPECT_EQ(namesOf(list), (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(frontEnd.itemCounts.back(), 2u);
+  ASSERT_EQ(frontEnd.messages.size(), 1u);
+  EXPECT_EQ(frontEnd.messages[0].title, "温馨提示：");
+  std::string expected =
+      "导入了 2 个宝贝。以下 22 行没有导入（宝贝ID只能是数字）：\r\n"
+      "第2行：宝贝ID“12||34”不是数字";
+  for (int i = 0; i < 19; ++i) {
+    expected += "\r\n第" + std::to_string(i + 3) + "行：宝贝ID“x" + std::to_string(i) + "”不是数字";
+  }
+  expected += "\r\n另有 2 行同样没有导入";
+  EXPECT_EQ(frontEnd.messages[0].text, expected);
 }
 
 TEST_F(CommandsFixture, ImportOfUnreadableFileKeepsTheList) {

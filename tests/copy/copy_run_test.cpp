@@ -228,14 +228,14 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
   // What a window marks: the rows of the run, and each failed one with why.
   EXPECT_EQ(completions[0].copiedRows, f.list.rows());
   std::set<std::string> failedIds;
-  for (const FailedRow& failed : completions[0].failedRows) {
+  for (const FailedItem& failed : completions[0].failedItems) {
     failedIds.insert(failed.row.id);
-    EXPECT_EQ(failed.reasons, std::vector<std::string>{utf8ToGbk("未读到宝贝")});
+    EXPECT_EQ(failed.failures, std::vector<std::string>{utf8ToGbk("未读到宝贝")});
   }
   std::set<std::string> expectedFailedIds;
   for (const int row : c.failingRows) expectedFailedIds.insert(std::to_string(1000 + row));
   EXPECT_EQ(failedIds, expectedFailedIds);
-  EXPECT_EQ(completions[0].failedRows.size(), c.failingRows.size());
+  EXPECT_EQ(completions[0].failedItems.size(), c.failingRows.size());
 
   // The failure report: exactly the failed rows, again as a list file, and
   // one line naming each.
@@ -263,8 +263,17 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
     };
     EXPECT_EQ(textLines(readFile(report.list)), expectedList);
     EXPECT_EQ(textLines(readFile(report.log)), expectedLog);
+    // The front end is given the same failures the log holds.
+    std::multiset<std::string> given;
+    for (const FailedItem& item : completions[0].failedItems) {
+      for (const std::string& failure : item.failures) {
+        given.insert(gbkToUtf8(item.row.id + "\t" + item.title + "\t" + failure));
+      }
+    }
+    EXPECT_EQ(given, expectedLog);
   } else {
     EXPECT_TRUE(completions[0].failedListPath.empty());
+    EXPECT_TRUE(completions[0].failedItems.empty());
   }
   const auto buttons = f.frontEnd.read(&RecordingFrontEnd::buttons);
   ASSERT_EQ(buttons.size(), 2u);

@@ -90,16 +90,21 @@ class CliRefusalTest : public CliFixture, public ::testing::WithParamInterface<R
   }
 };
 
-TEST_P(CliRefusalTest, ExitsOneWithOneLineBeforeAnyRequest) {
+TEST_P(CliRefusalTest, ExitsOneSayingWhyBeforeAnyRequest) {
   writeFile(m_folder / "blocker", "a file where a folder is wanted");
   writeFile(m_folder / "clash", "a file where the picture folder goes");
   std::filesystem::create_directories(m_folder / "emptyhome");
+  // A list whose second and third lines are no items.
+  const std::string odd =
+      "A||" + itemId(1, 0) + "||1||http://a\r\nB||12||34||5||http://b\r\nC||c3||1||http://c\r\n";
+  writeFile(m_folder / "odd.txt", odd);
 
   EXPECT_EQ(cli(filledIn(GetParam().args)), kExitUsage) << m_out.str() << m_err.str();
   EXPECT_NE(m_err.str().find(GetParam().says), std::string::npos) << m_err.str();
   EXPECT_EQ(requests(), 0u);
   EXPECT_FALSE(std::filesystem::exists(m_folder / "a.csv"));
   EXPECT_FALSE(std::filesystem::exists(m_folder / "list.txt"));
+  EXPECT_EQ(readFile(m_folder / "odd.txt"), odd);
 }
 
 std::vector<std::string> copyOne(std::vector<std::string> more) {
@@ -142,7 +147,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"collect_two_addresses",
                     {"collect", "--shop", "{SHOP}", "--item", "{SHOP}", "--home", "{HOME}"},
                     "Exactly 1 option"},
-        RefusalCase{"item_id_not_digits", {"item", "12a", "--home", "{HOME}"}, "whole number"}),
+        RefusalCase{"item_id_not_digits", {"item", "12a", "--home", "{HOME}"}, "whole number"},
+        RefusalCase{"copy_list_naming_each_line_that_is_no_item",
+                    {"copy", "{DIR}/odd.txt", "-o", "{DIR}/a.csv", "--home", "{HOME}"},
+                    "odd.txt' holds 2 line(s) that are not items (item ids are digits); mend or "
+                    "remove them:\ncopy:   第2行：宝贝ID“12||34”不是数字\n"
+                    "copy:   第3行：宝贝ID“c3”不是数字\n"},
+        RefusalCase{"copy_address_whose_id_is_not_digits",
+                    copyOne({"http://item.localhost/item.htm?id=12a&x=1"}),
+                    "the item id '12a' in 'http://item.localhost/item.htm?id=12a&x=1'"},
+        RefusalCase{
+            "collect_append_to_a_list_it_would_cut",
+            {"collect", "--shop", "{SHOP}", "-o", "{DIR}/odd.txt", "--append", "--home", "{HOME}"},
+            "collect:   第2行：宝贝ID“12||34”不是数字"}),
     testing_support::CaseName());
 
 #ifdef __linux__
@@ -237,8 +254,9 @@ TEST_F(CliFixture, GatewayRefusalIsTheReasonOfTheFailedItem) {
   // The one item is not read: no package.
   EXPECT_EQ(cli({"copy", itemId(4, 1), "-o", package, "--home", home.string()}), kExitNoPackage);
   EXPECT_FALSE(std::filesystem::exists(package));
-  EXPECT_NE(m_out.str().find("failed " + itemId(4, 1) + ": the gateway refused it: code "),
-            std::string::npos)
+  EXPECT_NE(
+      m_out.str().find("failed " + itemId(4, 1) + ": 接口拒绝：code=25 msg=Invalid signature"),
+      std::string::npos)
       << m_out.str();
 }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +37,7 @@
 #include "shared/item_list.h"
 #include "shared/operation_log.h"
 #include "support/case_name.h"
+#include "support/tiny_mount.h"
 #include "text/code_page.h"
 #include "text/number_text.h"
 
@@ -45,6 +45,7 @@ namespace tessaly {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::TinyMount;
 
 // What comes before a local picture's path in a description: the absolute
 // path follows "file://" on Linux, the drive path "file:///" on Windows.
@@ -705,25 +706,6 @@ TEST_F(CopyCommandTest, EmptyListFileIsRefused) {
 }
 
 // ---- a run full of faults ------------------------------------------------------
-
-// A small file system mounted on a folder for the length of a test; only
-// root may mount, so the test says it is skipped where that is refused.
-class TinyMount {
- public:
-  TinyMount(const std::filesystem::path& folder, bool readOnly) : m_folder(folder) {
-    std::filesystem::create_directories(folder);
-    m_mounted =
-        ::mount("tmpfs", folder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, "size=16k") == 0;
-  }
-  ~TinyMount() {
-    if (m_mounted) ::umount2(m_folder.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return m_mounted; }
-
- private:
-  std::filesystem::path m_folder;
-  bool m_mounted = false;
-};
 
 TEST_F(CopySandboxTest, RunFullOfFaultsEndsInTimeAndReportsEveryFailedItem) {
   // Items with whole main pictures and description pictures.

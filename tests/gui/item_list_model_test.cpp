@@ -87,7 +87,7 @@ TEST(ItemListModelMarksTest, ALaterRunClearsOnlyTheRowsItCopied) {
   list.append(row(2));  // a duplicate
   ItemListModel model(list);
 
-  model.markRunFailures(list.rows(), {{row(2), {"a"}}, {row(3), {"b"}}});
+  model.markRunFailures(list.rows(), {{row(2), "", {"a"}}, {row(3), "", {"b"}}});
   EXPECT_EQ(markedIds(model), (std::vector<std::string>{"2", "3", "2"}));
   EXPECT_EQ(model.index(1, 3).data(Qt::ToolTipRole).toString(), qs("a"));
   EXPECT_EQ(model.index(4, 3).data(Qt::ToolTipRole).toString(), qs("a"));
@@ -95,7 +95,7 @@ TEST(ItemListModelMarksTest, ALaterRunClearsOnlyTheRowsItCopied) {
   // A retry of row 2 alone that succeeds; then one of row 3 that fails anew.
   model.markRunFailures({row(2)}, {});
   EXPECT_EQ(markedIds(model), (std::vector<std::string>{"3"}));
-  model.markRunFailures({row(3)}, {{row(3), {"c"}}, {row(3), {"d"}}});
+  model.markRunFailures({row(3)}, {{row(3), "", {"c"}}, {row(3), "", {"d"}}});
   EXPECT_EQ(model.index(2, 3).data(Qt::ToolTipRole).toString(), qs("c\nd"));
   EXPECT_TRUE(model.index(0, 3).data(Qt::ToolTipRole).isNull());
   EXPECT_EQ(model.index(0, 0).data(Qt::ToolTipRole).toString(), qs("n1"));
