@@ -43,6 +43,34 @@ std::string reasonOf(const ItemTrace& trace) {
   return "the gateway's answer has no title";
 }
 
+// A transfer set whose pictures that brought nothing are noted in the trace.
+class WatchedTransfers : public TransferSet {
+ public:
+  explicit WatchedTransfers(std::unique_ptr<TransferSet> inner) : m_inner(std::move(inner)) {}
+
+  void add(std::string address, BodySink& sink, Done done) override {
+    auto counted = std::make_shared<CountingSink>(sink);
+    m_inner->add(address, *counted, [address, counted, done](NetResult result) {
+      if (!result.ok() || counted->bytes == 0) t_trace.failedPictures.push_back(address);
+      done(std::move(result));
+    });
+  }
+  void run(const TransferGate& gate) override { m_inner->run(gate); }
+
+ private:
+  struct CountingSink : BodySink {
+    explicit CountingSink(BodySink& target) : inner(target) {}
+    bool take(std::string_view data) override {
+      bytes += data.size();
+      return inner.take(data);
+    }
+    BodySink& inner;
+    std::size_t bytes = 0;
+  };
+
+  std::unique_ptr<TransferSet> m_inner;
+};
+
 }  // namespace
 
 class ItemFailures::WatchedStep : public ItemStep {
@@ -86,11 +114,15 @@ PipelineNetwork ItemFailures::watch(PipelineNetwork network) {
     t_trace.lastFailure = result.ok() ? "an empty answer" : result.message;
     return result;
   };
-  network.download = [download](std::string_view address, std::stop_token stop) {
-    NetResult result = download(address, stop);
-    if (result.body.empty()) t_trace.failedPictures.emplace_back(address);
-    return result;
-  };
+  auto pictures = std::move(network.pictures);
+  network.pictures = [pictures] { return std::make_unique<WatchedTransfers>(pictures()); };
+  if (download) {
+    network.download = [download](std::string_view address, std::stop_token stop) {
+      NetResult result = download(address, stop);
+      if (result.body.empty()) t_trace.failedPictures.emplace_back(address);
+      return result;
+    };
+  }
   return network;
 }
 

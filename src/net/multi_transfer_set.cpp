@@ -64,8 +64,8 @@ void MultiTransferSet::startWaiting(const TransferGate& gate, std::vector<Ended>
     transfer->setBodySink(*next.sink);
     transfer->begin();
     if (curl_multi_add_handle(m_multi, transfer->handle()) != CURLM_OK) {
-      ended.push_back(
-          {std::move(next.done), netFailure(NetFailure::other, "the transfer could not be started")});
+      ended.push_back({std::move(next.done),
+                       netFailure(NetFailure::other, "the transfer could not be started")});
       continue;
     }
     m_running.push_back({std::move(transfer), std::move(next.done)});

@@ -18,7 +18,6 @@ class SequentialTransferSet : public TransferSet {
   void run(const TransferGate& gate) override;
 
  private:
-
   BlockingDownload m_download;
   std::deque<QueuedTransfer> m_waiting;
 };

@@ -57,9 +57,8 @@ TEST(MultiTransferSetTest, EachTransferEndsWithItsOwnResult) {
       {"ftp://127.0.0.1/a.jpg", NetFailure::invalidRequest, 0, 0},
       {server.address("/bytes/100"), NetFailure::other, 200, 0, true},
   };
-  MultiTransferSet set(TransferLimits{.connect = milliseconds(800),
-                                      .idle = milliseconds(800),
-                                      .deadline = milliseconds(800)});
+  MultiTransferSet set(TransferLimits{
+      .connect = milliseconds(800), .idle = milliseconds(800), .deadline = milliseconds(800)});
   std::vector<KeptBody> bodies;
   bodies.reserve(cases.size());
   std::vector<std::optional<NetResult>> results(cases.size());
@@ -137,12 +136,12 @@ TEST_P(MultiTransferSetConcurrencyTest, RunsTransfersSideBySideUpToTheLimit) {
   EXPECT_EQ(server().mostDelayedAtOnce(), c.mostAtOnce);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Counts, MultiTransferSetConcurrencyTest,
-    testing::Values(ConcurrencyCase{"ten_in_one_round", 10, 10},
-                    ConcurrencyCase{"twenty_four_in_two_rounds", 24,
-                                    static_cast<int>(kPictureTransfersPerWorker)}),
-    testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Counts, MultiTransferSetConcurrencyTest,
+                         testing::Values(ConcurrencyCase{"ten_in_one_round", 10, 10},
+                                         ConcurrencyCase{
+                                             "twenty_four_in_two_rounds", 24,
+                                             static_cast<int>(kPictureTransfersPerWorker)}),
+                         testing_support::CaseName());
 
 TEST(MultiTransferSetTest, LaterRunsReuseTheConnection) {
   testing_support::LoopbackServer server;
@@ -194,8 +193,7 @@ TEST(MultiTransferSetTest, HoldingLetsRunningTransfersEndButStartsNoNewOne) {
   KeptBody later;
   Clock::time_point runningEnded;
   Clock::time_point laterEnded;
-  set.add(server.address("/delay/300"), running,
-          [&](NetResult) { runningEnded = Clock::now(); });
+  set.add(server.address("/delay/300"), running, [&](NetResult) { runningEnded = Clock::now(); });
   set.add(server.address("/bytes/1"), quick, [&](NetResult) {
     held = true;
     set.add(server.address("/bytes/2"), later, [&](NetResult) { laterEnded = Clock::now(); });
