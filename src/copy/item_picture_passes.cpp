@@ -149,9 +149,10 @@ void ItemImages::DescriptionPass::issue() {
   if (!madeFolder) {
     // The description keeps its remote addresses.
     const PictureLog::SlotRef slot = m_log.openBefore(m_context.end);
-    const std::string wanted = gbkFromPath(m_context.packageFolder /
-                                           pathFromGbk(descPictureFolder(m_context.item.title)));
-    for (const std::string& a : addresses) m_images.fail(m_log, slot, {"http://" + a, wanted, folderError});
+    const std::string wanted =
+        gbkFromPath(m_context.packageFolder / pathFromGbk(descPictureFolder(m_context.item.title)));
+    for (const std::string& a : addresses)
+      m_images.fail(m_log, slot, {"http://" + a, wanted, folderError});
     m_log.close(slot);
     return passDone();
   }
@@ -198,8 +199,9 @@ void ItemImages::DescriptionPass::fetchTaobaoOnly(Picture& picture) {
   }
   m_log.line(picture.slot, started);
   picture.file = std::make_unique<PictureFileSink>(m_folder, md5Hex(picture.a, true));
-  m_images.m_transfers->add(picture.plainRemote, *picture.file,
-                            [this, &picture](NetResult result) { taobaoOnlyEnded(picture, result); });
+  m_images.m_transfers->add(picture.plainRemote, *picture.file, [this, &picture](NetResult result) {
+    taobaoOnlyEnded(picture, result);
+  });
 }
 
 void ItemImages::DescriptionPass::taobaoOnlyEnded(Picture& picture, const NetResult& result) {
@@ -213,9 +215,7 @@ void ItemImages::DescriptionPass::taobaoOnlyEnded(Picture& picture, const NetRes
 }
 
 void ItemImages::DescriptionPass::fetchContent(Picture& picture, bool again) {
-  auto ended = [this, &picture, again](NetResult result) {
-    contentEnded(picture, result, again);
-  };
+  auto ended = [this, &picture, again](NetResult result) { contentEnded(picture, result, again); };
   TransferSet& transfers = *m_images.m_transfers;
   if (again) {
     transfers.add(picture.content, *picture.file, ended);
@@ -312,8 +312,7 @@ class ItemImages::ListPass {
 };
 
 void ItemImages::ListPass::issue(const PictureItem& item, const XmlDocument& answer,
-                                 PackageFormat format,
-                                 const std::filesystem::path& packageFolder,
+                                 PackageFormat format, const std::filesystem::path& packageFolder,
                                  const PictureStep& step) {
   const Texts& t = texts();
   const std::string rowText = number(step.row) + "/" + number(step.total);
@@ -434,7 +433,8 @@ void ItemImages::startDescription(Batch& batch, std::string& desc, const Picture
 
 bool ItemImages::finish(Batch& batch) {
   m_transfers->run({m_scope.stopToken(), [this] { return m_scope.paused(); }});
-  for (PictureFailure& failure : batch.log.writtenFailures()) m_failures.push_back(std::move(failure));
+  for (PictureFailure& failure : batch.log.writtenFailures())
+    m_failures.push_back(std::move(failure));
   return !m_scope.stopped();
 }
 

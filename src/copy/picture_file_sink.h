@@ -58,7 +58,7 @@ class PictureFileSink : public BodySink {
   bool write(std::string_view bytes);
 
   std::filesystem::path m_folder;
-  std::string m_stem;      // set for a file named by its type
+  std::string m_stem;            // set for a file named by its type
   std::filesystem::path m_path;  // set for a file with a known path
   PictureTypeSink m_type;
   std::optional<PendingFile> m_file;

@@ -88,7 +88,8 @@ class LastFirstTransfers : public TransferSet {
 
 std::string answerWith(const std::vector<std::string>& main,
                        const std::vector<std::string>& property) {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><item_get_response><item><item_imgs>";
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><item_get_response><item><item_imgs>";
   for (const std::string& url : main) xml += "<item_img><url>" + url + "</url></item_img>";
   xml += "</item_imgs><prop_imgs>";
   for (const std::string& url : property) {
@@ -162,10 +163,9 @@ Stored storeItem(const ItemCase& c, const std::filesystem::path& package, Order 
 
   Stored stored;
   stored.desc = utf8ToGbk(c.desc);
-  stored.finished =
-      images.allPictures(stored.desc, stored.picture, {kTitle, "42"}, answer,
-                         PackageFormat::assistant5, package, kStep,
-                         DescriptionPictureOptions{c.taobaoOnly, c.mode});
+  stored.finished = images.allPictures(stored.desc, stored.picture, {kTitle, "42"}, answer,
+                                       PackageFormat::assistant5, package, kStep,
+                                       DescriptionPictureOptions{c.taobaoOnly, c.mode});
   stored.log = logBodies(log, clock.now());
   stored.failures = images.takeFailures();
   for (const auto& entry : std::filesystem::recursive_directory_iterator(package)) {
@@ -196,17 +196,15 @@ TEST_P(ConcurrentPicturesTest, LeaveWhatTheBlockingDownloadLeaves) {
     EXPECT_EQ(stored.files, blocking.files);
   }
   // Every picture and its start line made it into the log.
-  const std::size_t starts = std::count_if(blocking.log.begin(), blocking.log.end(),
-                                           [](const std::string& line) {
-                                             return line.find("正在下载") != std::string::npos;
-                                           });
+  const std::size_t starts = std::count_if(
+      blocking.log.begin(), blocking.log.end(),
+      [](const std::string& line) { return line.find("正在下载") != std::string::npos; });
   EXPECT_EQ(starts, c.main.size() + c.property.size() +
                         static_cast<std::size_t>(std::count(c.desc.begin(), c.desc.end(), '<')));
 }
 
-const std::vector<std::string> kMain = {"http://img.localhost/m1.jpg",
-                                        "http://img.localhost/m2.jpg",
-                                        "http://img.localhost/m3.jpg"};
+const std::vector<std::string> kMain = {
+    "http://img.localhost/m1.jpg", "http://img.localhost/m2.jpg", "http://img.localhost/m3.jpg"};
 const std::vector<std::string> kProperty = {"http://img.localhost/p1.jpg",
                                             "http://img.localhost/p2.jpg"};
 
@@ -234,16 +232,20 @@ using Answer = std::pair<std::string, std::vector<std::string>>;
 INSTANTIATE_TEST_SUITE_P(
     Items, ConcurrentPicturesTest,
     ::testing::Values(
-        ItemCase{"every_picture_arrives",
-                 img("img.localhost/d1.jpg") + img("img.localhost/d2.gif"), false,
-                 PictureFailureMode::keep,
+        ItemCase{"every_picture_arrives", img("img.localhost/d1.jpg") + img("img.localhost/d2.gif"),
+                 false, PictureFailureMode::keep,
                  with(listAnswers(), Answer{"http://img.localhost/d1.jpg", {kJpg}},
                       Answer{"http://img.localhost/d2.gif", {kGif}}),
                  kMain, kProperty},
-        ItemCase{"one_main_picture_fails_the_others_arrive", img("img.localhost/d1.jpg"), false,
+        ItemCase{"one_main_picture_fails_the_others_arrive",
+                 img("img.localhost/d1.jpg"),
+                 false,
                  PictureFailureMode::keep,
                  with(listAnswers({kMain[1]}), Answer{"http://img.localhost/d1.jpg", {kJpg}}),
-                 kMain, kProperty, {}, 1},
+                 kMain,
+                 kProperty,
+                 {},
+                 1},
         ItemCase{"empty_description_picture_removed",
                  img("img.localhost/d1.jpg") + img("img.localhost/d2.jpg"), false,
                  PictureFailureMode::remove,
@@ -255,12 +257,12 @@ INSTANTIATE_TEST_SUITE_P(
                  with(listAnswers(), Answer{"http://img.localhost/d1.jpg", {"", kJpg}},
                       Answer{"http://img.localhost/d2.jpg", {kJpg}}),
                  kMain, kProperty},
-        ItemCase{"description_picture_never_arrives_in_either_pass",
-                 img("img.localhost/d1.jpg") + "<td background=\"\"http://img.localhost/b1.gif\"\">" +
-                     "<td background=\"\"http://img.localhost/b2.gif\"\">",
-                 false, PictureFailureMode::retryThenRemove,
-                 with(listAnswers(), Answer{"http://img.localhost/b2.gif", {kGif}}), kMain,
-                 kProperty},
+        ItemCase{
+            "description_picture_never_arrives_in_either_pass",
+            img("img.localhost/d1.jpg") + "<td background=\"\"http://img.localhost/b1.gif\"\">" +
+                "<td background=\"\"http://img.localhost/b2.gif\"\">",
+            false, PictureFailureMode::retryThenRemove,
+            with(listAnswers(), Answer{"http://img.localhost/b2.gif", {kGif}}), kMain, kProperty},
         ItemCase{"chinese_address_checked_then_fetched",
                  img("img.localhost/红杯.jpg") + img("img.localhost/d2.jpg"), false,
                  PictureFailureMode::remove,
@@ -274,22 +276,30 @@ INSTANTIATE_TEST_SUITE_P(
                  true, PictureFailureMode::keep,
                  with(listAnswers(), Answer{"http://img.taobao.localhost/t1.jpg", {kJpg}}), kMain,
                  kProperty},
-        ItemCase{"unwritable_picture_between_written_ones",
-                 img("img.localhost/d1.jpg") + img("img.localhost/d2.jpg") +
-                     img("img.localhost/d3.jpg"),
-                 false, PictureFailureMode::keep,
-                 with(listAnswers(), Answer{"http://img.localhost/d1.jpg", {kJpg}},
-                      Answer{"http://img.localhost/d2.jpg", {kJpg}},
-                      Answer{"http://img.localhost/d3.jpg", {kJpg}}),
-                 kMain, kProperty, {"img.localhost/d2.jpg"}, 1},
-        ItemCase{"failures_of_every_kind_at_once",
-                 img("img.localhost/d1.jpg") + img("img.localhost/d2.jpg") +
-                     img("img.localhost/d3.jpg"),
-                 false, PictureFailureMode::remove,
-                 with(listAnswers({kMain[0], kProperty[1]}),
-                      Answer{"http://img.localhost/d2.jpg", {kJpg}},
-                      Answer{"http://img.localhost/d3.jpg", {kJpg}}),
-                 kMain, kProperty, {"img.localhost/d2.jpg"}, 3}),
+        ItemCase{
+            "unwritable_picture_between_written_ones",
+            img("img.localhost/d1.jpg") + img("img.localhost/d2.jpg") + img("img.localhost/d3.jpg"),
+            false,
+            PictureFailureMode::keep,
+            with(listAnswers(), Answer{"http://img.localhost/d1.jpg", {kJpg}},
+                 Answer{"http://img.localhost/d2.jpg", {kJpg}},
+                 Answer{"http://img.localhost/d3.jpg", {kJpg}}),
+            kMain,
+            kProperty,
+            {"img.localhost/d2.jpg"},
+            1},
+        ItemCase{
+            "failures_of_every_kind_at_once",
+            img("img.localhost/d1.jpg") + img("img.localhost/d2.jpg") + img("img.localhost/d3.jpg"),
+            false,
+            PictureFailureMode::remove,
+            with(listAnswers({kMain[0], kProperty[1]}),
+                 Answer{"http://img.localhost/d2.jpg", {kJpg}},
+                 Answer{"http://img.localhost/d3.jpg", {kJpg}}),
+            kMain,
+            kProperty,
+            {"img.localhost/d2.jpg"},
+            3}),
     testing_support::CaseName());
 
 // ---- stop and pause with transfers in flight --------------------------------
@@ -356,9 +366,8 @@ TEST_F(PicturesInFlightTest, StopLeavesNoFileAndNoFurtherLine) {
   std::string picture;
   bool finished = true;
   std::thread worker([&] {
-    finished = images.allPictures(desc, picture, {kTitle, "42"}, answer,
-                                  PackageFormat::assistant5, package, kStep,
-                                  DescriptionPictureOptions{});
+    finished = images.allPictures(desc, picture, {kTitle, "42"}, answer, PackageFormat::assistant5,
+                                  package, kStep, DescriptionPictureOptions{});
   });
   transfers.waitUntilInFlight();
   // Seven pictures have begun their files: five ".tbi" and two named by
