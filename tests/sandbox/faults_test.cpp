@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -179,6 +180,26 @@ TEST(SandboxFaultTest, LatencyDelaysEveryAnswer) {
   start = Clock::now();
   ASSERT_TRUE(client.get("/news.html"));
   EXPECT_LT(Clock::now() - start, 150ms);
+}
+
+// A copy run opens many connections at once; delayed answers must not make
+// them queue for serving threads or for the accept queue.
+TEST(SandboxFaultTest, DelayedAnswersToManyConnectionsAtOnceComeInOneDelay) {
+  constexpr int kConnections = 120;
+  SandboxServer sandbox(SandboxOptions{0, 300, {}});
+  ASSERT_TRUE(sandbox.start());
+  std::vector<std::thread> clients;
+  std::atomic<int> answered{0};
+  const auto start = Clock::now();
+  for (int i = 0; i < kConnections; ++i) {
+    clients.emplace_back([&] {
+      SandboxClient client(sandbox, "maker");
+      answered += client.get("/news.html") ? 1 : 0;
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(answered.load(), kConnections);
+  EXPECT_LT(Clock::now() - start, 900ms);
 }
 
 TEST(SandboxEchoTest, EchoesTheRequestAndSetsCookiesAsAsked) {
