@@ -313,7 +313,9 @@ bool largePictures() {
   const double peak = figures.hwmKb / 1024.0;
   std::printf("large pictures: %d items of ten 1 MB pictures at %d ms per answer in %.2f s\n",
               kItems, kLatencyMs, figures.runSeconds);
-  printBounds(kItems / figures.runSeconds, kLatencyMs);
+  // Bytes, not round trips, bound this run: ten 1 MB bodies an item.
+  std::printf("  items/s %.2f, %.0f MB/s of pictures into their files\n",
+              kItems / figures.runSeconds, kItems * 10 / figures.runSeconds);
   std::printf(
       "  peak resident memory %.1f MB (%.1f MB before the run) vs target %.0f MB: ratio %.3f "
       "(target <= 1.00)\n",
