@@ -82,6 +82,11 @@ LoopbackServer::LoopbackServer() {
   ::listen(listening, 64);
   m_thread = std::thread([this] { m_server.listen_after_bind(); });
   while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // One answer before the tests' first: the serving threads are all made
+  // then, which under a sanitizer takes long enough to upset tests that
+  // time the first bytes of an answer.
+  httplib::Client("127.0.0.1", m_port).Get("/bytes/1");
+  forget();
 }
 
 LoopbackServer::~LoopbackServer() {
