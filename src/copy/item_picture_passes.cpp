@@ -56,25 +56,6 @@ bool broughtBytes(const PictureFileSink& file, const NetResult& result) {
 
 }  // namespace
 
-// What one call leaves to its transfers: the ordered log and the passes,
-// which must live until every transfer ended.
-class ItemImages::Batch {
- public:
-  explicit Batch(RunScope& scope) : log(scope) {}
-
-  template <typename Pass>
-  Pass& keep(std::unique_ptr<Pass> pass) {
-    Pass& kept = *pass;
-    m_passes.push_back(std::shared_ptr<void>(std::move(pass)));
-    return kept;
-  }
-
-  PictureLog log;
-
- private:
-  std::vector<std::shared_ptr<void>> m_passes;
-};
-
 // One pass over the description with one pattern. Every match is one
 // picture; a picture is fetched once to learn its type and, where the
 // content address differs (Chinese characters in it), once more for its
@@ -91,10 +72,10 @@ class ItemImages::DescriptionPass {
     PictureLog::SlotRef end;  // the slots of the pass go before it
   };
 
-  DescriptionPass(ItemImages& images, Batch& batch, const Context& context,
+  DescriptionPass(ItemImages& images, PictureLog& log, const Context& context,
                   std::string_view pattern, std::function<void()> then)
       : m_images(images),
-        m_log(batch.log),
+        m_log(log),
         m_context(context),
         m_pattern(pattern),
         m_then(std::move(then)) {}
@@ -286,8 +267,8 @@ void ItemImages::DescriptionPass::passDone() {
 // ".tbi" file under a fresh name, listed in the picture text in order.
 class ItemImages::ListPass {
  public:
-  ListPass(ItemImages& images, Batch& batch, bool mainList)
-      : m_images(images), m_log(batch.log), m_mainList(mainList) {}
+  ListPass(ItemImages& images, PictureLog& log, bool mainList)
+      : m_images(images), m_log(log), m_mainList(mainList) {}
 
   void issue(const PictureItem& item, const XmlDocument& answer, PackageFormat format,
              const std::filesystem::path& packageFolder, const PictureStep& step);
@@ -365,6 +346,26 @@ void ItemImages::ListPass::appendEntries(std::string& picture) const {
   }
 }
 
+// What one call leaves to its transfers: the ordered log and the passes,
+// which must live until every transfer ended.
+class ItemImages::Batch {
+ public:
+  explicit Batch(RunScope& scope) : log(scope) {}
+
+  DescriptionPass& keep(std::unique_ptr<DescriptionPass> pass) {
+    return *m_descriptionPasses.emplace_back(std::move(pass));
+  }
+  ListPass& keep(std::unique_ptr<ListPass> pass) {
+    return *m_listPasses.emplace_back(std::move(pass));
+  }
+
+  PictureLog log;
+
+ private:
+  std::vector<std::unique_ptr<DescriptionPass>> m_descriptionPasses;
+  std::vector<std::unique_ptr<ListPass>> m_listPasses;
+};
+
 bool ItemImages::allPictures(std::string& desc, std::string& picture, const PictureItem& item,
                              const XmlDocument& answer, PackageFormat format,
                              const std::filesystem::path& packageFolder, const PictureStep& step,
@@ -372,8 +373,8 @@ bool ItemImages::allPictures(std::string& desc, std::string& picture, const Pict
   if (m_scope.stopped()) return false;
   Batch batch(m_scope);
   if (description) startDescription(batch, desc, item, packageFolder, step, *description);
-  ListPass& mainPass = batch.keep(std::make_unique<ListPass>(*this, batch, true));
-  ListPass& propertyPass = batch.keep(std::make_unique<ListPass>(*this, batch, false));
+  ListPass& mainPass = batch.keep(std::make_unique<ListPass>(*this, batch.log, true));
+  ListPass& propertyPass = batch.keep(std::make_unique<ListPass>(*this, batch.log, false));
   mainPass.issue(item, answer, format, packageFolder, step);
   propertyPass.issue(item, answer, format, packageFolder, step);
   const bool finished = finish(batch);
@@ -412,7 +413,7 @@ bool ItemImages::listPictures(bool mainList, std::string& picture, const Picture
                               const std::filesystem::path& packageFolder, const PictureStep& step) {
   if (m_scope.stopped()) return false;
   Batch batch(m_scope);
-  ListPass& pass = batch.keep(std::make_unique<ListPass>(*this, batch, mainList));
+  ListPass& pass = batch.keep(std::make_unique<ListPass>(*this, batch.log, mainList));
   pass.issue(item, answer, format, packageFolder, step);
   const bool finished = finish(batch);
   pass.appendEntries(picture);
@@ -425,9 +426,9 @@ void ItemImages::startDescription(Batch& batch, std::string& desc, const Picture
   const PictureLog::SlotRef end = batch.log.open();
   const DescriptionPass::Context context{desc, item, packageFolder, step, options, end};
   DescriptionPass& second = batch.keep(std::make_unique<DescriptionPass>(
-      *this, batch, context, kBackgroundPattern, [&batch, end] { batch.log.close(end); }));
+      *this, batch.log, context, kBackgroundPattern, [&batch, end] { batch.log.close(end); }));
   DescriptionPass& first = batch.keep(std::make_unique<DescriptionPass>(
-      *this, batch, context, kImgPattern, [&second] { second.issue(); }));
+      *this, batch.log, context, kImgPattern, [&second] { second.issue(); }));
   first.issue();
 }
 
