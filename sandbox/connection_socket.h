@@ -12,6 +12,11 @@ using SocketHandle = std::uintptr_t;
 // listener.
 void listenAlone(SocketHandle socket);
 
+// Room for a burst of connections waiting to be accepted: the HTTP library
+// listens with room for five, and a connection beyond that waits a second
+// before it tries again. Call on the listening socket once it listens.
+void widenAcceptQueue(SocketHandle socket);
+
 // The HTTP library gives handlers no access to their connection, but some
 // faults need it: noticing that a client gave up on a request that is never
 // answered, and resetting a connection mid-body. While a handler runs its

@@ -19,6 +19,9 @@ void listenAlone(SocketHandle socket) {
   setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
+// Listening again on a listening socket changes only its queue's length.
+void widenAcceptQueue(SocketHandle socket) { ::listen(static_cast<int>(socket), SOMAXCONN); }
+
 int connectionSocket(int localPort, int remotePort) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {

@@ -21,6 +21,9 @@ void listenAlone(SocketHandle socket) {
              reinterpret_cast<const char*>(&yes), sizeof yes);
 }
 
+// Windows keeps the first length it was given; listening again is harmless.
+void widenAcceptQueue(SocketHandle socket) { ::listen(static_cast<SOCKET>(socket), SOMAXCONN); }
+
 // Windows lists no open sockets of a process, so the handle values are
 // tried in turn. Sockets are of the pipe file type; only those are asked for
 // their addresses, as a socket request sent to some other kind of handle

@@ -18,6 +18,7 @@
 #include "query_text.h"
 #include "request_log.h"
 #include "sandbox_text.h"
+#include "serving_threads.h"
 #include "settings/host_config.h"
 #include "text/ascii_text.h"
 #include "text/code_page.h"
@@ -26,6 +27,9 @@ namespace tessaly {
 namespace {
 
 constexpr std::size_t kRecordedRequests = 20000;
+// Every connection of the largest copy run (16 workers, each with 16
+// picture transfers and its query) and the window's and tests' own.
+constexpr std::size_t kMostServingThreads = 16 * (16 + 1) + 32;
 const char* const kHtml = "text/html;charset=GBK";
 
 struct ServedPicture {
@@ -68,6 +72,7 @@ struct SandboxServer::State {
   std::thread thread;
   std::atomic<int> latencyMs;
   std::atomic<bool> stopping{false};
+  SocketHandle listening = 0;
   int port = 0;
   std::string portText;
   std::string errorText;
@@ -123,12 +128,14 @@ void SandboxServer::State::route() {
   server.Delete(".*", handler);
   server.Patch(".*", handler);
   server.Options(".*", handler);
-  server.new_task_queue = [] { return new httplib::ThreadPool(48); };
+  server.new_task_queue = [] { return new ServingThreads(kMostServingThreads); };
   server.set_keep_alive_max_count(10000);
   server.set_keep_alive_timeout(2);
   server.set_tcp_nodelay(true);  // headers and body go out in separate writes
-  server.set_socket_options(
-      [](socket_t socket) { listenAlone(static_cast<SocketHandle>(socket)); });
+  server.set_socket_options([this](socket_t socket) {
+    listenAlone(static_cast<SocketHandle>(socket));
+    listening = static_cast<SocketHandle>(socket);
+  });
 }
 
 void SandboxServer::State::record(const httplib::Request& request) {
@@ -292,6 +299,7 @@ bool SandboxServer::start() {
     s.errorText = "cannot listen on 127.0.0.1:" + std::to_string(s.options.port);
     return false;
   }
+  widenAcceptQueue(s.listening);
   s.portText = std::to_string(s.port);
   s.prepare();
   s.stopping = false;

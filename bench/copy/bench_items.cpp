@@ -16,11 +16,12 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
-// A few hundred bytes that the copy engine recognises as a JPEG.
-std::string pictureBytes(int seed) {
+// Bytes that the copy engine recognises as a JPEG: a few hundred, or `size`.
+std::string pictureBytes(int seed, std::size_t size) {
   std::string bytes = "\xFF\xD8\xFF\xE0";
   bytes += "\x00\x10JFIF";
-  for (int i = 0; i < 400; ++i) bytes += static_cast<char>((seed * 31 + i * 7) & 0xFF);
+  const std::size_t filler = size > bytes.size() + 2 ? size - bytes.size() - 2 : 400;
+  for (std::size_t i = 0; i < filler; ++i) bytes += static_cast<char>((seed * 31 + i * 7) & 0xFF);
   bytes += "\xFF\xD9";
   return bytes;
 }
@@ -85,7 +86,8 @@ bool writeBenchItems(const std::filesystem::path& folder, int count, const Bench
   int seed = 0;
   for (const auto& [kind, number] : kinds) {
     for (int i = 1; i <= number; ++i) {
-      if (!writeFile(folder / "pictures" / pictureName(kind, i), pictureBytes(++seed)))
+      if (!writeFile(folder / "pictures" / pictureName(kind, i),
+                     pictureBytes(++seed, shape.pictureBytes)))
         return false;
     }
   }

@@ -11,7 +11,8 @@ struct BenchItemShape {
   int mainPictures = 5;
   int propertyPictures = 2;
   int descPictures = 3;
-  std::size_t descBytes = 600;  // length of the description text, pictures included
+  std::size_t descBytes = 600;   // length of the description text, pictures included
+  std::size_t pictureBytes = 0;  // size of every picture; 0: a few hundred bytes
 };
 
 // Item ids of the benchmark items: 7100000000001, 7100000000002, ...

@@ -44,6 +44,9 @@ CopySetup loadCopySetup(const std::filesystem::path& home) {
 
 BenchCopy::BenchCopy(const CopySetup& setup, const std::filesystem::path& folder, int itemCount)
     : options(benchValues(folder)), run(list, log, options, frontEnd), m_setup(setup) {
+  // The save folder is there before a run, as the window and the command
+  // line see to.
+  std::filesystem::create_directories(folder);
   for (int index = 1; index <= itemCount; ++index) {
     const std::string id = benchItemId(index);
     list.append({"Bench item " + id, "", "", id});

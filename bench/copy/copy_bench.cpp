@@ -2,15 +2,21 @@
 // measured figure beside its bound and their ratio:
 //
 //   throughput  200 items of 1 API call, 5 main, 2 property and 3 description
-//               pictures at 20 ms per answer: items per second against what
-//               five sequential workers can reach with that many requests.
+//               pictures at 20 and at 100 ms per answer: items per second
+//               against what five workers reach at two round trips an item
+//               (the API answer, then every picture at once), and against
+//               the eleven round trips of fetching one after the other.
+//   large-pictures
+//               100 such items with 1 MB pictures at 20 ms per answer, in a
+//               child process: items per second and peak resident memory.
 //   memory      peak resident memory of a 5,000-item and a 1,000-item run
 //               (20 KB descriptions, no latency), each in a child process of
 //               its own so the two peaks are not shared.
 //   stop        Stop with requests in flight: time until every worker has
 //               ended, against one second.
 //
-// Usage: copy_bench [throughput|memory|stop]... (all three when none given).
+// Usage: copy_bench [throughput|large-pictures|memory|stop]... (all when none
+// given).
 
 #include <malloc.h>
 #include <unistd.h>
@@ -95,6 +101,7 @@ bool runToEnd(BenchCopy& copy, int itemCount) {
   if (!copy.run.waitUntilIdle(30min)) return fail("the run did not end within 30 minutes");
   const CompletionTotals totals = copy.frontEnd.completion();
   if (totals.successCount != itemCount || !totals.packageWritten) {
+    const auto lines = copy.log.lines();
     return fail("run incomplete: " + std::to_string(totals.successCount) + " of " +
                 std::to_string(itemCount) + " items, package " +
                 (totals.packageWritten ? "written" : "not written"));
@@ -102,16 +109,37 @@ bool runToEnd(BenchCopy& copy, int itemCount) {
   return true;
 }
 
-bool throughput() {
+// Round trips an item takes when its pictures go out together: the API
+// answer, then every picture at once (the bench's description picture
+// addresses need no separate type check).
+constexpr int kRoundTripsPerItem = 2;
+// Requests of an item fetched one after the other, as before the pictures
+// went out together: 1 API call, 5 main, 2 property, 3 description pictures.
+constexpr int kRequestsPerItem = 1 + 5 + 2 + 3;
+
+// Items per second that five workers reach when each item costs `trips`
+// answers of `latencyMs` one after the other.
+double boundOf(int trips, int latencyMs) { return kWorkers / (trips * latencyMs / 1000.0); }
+
+void printBounds(double rate, int latencyMs) {
+  const double bound = boundOf(kRoundTripsPerItem, latencyMs);
+  const double sequential = boundOf(kRequestsPerItem, latencyMs);
+  std::printf(
+      "  items/s %.2f vs two-round-trip bound %.2f (%d / (%d x %d ms)): ratio %.3f (target >= "
+      "0.80)\n",
+      rate, bound, kWorkers, kRoundTripsPerItem, latencyMs, rate / bound);
+  std::printf("  items/s %.2f vs sequential bound %.2f (%d / (%d x %d ms)): ratio %.3f\n", rate,
+              sequential, kWorkers, kRequestsPerItem, latencyMs, rate / sequential);
+}
+
+bool throughputAt(int latencyMs) {
   constexpr int kItems = 200;
-  constexpr int kLatencyMs = 20;
-  constexpr int kRequestsPerItem = 1 + 5 + 2 + 3;
   const std::filesystem::path folder = scratchFolder("throughput");
   BenchSandbox sandbox(folder, kItems, BenchItemShape{});
   if (!sandbox.ready()) return fail(sandbox.error());
   const CopySetup& setup = sandbox.setup();
 
-  sandbox.server().setLatencyMs(kLatencyMs);
+  sandbox.server().setLatencyMs(latencyMs);
   sandbox.server().clearRequests();
   BenchCopy copy(setup, folder / "run", kItems);
   const auto begin = SteadyClock::now();
@@ -132,21 +160,17 @@ bool throughput() {
     if (path.starts_with("/extra/p")) kinds[2] += 1.0 / kItems;
     if (path.starts_with("/extra/d")) kinds[3] += 1.0 / kItems;
   }
-  const double perItem = static_cast<double>(made.size()) / kItems;
-  const double rate = kItems / seconds;
-  const double bound = kWorkers / (kRequestsPerItem * kLatencyMs / 1000.0);
-  const double boundMade = kWorkers / (perItem * kLatencyMs / 1000.0);
-  std::printf("throughput: %d items at %d ms per answer in %.2f s\n", kItems, kLatencyMs, seconds);
+  std::printf("throughput: %d items at %d ms per answer in %.2f s\n", kItems, latencyMs, seconds);
   std::printf(
       "  requests per item: %.2f made (%.2f API, %.2f main, %.2f property, %.2f description"
       " picture requests); %d named (1 API call, 5 + 2 + 3 pictures)\n",
-      perItem, kinds[0], kinds[1], kinds[2], kinds[3], kRequestsPerItem);
-  std::printf("  items/s %.2f vs bound %.2f for %d requests: ratio %.3f (target >= 0.90)\n", rate,
-              bound, kRequestsPerItem, rate / bound);
-  std::printf("  items/s %.2f vs bound %.2f for the %.2f requests made: ratio %.3f\n", rate,
-              boundMade, perItem, rate / boundMade);
+      static_cast<double>(made.size()) / kItems, kinds[0], kinds[1], kinds[2], kinds[3],
+      kRequestsPerItem);
+  printBounds(kItems / seconds, latencyMs);
   return true;
 }
+
+bool throughput() { return throughputAt(20) && throughputAt(100); }
 
 // ---- memory -------------------------------------------------------------
 
@@ -183,19 +207,22 @@ int memoryChild(int itemCount, const std::filesystem::path& home,
   if (setup.credentials.empty()) return fail("no credential sets from the sandbox"), 1;
   BenchCopy copy(setup, folder, itemCount);
   const long before = statusKilobytes("VmHWM");
+  const auto begin = SteadyClock::now();
   if (!runToEnd(copy, itemCount)) return 1;
+  const double runSeconds = secondsBetween(begin, SteadyClock::now());
   const long peak = statusKilobytes("VmHWM");
   const std::size_t heap = ::mallinfo2().uordblks;
   const std::vector<std::string> lines = copy.log.lines();
-  std::printf("hwm_kb=%ld before_kb=%ld heap_kb=%zu log_lines=%zu log_kb=%zu\n", peak, before,
-              heap / 1024, lines.size(), logHeapEstimate(lines) / 1024);
+  std::printf("hwm_kb=%ld before_kb=%ld heap_kb=%zu log_lines=%zu log_kb=%zu run_s=%f\n", peak,
+              before, heap / 1024, lines.size(), logHeapEstimate(lines) / 1024, runSeconds);
   return 0;
 }
 
 struct ChildFigures {
   long hwmKb = -1, beforeKb = -1;
   unsigned long heapKb = 0, logLines = 0, logKb = 0;
-  double seconds = 0;
+  double seconds = 0;     // the child's whole life
+  double runSeconds = 0;  // its copy run
 };
 
 std::string programPath() {
@@ -216,9 +243,10 @@ bool runMemoryChild(int itemCount, const std::filesystem::path& home,
   const int status = ::pclose(child);
   figures.seconds = secondsBetween(begin, SteadyClock::now());
   if (!read || status != 0) return fail("the " + std::to_string(itemCount) + "-item run failed");
-  return std::sscanf(line.data(), "hwm_kb=%ld before_kb=%ld heap_kb=%lu log_lines=%lu log_kb=%lu",
+  return std::sscanf(line.data(),
+                     "hwm_kb=%ld before_kb=%ld heap_kb=%lu log_lines=%lu log_kb=%lu run_s=%lf",
                      &figures.hwmKb, &figures.beforeKb, &figures.heapKb, &figures.logLines,
-                     &figures.logKb) == 5 ||
+                     &figures.logKb, &figures.runSeconds) == 6 ||
          fail("unexpected child output: " + std::string(line.data()));
 }
 
@@ -262,6 +290,39 @@ bool memory() {
   return true;
 }
 
+// ---- large pictures -------------------------------------------------------
+
+// Items whose ten pictures are 1 MB each: the bodies stream into their files,
+// so many in flight do not raise memory. The run is a child process of its
+// own, so its peak is its own.
+bool largePictures() {
+  constexpr int kItems = 100;
+  constexpr int kLatencyMs = 20;
+  constexpr double kTargetMb = 150;
+  const std::filesystem::path folder = scratchFolder("large-pictures");
+  BenchItemShape shape;
+  shape.pictureBytes = 1024 * 1024;
+  BenchSandbox sandbox(folder, kItems, shape);
+  if (!sandbox.ready()) return fail(sandbox.error());
+  sandbox.server().setLatencyMs(kLatencyMs);
+  ChildFigures figures;
+  const bool ok = runMemoryChild(kItems, sandbox.home(), folder / "run", figures);
+  std::filesystem::remove_all(folder);
+  if (!ok) return false;
+
+  const double peak = figures.hwmKb / 1024.0;
+  std::printf("large pictures: %d items of ten 1 MB pictures at %d ms per answer in %.2f s\n",
+              kItems, kLatencyMs, figures.runSeconds);
+  // Bytes, not round trips, bound this run: ten 1 MB bodies an item.
+  std::printf("  items/s %.2f, %.0f MB/s of pictures into their files\n",
+              kItems / figures.runSeconds, kItems * 10 / figures.runSeconds);
+  std::printf(
+      "  peak resident memory %.1f MB (%.1f MB before the run) vs target %.0f MB: ratio %.3f "
+      "(target <= 1.00)\n",
+      peak, figures.beforeKb / 1024.0, kTargetMb, peak / kTargetMb);
+  return true;
+}
+
 // ---- stop ---------------------------------------------------------------
 
 bool stopInFlight() {
@@ -275,10 +336,13 @@ bool stopInFlight() {
 
   struct Phase {
     const char* name;
-    const char* host;  // Stop once this many requests to it are in flight
+    const char* host;  // Stop once `inFlight` requests to it are out
+    int inFlight;
   };
-  const Phase phases[] = {{"API calls", "gw"}, {"picture downloads", "img"}};
-  std::printf("stop: Stop with %d requests in flight (answers take %d ms)\n", kWorkers, kLatencyMs);
+  // Each worker's first item has all its ten pictures out at once.
+  const Phase phases[] = {{"API calls", "gw", kWorkers},
+                          {"picture downloads", "img", kWorkers * (kRequestsPerItem - 1)}};
+  std::printf("stop: Stop with requests in flight (answers take %d ms)\n", kLatencyMs);
   double worst = 0;
   for (int round = 0; round < 4; ++round) {
     const Phase& phase = phases[round % 2];
@@ -286,7 +350,7 @@ bool stopInFlight() {
     BenchCopy copy(setup, folder / ("run-" + std::to_string(round)), kItems);
     if (copy.run.start(copy.pipeline()) != StartResult::started) return fail("no start");
     const auto waitFrom = SteadyClock::now();
-    while (sandbox.requestsTo(phase.host) < static_cast<std::size_t>(kWorkers)) {
+    while (sandbox.requestsTo(phase.host) < static_cast<std::size_t>(phase.inFlight)) {
       if (SteadyClock::now() - waitFrom > 30s) return fail("requests never went out");
       std::this_thread::sleep_for(1ms);
     }
@@ -300,10 +364,10 @@ bool stopInFlight() {
     const bool ended = copy.run.liveWorkerThreads() == 0;
     worst = std::max(worst, allEnded);
     std::printf(
-        "  during %-17s stop() returned in %6.1f ms; %s in %6.1f ms vs 1000 ms: "
+        "  during %2d %-17s stop() returned in %6.1f ms; %s in %6.1f ms vs 1000 ms: "
         "ratio %.3f (target <= 1.00)\n",
-        phase.name, stopReturned * 1000, ended ? "every worker ended" : "WORKERS LIVE",
-        allEnded * 1000, allEnded);
+        phase.inFlight, phase.name, stopReturned * 1000,
+        ended ? "every worker ended" : "WORKERS LIVE", allEnded * 1000, allEnded);
     // Let the sandbox finish the abandoned answers before the next round.
     std::this_thread::sleep_for(std::chrono::milliseconds(kLatencyMs + 300));
     if (!ended) return fail("workers still live 10 s after Stop");
@@ -322,17 +386,19 @@ int main(int argc, char** argv) {
     return memoryChild(std::atoi(argv[2]), argv[3], argv[4]);
   }
   std::vector<std::string> chosen(argv + 1, argv + argc);
-  if (chosen.empty()) chosen = {"throughput", "memory", "stop"};
+  if (chosen.empty()) chosen = {"throughput", "large-pictures", "memory", "stop"};
   bool ok = true;
   for (const std::string& name : chosen) {
     if (name == "throughput") {
       ok = throughput() && ok;
     } else if (name == "memory") {
       ok = memory() && ok;
+    } else if (name == "large-pictures") {
+      ok = largePictures() && ok;
     } else if (name == "stop") {
       ok = stopInFlight() && ok;
     } else {
-      std::fprintf(stderr, "usage: copy_bench [throughput|memory|stop]...\n");
+      std::fprintf(stderr, "usage: copy_bench [throughput|large-pictures|memory|stop]...\n");
       return 2;
     }
     std::fflush(stdout);

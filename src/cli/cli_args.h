@@ -38,6 +38,7 @@ struct CopyArgs {
   bool descPictures = false;
   bool taobaoOnly = false;
   std::optional<std::filesystem::path> optionsFile;
+  int workers = 5;
 };
 
 struct ItemArgs {

@@ -126,6 +126,9 @@ void declareCopy(CLI::App& app, CopyArgs& args, CommonArgs& common) {
       ->type_name("FROM=TO")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  copy->add_option("--workers", args.workers,
+                   "items copied at the same time (1 to 16) [default: 5]")
+      ->type_name("N");
   copy->add_option("--options", args.optionsFile,
                    "start from the settings of this options.ini [default: none]")
       ->type_name("FILE");

@@ -121,7 +121,11 @@ std::optional<CopyJob> prepareCopyJob(const CopyArgs& args, const std::filesyste
   CopyJob job;
   job.home = home;
   job.options.savePath = withCsvExtension(args.out);
+  job.workers = args.workers;
   std::string problem = homeProblem(home);
+  if (args.workers < 1 || args.workers > CopyRun::kMostWorkers) {
+    problem = "--workers takes 1 to " + std::to_string(CopyRun::kMostWorkers);
+  }
   if (problem.empty()) problem = applyOptions(args, job.options);
   if (problem.empty()) problem = packagePathProblem(job.options.savePath);
   std::vector<std::string> problems;
@@ -155,7 +159,7 @@ int runCopyJob(const CopyJob& job, CliConsole& console) {
   auto pipeline =
       std::make_shared<ItemPipeline>(startup.credentials, PipelineHosts{hosts.gateway, hosts.mall},
                                      options, systemClock(), networkAccess());
-  CopyRun run(list, log, options, terminal);
+  CopyRun run(list, log, options, terminal, job.workers);
   console.note("copy: " + std::to_string(job.rows.size()) + " items into " +
                gbkToUtf8(gbkFromPath(job.options.savePath)));
   if (run.start(pipeline) != StartResult::started) return kCopyUsageError;

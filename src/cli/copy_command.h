@@ -8,6 +8,7 @@
 #include "cli/cli_args.h"
 #include "cli/exit_codes.h"
 #include "copy/copy_options.h"
+#include "copy/copy_run.h"
 #include "shared/item_list.h"
 
 namespace tessaly {
@@ -28,6 +29,7 @@ struct CopyJob {
   CopyOptionValues options;                      // savePath included
   std::filesystem::path home;                    // options/hosts.ini, options/app3.xml
   const std::atomic<bool>* interrupt = nullptr;  // set by Ctrl-C
+  int workers = CopyRun::kWorkerCount;
 };
 
 // Turns the typed options into a job, checking everything that can be

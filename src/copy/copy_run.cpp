@@ -103,8 +103,12 @@ struct CopyRun::Run {
 };
 
 CopyRun::CopyRun(const ItemList& list, OperationLog& log, const CopyOptions& options,
-                 CopyFrontEnd& frontEnd)
-    : m_list(list), m_log(log), m_options(options), m_frontEnd(frontEnd) {}
+                 CopyFrontEnd& frontEnd, int workerCount)
+    : m_list(list),
+      m_log(log),
+      m_options(options),
+      m_frontEnd(frontEnd),
+      m_workerCount(std::clamp(workerCount, 1, kMostWorkers)) {}
 
 CopyRun::~CopyRun() {
   stop();
@@ -142,7 +146,7 @@ StartResult CopyRun::start(std::shared_ptr<ItemStep> step,
 
   m_frontEnd.setButtons(kRunningButtons);
   m_frontEnd.showProgress({0, run->totalRows, 0});
-  for (int n = 1; n <= kWorkerCount; ++n) {
+  for (int n = 1; n <= m_workerCount; ++n) {
     auto done = std::make_shared<std::atomic<bool>>(false);
     m_threads.push_back({std::jthread([this, run, n, done] {
                            runAtBackgroundPriority();
@@ -272,7 +276,7 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
     });
   }
 
-  if (run->workersFinished.fetch_add(1) + 1 == kWorkerCount && !scope.stopped()) {
+  if (run->workersFinished.fetch_add(1) + 1 == m_workerCount && !scope.stopped()) {
     finishRun(*run, workerNumber, currentRow);
   }
   worker.reset();

@@ -65,10 +65,10 @@ class ItemStep {
 
 enum class StartResult { started, emptyList, noSavePath, alreadyRunning };
 
-// The copy run: five workers take the rows the list held when the run
-// started, or the rows given to start (rows deleted or added meanwhile
-// change nothing), one at a time, hand them to the item step and collect the rows it returns; the
-// last worker to finish writes the package file and asks for the completion window.
+// The copy run: five workers (or as many as the front end asks) take the rows the list held when
+// the run started, or the rows given to start (rows deleted or added meanwhile change nothing),
+// one at a time, hand them to the item step and collect the rows it returns; the last worker to
+// finish writes the package file and asks for the completion window.
 //
 // Stop returns at once. The stopped run's workers are told to end (requests
 // in flight are abandoned through the stop token) and nothing they do
@@ -77,10 +77,12 @@ enum class StartResult { started, emptyList, noSavePath, alreadyRunning };
 // the CopyRun, whose destructor stops a run and waits for every worker.
 class CopyRun {
  public:
+  // The window's run; other front ends may choose from 1 to kMostWorkers.
   static constexpr int kWorkerCount = 5;
+  static constexpr int kMostWorkers = 16;
 
   CopyRun(const ItemList& list, OperationLog& log, const CopyOptions& options,
-          CopyFrontEnd& frontEnd);
+          CopyFrontEnd& frontEnd, int workerCount = kWorkerCount);
   ~CopyRun();
   CopyRun(const CopyRun&) = delete;
   CopyRun& operator=(const CopyRun&) = delete;
@@ -124,6 +126,7 @@ class CopyRun {
   OperationLog& m_log;
   const CopyOptions& m_options;
   CopyFrontEnd& m_frontEnd;
+  const int m_workerCount;
 
   mutable std::mutex m_mutex;
   std::shared_ptr<Run> m_run;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -9,8 +10,11 @@
 #include <vector>
 
 #include "copy/copy_options.h"
+#include "copy/picture_file_sink.h"
+#include "copy/picture_log.h"
 #include "copy/run_scope.h"
 #include "net/net_result.h"
+#include "net/transfer_set.h"
 #include "text/clock.h"
 #include "text/regex_matcher.h"
 
@@ -19,10 +23,7 @@ namespace tessaly {
 class XmlDocument;
 
 // A plain blocking GET: the body bytes, or why none came.
-using PictureDownload = std::function<NetResult(std::string_view address, std::stop_token)>;
-
-// The picture download of the network layer.
-PictureDownload networkPictureDownload();
+using PictureDownload = BlockingDownload;
 
 // The file type of picture bytes by their first bytes: "jpg", "tga", "gif",
 // "png", "bmp", "pcx", "tiff", "ico", "cur", "iff" or "ani"; for anything
@@ -54,23 +55,23 @@ struct PictureItem {
   std::string_view numId;
 };
 
-// A picture of an item that did not end up as a file: its address (empty
-// when the file could not even be placed), the file it was meant for and
-// why. GBK.
-struct PictureFailure {
-  std::string address;
-  std::string path;
-  std::string reason;
-
-  friend bool operator==(const PictureFailure&, const PictureFailure&) = default;
+// How the description's pictures are fetched (the user's options).
+struct DescriptionPictureOptions {
+  bool taobaoPicturesOnly = false;
+  PictureFailureMode failureMode = PictureFailureMode::keep;
 };
 
 // Stores the pictures of one item as files of the data package and records
 // where they are: description pictures (folder named after the title,
 // addresses in the description rewritten), main pictures and sale-property
 // pictures (".tbi" files listed in the picture text). One per worker.
-// Every download waits while the run is paused; after a Stop nothing more
-// is downloaded, written or logged and the calls return false.
+//
+// The pictures of a call are fetched at the same time through the worker's
+// transfer set, each body streamed into its file; the log lines, files,
+// failures and texts are those of fetching them one after the other, and
+// the log lines come in that order (see PictureLog). While the run is
+// paused no new transfer starts; after a Stop nothing more is downloaded,
+// written or logged and the calls return false.
 //
 // A picture that cannot be written gets a log line with its path and the
 // reason, and the item's texts keep no reference to the missing file (a
@@ -80,7 +81,16 @@ struct PictureFailure {
 // takeFailures() is called.
 class ItemImages {
  public:
-  ItemImages(RunScope& scope, const Clock& clock, PictureDownload download);
+  ItemImages(RunScope& scope, const Clock& clock, std::unique_ptr<TransferSet> transfers);
+  ~ItemImages();
+
+  // Every picture of an item at once: the description's when `description`
+  // is given, the main and the sale-property pictures; as the three calls
+  // below one after the other would leave them.
+  bool allPictures(std::string& desc, std::string& picture, const PictureItem& item,
+                   const XmlDocument& answer, PackageFormat format,
+                   const std::filesystem::path& packageFolder, const PictureStep& step,
+                   std::optional<DescriptionPictureOptions> description);
 
   // Both passes over `desc`: IMG tags, then background attributes.
   bool descriptionPictures(std::string& desc, const PictureItem& item,
@@ -118,22 +128,30 @@ class ItemImages {
   static std::string descPictureFolder(std::string_view title);
 
  private:
-  bool descriptionPass(std::string_view pattern, std::string& desc, const PictureItem& item,
-                       const std::filesystem::path& packageFolder, const PictureStep& step,
-                       bool taobaoPicturesOnly, PictureFailureMode failureMode);
+  class Batch;
+  class DescriptionPass;
+  class ListPass;
+
+  // Queues the description's two passes; the second looks at the
+  // description as the first left it, so it starts when the first ends.
+  void startDescription(Batch& batch, std::string& desc, const PictureItem& item,
+                        const std::filesystem::path& packageFolder, const PictureStep& step,
+                        DescriptionPictureOptions options);
   bool listPictures(bool mainList, std::string& picture, const PictureItem& item,
                     const XmlDocument& answer, PackageFormat format,
                     const std::filesystem::path& packageFolder, const PictureStep& step);
-  NetResult fetchPicture(const std::string& address);
+  // Runs the transfers of `batch` to their end; false after a Stop.
+  bool finish(Batch& batch);
   std::string contentAddress(std::string_view address);
-  // Writes a picture file; false after a failure, which is logged and kept.
-  bool writePicture(const std::filesystem::path& path, std::string_view bytes,
-                    const std::string& address);
-  void fail(PictureFailure failure);
+  // Puts a picture's file in place; false after a failure, which is logged
+  // and kept in `slot`.
+  bool place(PictureLog& log, PictureLog::SlotRef slot, PictureFileSink& file,
+             const std::string& address);
+  void fail(PictureLog& log, PictureLog::SlotRef slot, PictureFailure failure);
 
   RunScope& m_scope;
   const Clock& m_clock;
-  PictureDownload m_download;
+  std::unique_ptr<TransferSet> m_transfers;
   RegexMatcher m_descMatcher;
   RegexMatcher m_chineseMatcher;
   std::vector<PictureFailure> m_failures;

@@ -5,7 +5,8 @@
 #include "copy/failure_text.h"
 #include "copy/item_record.h"
 #include "copy/package_layout.h"
-#include "net/download.h"
+#include "net/multi_transfer_set.h"
+#include "net/sequential_transfer_set.h"
 #include "text/code_page.h"
 #include "xml/xml_document.h"
 
@@ -40,8 +41,13 @@ std::string number(int value) { return std::to_string(value); }
 PipelineNetwork networkAccess() {
   PipelineNetwork network;
   network.fetch = networkQueryFetch();
-  network.download = networkPictureDownload();
+  network.pictures = multiTransferSets();
   return network;
+}
+
+std::unique_ptr<TransferSet> workerTransfers(const PipelineNetwork& network) {
+  if (network.download) return std::make_unique<SequentialTransferSet>(network.download);
+  return network.pictures();
 }
 
 class ItemPipeline::Worker : public ItemWorker {
@@ -52,7 +58,7 @@ class ItemPipeline::Worker : public ItemWorker {
         m_workerText(texts().worker + number(workerNumber)),
         m_query(pipeline.m_credentials, pipeline.m_hosts.gateway, pipeline.m_clock,
                 pipeline.m_network.fetch),
-        m_images(scope, pipeline.m_clock, pipeline.m_network.download) {}
+        m_images(scope, pipeline.m_clock, workerTransfers(pipeline.m_network)) {}
 
   ItemOutcome processItem(const ItemTask& task) override;
 
@@ -112,12 +118,13 @@ ItemOutcome ItemPipeline::Worker::processItem(const ItemTask& task) {
   const std::filesystem::path& folder = task.packageFolder;
   const PictureItem item{m_record.title, m_record.num_id};
   const PictureStep step{task.workerNumber, task.row, task.totalRows};
-  const bool picturesStored =
-      (!options.downloadDescPictures() ||
-       m_images.descriptionPictures(m_record.desc, item, folder, step, options.taobaoPicturesOnly(),
-                                    options.pictureFailureMode())) &&
-      m_images.mainPictures(m_record.picture, item, answer, task.packageFormat, folder, step) &&
-      m_images.propertyPictures(m_record.picture, item, answer, task.packageFormat, folder, step);
+  std::optional<DescriptionPictureOptions> description;
+  if (options.downloadDescPictures()) {
+    description =
+        DescriptionPictureOptions{options.taobaoPicturesOnly(), options.pictureFailureMode()};
+  }
+  const bool picturesStored = m_images.allPictures(m_record.desc, m_record.picture, item, answer,
+                                                   task.packageFormat, folder, step, description);
   for (const PictureFailure& failure : m_images.takeFailures()) {
     outcome.failures.push_back(pictureFailureText(failure));
   }

@@ -15,16 +15,23 @@
 
 namespace tessaly {
 
-// The two ways the pipeline reaches the network; tests put fakes here.
+// The ways the pipeline reaches the network; tests put fakes here.
 struct PipelineNetwork {
   // The API query.
   QueryFetch fetch;
-  // The picture download.
+  // The transfer set of each worker, which fetches an item's pictures at
+  // the same time.
+  TransferSetFactory pictures;
+  // When set, pictures are fetched one after the other through this
+  // download instead (fakes, and wrappers that swap addresses or limits).
   PictureDownload download;
 };
 
-// fetchResult() and download() of the network layer.
+// fetchResult() and a MultiTransferSet per worker of the network layer.
 PipelineNetwork networkAccess();
+
+// The transfer set a worker of `network` uses.
+std::unique_ptr<TransferSet> workerTransfers(const PipelineNetwork& network);
 
 // Where the pipeline sends its queries and what it writes into the rows.
 struct PipelineHosts {

@@ -122,15 +122,13 @@ void CurlTransfer::useCookieStore() {
 NetResult CurlTransfer::perform(std::stop_token stop) {
   using Clock = std::chrono::steady_clock;
   if (stop.stop_requested()) return netFailure(NetFailure::stopped, "stopped before sending");
-  curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
 
   CURLM* multi = threadMulti();
+  begin();
   if (curl_multi_add_handle(multi, m_easy) != CURLM_OK)
     return netFailure(NetFailure::other, "the transfer could not be started");
   std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
 
-  m_start = Clock::now();
-  m_lastActivity = m_start;
   std::optional<NetResult> result;
   while (!result) {
     int running = 0;
@@ -143,7 +141,7 @@ NetResult CurlTransfer::perform(std::stop_token stop) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy)
           code = message->data.result;
       }
-      result = finishedResult(code);
+      result = finished(code);
     } else if (stop.stop_requested()) {
       result = netFailure(NetFailure::stopped, "stopped");
     } else {
@@ -157,6 +155,12 @@ NetResult CurlTransfer::perform(std::stop_token stop) {
   // request keeps no socket.
   curl_multi_remove_handle(multi, m_easy);
   return std::move(*result);
+}
+
+void CurlTransfer::begin() {
+  curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
+  m_start = std::chrono::steady_clock::now();
+  m_lastActivity = m_start;
 }
 
 std::optional<NetResult> CurlTransfer::limitPassed(TimePoint now, std::chrono::milliseconds& wait) {
@@ -196,10 +200,15 @@ std::optional<NetResult> CurlTransfer::limitPassed(TimePoint now, std::chrono::m
   return std::nullopt;
 }
 
-NetResult CurlTransfer::finishedResult(CURLcode code) {
+NetResult CurlTransfer::finished(CURLcode code) {
   NetResult result;
   if (code == CURLE_OK) {
     result.body = std::move(m_body);
+    return result;
+  }
+  if (m_sinkRefused) {
+    result.failure = NetFailure::other;
+    result.message = "the body could not be stored";
     return result;
   }
   if (m_overCap || code == CURLE_FILESIZE_EXCEEDED) {
@@ -239,11 +248,17 @@ void CurlTransfer::received(std::size_t bytes) {
 size_t CurlTransfer::onBody(char* data, size_t size, size_t count, void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   const size_t bytes = size * count;
-  if (transfer->m_body.size() + bytes > kMaxBodyBytes) {
+  if (transfer->m_bodyBytes + bytes > kMaxBodyBytes) {
     transfer->m_overCap = true;
     return 0;  // fails the transfer
   }
-  transfer->m_body.append(data, bytes);
+  transfer->m_bodyBytes += bytes;
+  if (transfer->m_sink == nullptr) {
+    transfer->m_body.append(data, bytes);
+  } else if (!transfer->m_sink->take(std::string_view(data, bytes))) {
+    transfer->m_sinkRefused = true;
+    return 0;
+  }
   transfer->received(bytes);
   return bytes;
 }

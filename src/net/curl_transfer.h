@@ -10,6 +10,7 @@
 
 #include "net/net_result.h"
 #include "net/network_policy.h"
+#include "net/transfer_set.h"
 
 namespace tessaly::net_detail {
 
@@ -30,11 +31,24 @@ class CurlTransfer {
   void addHeader(const std::string& line);
   // Sends and keeps cookies through the process-wide cookie store.
   void useCookieStore();
+  // The body goes to `sink` as it arrives instead of into the result.
+  void setBodySink(BodySink& sink) { m_sink = &sink; }
 
   // Runs the request to its end: the body and status of the answer, or why
   // there is none (a limit ran out, or `stop` was requested: then within
   // about 100 ms).
   NetResult perform(std::stop_token stop);
+
+  // For a multi handle that runs many transfers: begin() before the handle
+  // is added (it starts the transfer's clocks), limitPassed() while it
+  // runs, finished() with libcurl's code once it is done.
+  void begin();
+  // The limit that has run out at `now`, as a failed result; otherwise
+  // nothing, and `wait` is shortened to the next moment to look.
+  std::optional<NetResult> limitPassed(std::chrono::steady_clock::time_point now,
+                                       std::chrono::milliseconds& wait);
+  // The result of the transfer libcurl ended with `code` (without status).
+  NetResult finished(CURLcode code);
 
   // The header lines of the final answer, status line first, each ending in
   // "\r\n", followed by the empty line.
@@ -45,11 +59,6 @@ class CurlTransfer {
   static size_t onHeader(char* data, size_t size, size_t count, void* self);
   static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
   void received(std::size_t bytes);
-  // The limit of `m_limits` that has run out at `now`, as a failed result;
-  // otherwise nothing, and `wait` is shortened to the next moment to look.
-  std::optional<NetResult> limitPassed(std::chrono::steady_clock::time_point now,
-                                       std::chrono::milliseconds& wait);
-  NetResult finishedResult(CURLcode code);
 
   using TimePoint = std::chrono::steady_clock::time_point;
 
@@ -57,6 +66,9 @@ class CurlTransfer {
   curl_slist* m_headers = nullptr;
   const TransferLimits m_limits;
   std::string m_body;
+  BodySink* m_sink = nullptr;
+  std::size_t m_bodyBytes = 0;
+  bool m_sinkRefused = false;
   std::string m_headerText;
   bool m_overCap = false;
   char m_error[CURL_ERROR_SIZE] = {};

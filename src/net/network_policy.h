@@ -61,6 +61,15 @@ inline constexpr TransferLimits kPictureTransferLimits{
     .lowSpeedWindow = kLowSpeedWindow,
 };
 
+// Picture transfers one worker runs at a time: enough for the ten or so
+// pictures of a usual item to go out in one round, few enough that five
+// workers do not crowd a host with connections.
+inline constexpr std::size_t kPictureTransfersPerWorker = 16;
+
+// How long a worker's transfer loop waits for network activity before it
+// looks at pause and stop again; a stop also wakes it at once.
+inline constexpr std::chrono::milliseconds kTransferPollInterval{100};
+
 // Credential rotation of an item query: after a refusal the next set is
 // asked, up to this many further queries per set in the list (one round
 // through the list); when the last of them is refused too the item gives up

@@ -154,6 +154,7 @@ struct RunCase {
   int rows;
   std::set<int> failingRows;
   PackageFormat format;
+  int workers = CopyRun::kWorkerCount;
 };
 
 class CopyRunOutcomeTest : public ::testing::TestWithParam<RunCase> {};
@@ -178,7 +179,7 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
                                             : std::optional<std::string>(rowFor(task));
   });
   {
-    CopyRun run(f.list, f.log, f.options, f.frontEnd);
+    CopyRun run(f.list, f.log, f.options, f.frontEnd, c.workers);
     ASSERT_EQ(run.start(step), StartResult::started);
     ASSERT_TRUE(run.waitUntilIdle(10s));
     EXPECT_FALSE(run.running());
@@ -188,8 +189,8 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
     EXPECT_EQ(totals.failureCount, c.rows - success);
     EXPECT_EQ(totals.packageWritten, success > 0);
   }
-  EXPECT_EQ(step->begun.load(), CopyRun::kWorkerCount);
-  EXPECT_EQ(step->ended.load(), CopyRun::kWorkerCount);
+  EXPECT_EQ(step->begun.load(), c.workers);
+  EXPECT_EQ(step->ended.load(), c.workers);
 
   std::multiset<int> expectedRows;
   std::multiset<std::string> expectedFileRows;
@@ -286,14 +287,14 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, CopyRunOutcomeTest,
-    ::testing::Values(RunCase{"one_row", 1, {}, PackageFormat::assistant5},
-                      RunCase{"two_rows_three_idle_workers", 2, {}, PackageFormat::assistant5},
-                      RunCase{"twelve_rows_mixed", 12, {2, 5, 11}, PackageFormat::assistant5},
-                      RunCase{"twelve_rows_format4", 12, {1}, PackageFormat::assistant4},
-                      RunCase{"nothing_read_writes_no_package",
-                              6,
-                              {1, 2, 3, 4, 5, 6},
-                              PackageFormat::assistant4}),
+    ::testing::Values(
+        RunCase{"one_row", 1, {}, PackageFormat::assistant5},
+        RunCase{"two_rows_three_idle_workers", 2, {}, PackageFormat::assistant5},
+        RunCase{"twelve_rows_mixed", 12, {2, 5, 11}, PackageFormat::assistant5},
+        RunCase{"twelve_rows_format4", 12, {1}, PackageFormat::assistant4},
+        RunCase{"nothing_read_writes_no_package", 6, {1, 2, 3, 4, 5, 6}, PackageFormat::assistant4},
+        RunCase{"one_worker", 7, {3}, PackageFormat::assistant5, 1},
+        RunCase{"sixteen_workers", 40, {9, 33}, PackageFormat::assistant5, 16}),
     testing_support::CaseName());
 
 // ---- the package format is the run's -----------------------------------------

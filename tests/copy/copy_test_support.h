@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <stop_token>
@@ -11,11 +13,16 @@
 #include <vector>
 
 #include "net/net_result.h"
+#include "net/sequential_transfer_set.h"
 #include "shared/operation_log.h"
 #include "text/code_page.h"
 #include "text/log_time_text.h"
 
 namespace tessaly::copy_testing {
+
+// Picture bytes whose type the first bytes tell.
+inline const std::string kJpg = std::string("\xFF\xD8\xFF\xE0", 4) + "jpeg body";
+inline const std::string kGif = "GIF89a gif body";
 
 // The log's lines in UTF-8 without their time text and "\r\n", for
 // comparing with the expected texts of a test.
@@ -90,5 +97,10 @@ class FakeDownloads {
   std::map<std::string, std::size_t> m_calls;
   std::vector<std::string> m_asked;
 };
+
+// A transfer set that answers from `downloads`, one transfer after another.
+inline std::unique_ptr<TransferSet> transfersFrom(FakeDownloads& downloads) {
+  return std::make_unique<SequentialTransferSet>(std::ref(downloads));
+}
 
 }  // namespace tessaly::copy_testing

@@ -18,12 +18,12 @@ namespace tessaly {
 namespace {
 
 using copy_testing::FakeDownloads;
+using copy_testing::kGif;
+using copy_testing::kJpg;
 using copy_testing::logBodies;
 using copy_testing::readFile;
 using copy_testing::TempFolder;
-
-const std::string kJpg = std::string("\xFF\xD8\xFF\xE0", 4) + "jpeg body";
-const std::string kGif = "GIF89a gif body";
+using copy_testing::transfersFrom;
 
 // ---- type detection ------------------------------------------------------
 
@@ -118,7 +118,7 @@ TEST_P(DescriptionPicturesTest, RewritesDescriptionWritesFilesAndLogs) {
   RunScope scope(log);
   FakeDownloads downloads;
   for (const auto& [address, answers] : c.downloads) downloads.set(utf8ToGbk(address), answers);
-  ItemImages images(scope, clock, std::ref(downloads));
+  ItemImages images(scope, clock, transfersFrom(downloads));
 
   std::string desc = utf8ToGbk(c.desc);
   const std::string title = "Red. c/u\\p";
@@ -273,7 +273,7 @@ TEST(DescriptionPicturesFolderTest, NoMatchCreatesNoFolderAndWritesNothing) {
   OperationLog log(clock);
   RunScope scope(log);
   FakeDownloads downloads;
-  ItemImages images(scope, clock, std::ref(downloads));
+  ItemImages images(scope, clock, transfersFrom(downloads));
   std::string desc = "<p>no pictures</p>";
   ASSERT_TRUE(images.descriptionPictures(desc, {"t", "1"}, temp.path() / "p", {1, 1, 1}, false,
                                          PictureFailureMode::keep));
@@ -319,7 +319,7 @@ TEST_P(ListPicturesTest, EntriesFilesAndLogLines) {
   for (const std::string& url : urls) {
     downloads.set("http://img.localhost/" + url + ".jpg", {kJpg + url});
   }
-  ItemImages images(scope, clock, std::ref(downloads));
+  ItemImages images(scope, clock, transfersFrom(downloads));
   XmlDocument answer;
   ASSERT_TRUE(answer.loadBytes(kAnswer));
 
@@ -374,7 +374,7 @@ TEST(ListPicturesEmptyTest, EmptyDownloadStillWritesEmptyFileAndKeepsEntry) {
   OperationLog log(clock);
   RunScope scope(log);
   FakeDownloads downloads;  // nothing answers
-  ItemImages images(scope, clock, std::ref(downloads));
+  ItemImages images(scope, clock, transfersFrom(downloads));
   XmlDocument answer;
   ASSERT_TRUE(answer.loadBytes(kAnswer));
   std::string picture;
@@ -419,7 +419,7 @@ TEST_P(UnwritablePictureTest, FailureIsLoggedKeptAndNeverNamedInThePictureText) 
   const std::string address =
       c.mainList ? "http://img.localhost/m1.jpg" : "http://img.localhost/p1.jpg";
   if (c.answered) downloads.set(address, {c.answer});
-  ItemImages images(scope, clock, std::ref(downloads));
+  ItemImages images(scope, clock, transfersFrom(downloads));
   XmlDocument answer;
   ASSERT_TRUE(answer.loadBytes(
       "<item_get_response><item>"
@@ -473,7 +473,7 @@ TEST(DescriptionPicturesFolderTest, UnmakeableFolderKeepsRemoteAddressesAndRepor
   FakeDownloads downloads;
   downloads.set("http://img.localhost/a.jpg", {kJpg});
   downloads.set("http://img.localhost/b.jpg", {kJpg});
-  ItemImages images(scope, clock, std::ref(downloads));
+  ItemImages images(scope, clock, transfersFrom(downloads));
   const std::string original =
       "<IMG src=\"\"http://img.localhost/a.jpg\"\"><IMG src=\"\"http://img.localhost/b.jpg\"\">";
   std::string desc = original;
@@ -524,8 +524,8 @@ TEST(PictureNamesTest, SameItemTwiceInOneMillisecondGetsDistinctNames) {
   OperationLog log(clock);
   RunScope scope(log);
   const auto nothing = [](std::string_view, std::stop_token) { return NetResult{}; };
-  ItemImages first(scope, clock, nothing);
-  ItemImages second(scope, clock, nothing);
+  ItemImages first(scope, clock, std::make_unique<SequentialTransferSet>(nothing));
+  ItemImages second(scope, clock, std::make_unique<SequentialTransferSet>(nothing));
   std::set<std::string> names;
   for (int i = 0; i < 5; ++i) {
     names.insert(first.pictureName({"same", "1"}));
@@ -542,7 +542,7 @@ TEST(ItemImagesStopTest, AfterStopNothingIsDownloadedWrittenOrLogged) {
   RunScope scope(log);
   FakeDownloads downloads;
   downloads.set("http://" + kA, {kJpg});
-  ItemImages images(scope, clock, std::ref(downloads));
+  ItemImages images(scope, clock, transfersFrom(downloads));
   scope.stop();
   std::string desc = "<IMG src=\"\"http://img.localhost/a.jpg\"\">";
   XmlDocument answer;

@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"copy",
                  "copy",
                  {"--out", "--format", "--percent", "--decimals", "--stock", "--desc-pictures",
-                  "--taobao-only", "--failure-mode", "--replace", "--options", "default: 5"}},
+                  "--taobao-only", "--failure-mode", "--replace", "--options", "--workers",
+                  "default: 5"}},
         HelpCase{"item", "item", {"--format", "=5"}},
         HelpCase{"demo", "demo", {"--out", "=out", "--format"}},
         HelpCase{"check", "check", {"PACKAGE.csv"}}),
@@ -124,6 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"negative_stock", copyOne({"--stock=-1"}), "whole number"},
         RefusalCase{"format_six", copyOne({"--format=6"}), "--format"},
         RefusalCase{"failure_mode_four", copyOne({"--failure-mode", "4"}), "--failure-mode"},
+        RefusalCase{"no_workers", copyOne({"--workers", "0"}), "--workers takes 1 to 16"},
+        RefusalCase{"seventeen_workers", copyOne({"--workers=17"}), "--workers takes 1 to 16"},
+        RefusalCase{"workers_not_a_number", copyOne({"--workers", "two"}), "--workers"},
         RefusalCase{"missing_options_file", copyOne({"--options", "{DIR}/none.ini"}),
                     "does not exist"},
         RefusalCase{"unmakeable_package_folder",
@@ -205,6 +209,19 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"dotted", "my.package.v2", "my.package.v2.csv", "my"},
                       NameCase{"upper_case_csv", "Shop.CSV", "Shop.CSV", "Shop"}),
     testing_support::CaseName());
+
+class CliWorkersTest : public CliFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CliWorkersTest, AnyWorkerCountCopiesEveryItem) {
+  const std::string package = (m_folder / "out.csv").string();
+  ASSERT_EQ(cli({"copy", itemId(3, 0), itemId(3, 0), itemId(3, 0), "-o", package, "--home",
+                 s_home.string(), "--workers", std::to_string(GetParam())}),
+            kExitSucceeded)
+      << m_err.str();
+  EXPECT_NE(m_out.str().find("copied 3 of 3 items, 0 failed"), std::string::npos) << m_out.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, CliWorkersTest, ::testing::Values(1, 16));
 
 // ---- what is printed ----------------------------------------------------------------
 

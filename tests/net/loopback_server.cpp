@@ -68,10 +68,25 @@ LoopbackServer::LoopbackServer() {
   // Stopping waits for idle kept-alive connections; keep that wait short.
   m_server.set_keep_alive_timeout(1);
   m_server.set_tcp_nodelay(true);
+  // Enough threads, and room in the accept queue, for every transfer a
+  // worker opens at once: the library's queue of five drops the rest of a
+  // burst of connections, which then wait a second to try again.
+  m_server.new_task_queue = [] { return new httplib::ThreadPool(40); };
+  socket_t listening = INVALID_SOCKET;
+  m_server.set_socket_options([&listening](socket_t socket) {
+    httplib::default_socket_options(socket);
+    listening = socket;
+  });
   addRoutes();
   m_port = m_server.bind_to_any_port("127.0.0.1");
+  ::listen(listening, 64);
   m_thread = std::thread([this] { m_server.listen_after_bind(); });
   while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // One answer before the tests' first: the serving threads are all made
+  // then, which under a sanitizer takes long enough to upset tests that
+  // time the first bytes of an answer.
+  httplib::Client("127.0.0.1", m_port).Get("/bytes/1");
+  forget();
 }
 
 LoopbackServer::~LoopbackServer() {
@@ -96,6 +111,7 @@ SeenRequest LoopbackServer::last() const {
 void LoopbackServer::forget() {
   std::lock_guard lock(m_mutex);
   m_seen.clear();
+  m_mostDelayed = 0;
 }
 
 void LoopbackServer::addRoutes() {
@@ -155,6 +171,15 @@ void LoopbackServer::addRoutes() {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       return sink.write("x", 1);
     });
+  });
+  m_server.Get("/delay/([0-9]+)", [this](const httplib::Request& request,
+                                         httplib::Response& response) {
+    const int now = ++m_delayed;
+    for (int most = m_mostDelayed; now > most && !m_mostDelayed.compare_exchange_weak(most, now);) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(request.matches[1])));
+    --m_delayed;
+    response.set_content("delayed", "text/plain");
   });
   m_server.Get("/bytes/([0-9]+)", [](const httplib::Request& request, httplib::Response& response) {
     provideBytes(response, std::stoul(request.matches[1]), false);

@@ -43,6 +43,9 @@ class LoopbackServer {
   std::vector<SeenRequest> seen() const;
   SeenRequest last() const;
   void forget();
+  // The most "/delay/<ms>" answers that were being prepared at one time
+  // since the last forget().
+  int mostDelayedAtOnce() const { return m_mostDelayed.load(); }
 
  private:
   void addRoutes();
@@ -52,6 +55,8 @@ class LoopbackServer {
   std::thread m_thread;
   mutable std::mutex m_mutex;
   std::vector<SeenRequest> m_seen;
+  std::atomic<int> m_delayed{0};
+  std::atomic<int> m_mostDelayed{0};
 };
 
 // A socket that listens on 127.0.0.1 and never accepts or answers: a

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -179,6 +182,34 @@ TEST(SandboxFaultTest, LatencyDelaysEveryAnswer) {
   start = Clock::now();
   ASSERT_TRUE(client.get("/news.html"));
   EXPECT_LT(Clock::now() - start, 150ms);
+}
+
+// A copy run opens many connections at once; delayed answers must not make
+// them queue for serving threads or for the accept queue: every request is
+// taken in before the first delay is over.
+TEST(SandboxFaultTest, DelayedAnswersHoldManyConnectionsAtOnce) {
+  constexpr int kConnections = 120;
+  constexpr auto kLatency = 3s;
+  SandboxServer sandbox(
+      SandboxOptions{0, static_cast<int>(std::chrono::milliseconds(kLatency).count()), {}});
+  ASSERT_TRUE(sandbox.start());
+  std::latch ready(kConnections);
+  std::vector<std::thread> clients;
+  std::atomic<int> answered{0};
+  for (int i = 0; i < kConnections; ++i) {
+    clients.emplace_back([&] {
+      SandboxClient client(sandbox, "maker");
+      ready.arrive_and_wait();
+      answered += client.get("/news.html") ? 1 : 0;
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(answered.load(), kConnections);
+  const std::vector<RecordedRequest> taken = sandbox.requests();
+  ASSERT_EQ(taken.size(), static_cast<std::size_t>(kConnections));
+  const auto [first, last] = std::minmax_element(
+      taken.begin(), taken.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+  EXPECT_LT(last->time - first->time, kLatency);
 }
 
 TEST(SandboxEchoTest, EchoesTheRequestAndSetsCookiesAsAsked) {

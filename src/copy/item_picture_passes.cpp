@@ -1,0 +1,460 @@
+// The fetching half of ItemImages: the passes over an item's pictures, whose
+// transfers all run at once in the worker's transfer set.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "api/md5_hex.h"
+#include "copy/item_images.h"
+#include "copy/package_layout.h"
+#include "copy/package_paths.h"
+#include "text/code_page.h"
+#include "text/gbk_replace.h"
+#include "xml/xml_document.h"
+
+namespace tessaly {
+
+namespace {
+
+// The log texts of the pictures, in GBK, converted once.
+struct Texts {
+  std::string worker = utf8ToGbk(" 线程：");
+  std::string downloadingRow = utf8ToGbk("  正在下载第:");
+  std::string rowAt = utf8ToGbk("  第:");
+  std::string descPicture = utf8ToGbk(" 个宝贝 描述图片 ");
+  std::string notTaobao = utf8ToGbk("  非淘宝空间图片 已跳过");
+  std::string emptyRemoved = utf8ToGbk(" 个宝贝 描述图片 字节集为0 已经删除 ");
+  std::string emptyRetry = utf8ToGbk(" 个宝贝 描述图片 字节集为0 正在重新下载 ");
+  std::string emptyAgain = utf8ToGbk(" 个宝贝 描述图片 字节集为0 重新下载失败===已经删除图片 ");
+  std::string startRow = utf8ToGbk("  开始下载 第：");
+  std::string doneRow = utf8ToGbk("  下载完毕 第：");
+  std::string picturePrefix = utf8ToGbk("  正在下载 第：");
+  std::string mainItem = utf8ToGbk("  个宝贝   宝贝主图数据！");
+  std::string mainPicture = utf8ToGbk("  张 宝贝主图数据... ");
+  std::string propertyItem = utf8ToGbk("  个宝贝   销售属性图片数据！");
+  std::string propertyPicture = utf8ToGbk("  张 销售属性图片数据... ");
+  std::string notWritten = utf8ToGbk("  图片写入失败：");
+  std::string emptyPicture = utf8ToGbk("  图片字节集为0：");
+  std::string emptyReason = utf8ToGbk("字节集为0");
+};
+
+const Texts& texts() {
+  static const Texts instance;
+  return instance;
+}
+
+constexpr std::string_view kImgPattern = "<IMG .*?\"http://(.*?)\".*?>";
+constexpr std::string_view kBackgroundPattern = "background=\"\"http://(.*?)\"\"";
+
+std::string number(int value) { return std::to_string(value); }
+
+// Whether a transfer brought bytes: a body that could not be stored did.
+bool broughtBytes(const PictureFileSink& file, const NetResult& result) {
+  return file.failed() || (result.ok() && file.size() > 0);
+}
+
+}  // namespace
+
+// One pass over the description with one pattern. Every match is one
+// picture; a picture is fetched once to learn its type and, where the
+// content address differs (Chinese characters in it), once more for its
+// content, then once again when the failure mode says so. The description
+// is rewritten, in match order, when every picture of the pass has ended.
+class ItemImages::DescriptionPass {
+ public:
+  struct Context {
+    std::string& desc;
+    const PictureItem& item;
+    const std::filesystem::path& packageFolder;
+    const PictureStep& step;
+    DescriptionPictureOptions options;
+    PictureLog::SlotRef end;  // the slots of the pass go before it
+  };
+
+  DescriptionPass(ItemImages& images, PictureLog& log, const Context& context,
+                  std::string_view pattern, std::function<void()> then)
+      : m_images(images),
+        m_log(log),
+        m_context(context),
+        m_pattern(pattern),
+        m_then(std::move(then)) {}
+
+  void issue();
+
+ private:
+  struct Picture {
+    std::string a;  // the address as matched, without "http://"
+    std::string remote;
+    std::string plainRemote;
+    std::string content;
+    std::string ofN;
+    PictureLog::SlotRef slot;
+    PictureTypeSink type;
+    std::unique_ptr<PictureFileSink> file;
+    std::optional<std::string> replacement;  // what "http://" + a becomes
+  };
+
+  void fetchTaobaoOnly(Picture& picture);
+  void fetchContent(Picture& picture, bool again);
+  void taobaoOnlyEnded(Picture& picture, const NetResult& result);
+  void contentEnded(Picture& picture, const NetResult& result, bool again);
+  void pictureDone(Picture& picture);
+  void passDone();
+  // A line of this picture: its start, or what became of it.
+  std::string startLine(const Picture& picture) const;
+  std::string resultLine(const std::string& text, const Picture& picture) const;
+
+  ItemImages& m_images;
+  PictureLog& m_log;
+  const Context m_context;
+  const std::string_view m_pattern;
+  const std::function<void()> m_then;
+  std::filesystem::path m_folder;
+  std::vector<std::unique_ptr<Picture>> m_pictures;
+  std::size_t m_open = 0;
+};
+
+void ItemImages::DescriptionPass::issue() {
+  if (m_images.m_scope.stopped()) return;
+  RegexMatcher& matcher = m_images.m_descMatcher;
+  matcher.create(m_pattern);
+  const int count = matcher.execute(m_context.desc);
+  if (count == 0) return passDone();
+  std::vector<std::string> addresses;
+  for (int i = 1; i <= count; ++i) addresses.push_back(matcher.subMatch(i, 1));
+
+  std::string folderError;
+  const std::optional<std::filesystem::path> madeFolder =
+      makeDescPictureFolder(m_context.packageFolder, m_context.item.title, folderError);
+  if (!madeFolder) {
+    // The description keeps its remote addresses.
+    const PictureLog::SlotRef slot = m_log.openBefore(m_context.end);
+    const std::string wanted =
+        gbkFromPath(m_context.packageFolder / pathFromGbk(descPictureFolder(m_context.item.title)));
+    for (const std::string& a : addresses)
+      m_images.fail(m_log, slot, {"http://" + a, wanted, folderError});
+    m_log.close(slot);
+    return passDone();
+  }
+  m_folder = *madeFolder;
+
+  m_open = addresses.size();
+  for (int i = 1; i <= count; ++i) {
+    auto& picture = *m_pictures.emplace_back(std::make_unique<Picture>());
+    picture.a = addresses[static_cast<std::size_t>(i - 1)];
+    picture.remote = "http://" + picture.a;
+    picture.plainRemote = "http://" + replaceGbk(picture.a, "amp;", "");
+    picture.content = m_images.contentAddress(picture.a);
+    picture.ofN = number(i) + "/" + number(count);
+    picture.slot = m_log.openBefore(m_context.end);
+    if (m_context.options.taobaoPicturesOnly) {
+      fetchTaobaoOnly(picture);
+    } else {
+      m_log.line(picture.slot, startLine(picture));
+      fetchContent(picture, false);
+    }
+  }
+}
+
+std::string ItemImages::DescriptionPass::startLine(const Picture& picture) const {
+  const Texts& t = texts();
+  const PictureStep& step = m_context.step;
+  return t.worker + number(step.workerNumber) + t.downloadingRow + number(step.row) + "/" +
+         number(step.total) + t.descPicture + picture.ofN;
+}
+
+std::string ItemImages::DescriptionPass::resultLine(const std::string& text,
+                                                    const Picture& picture) const {
+  const Texts& t = texts();
+  const PictureStep& step = m_context.step;
+  return t.worker + number(step.workerNumber) + t.rowAt + number(step.row) + "/" +
+         number(step.total) + text + picture.ofN;
+}
+
+void ItemImages::DescriptionPass::fetchTaobaoOnly(Picture& picture) {
+  const std::string started = startLine(picture);
+  if (picture.a.find("taobao") == std::string::npos) {
+    m_log.line(picture.slot, started + texts().notTaobao);
+    return pictureDone(picture);
+  }
+  m_log.line(picture.slot, started);
+  picture.file = std::make_unique<PictureFileSink>(m_folder, md5Hex(picture.a, true));
+  m_images.m_transfers->add(picture.plainRemote, *picture.file, [this, &picture](NetResult result) {
+    taobaoOnlyEnded(picture, result);
+  });
+}
+
+void ItemImages::DescriptionPass::taobaoOnlyEnded(Picture& picture, const NetResult& result) {
+  if (m_images.m_scope.stopped()) return;
+  // Whatever came is written, also nothing; a failed transfer brought nothing.
+  if (!broughtBytes(*picture.file, result)) picture.file->discard();
+  if (m_images.place(m_log, picture.slot, *picture.file, picture.plainRemote)) {
+    picture.replacement = localFileAddress(picture.file->path());
+  }
+  pictureDone(picture);
+}
+
+void ItemImages::DescriptionPass::fetchContent(Picture& picture, bool again) {
+  auto ended = [this, &picture, again](NetResult result) { contentEnded(picture, result, again); };
+  TransferSet& transfers = *m_images.m_transfers;
+  if (again) {
+    transfers.add(picture.content, *picture.file, ended);
+  } else if (picture.content == picture.plainRemote) {
+    // The type check's bytes are the content: one transfer, its file named
+    // by its first bytes.
+    picture.file = std::make_unique<PictureFileSink>(m_folder, md5Hex(picture.a, true));
+    transfers.add(picture.content, *picture.file, ended);
+  } else {
+    transfers.add(picture.plainRemote, picture.type, [this, &picture, ended](NetResult result) {
+      if (m_images.m_scope.stopped()) return;
+      const std::string typeBytes = result.ok() ? picture.type.bytes() : std::string();
+      const std::string name = md5Hex(picture.a, true) + "." + pictureFileExtension(typeBytes);
+      picture.file = std::make_unique<PictureFileSink>(m_folder / pathFromGbk(name));
+      m_images.m_transfers->add(picture.content, *picture.file, ended);
+    });
+  }
+}
+
+void ItemImages::DescriptionPass::contentEnded(Picture& picture, const NetResult& result,
+                                               bool again) {
+  if (m_images.m_scope.stopped()) return;
+  const Texts& t = texts();
+  if (broughtBytes(*picture.file, result)) {
+    if (m_images.place(m_log, picture.slot, *picture.file, picture.content)) {
+      picture.replacement = localFileAddress(picture.file->path());
+    }
+    return pictureDone(picture);
+  }
+  // Nothing came: a file named by its bytes is now named as for none.
+  picture.file->discard();
+  if (again) {
+    picture.replacement = "";
+    m_log.line(picture.slot, resultLine(t.emptyAgain, picture));
+    return pictureDone(picture);
+  }
+  switch (m_context.options.failureMode) {
+    case PictureFailureMode::keep:
+      break;
+    case PictureFailureMode::remove:
+      picture.replacement = "";
+      m_log.line(picture.slot, resultLine(t.emptyRemoved, picture));
+      break;
+    case PictureFailureMode::retryThenRemove:
+      m_log.line(picture.slot, resultLine(t.emptyRetry, picture));
+      picture.file = std::make_unique<PictureFileSink>(picture.file->path());
+      return fetchContent(picture, true);
+  }
+  pictureDone(picture);
+}
+
+void ItemImages::DescriptionPass::pictureDone(Picture& picture) {
+  m_log.close(picture.slot);
+  if (--m_open == 0) passDone();
+}
+
+void ItemImages::DescriptionPass::passDone() {
+  if (m_images.m_scope.stopped()) return;
+  for (const auto& picture : m_pictures) {
+    if (picture->replacement) {
+      m_context.desc = replaceIgnoringCase(m_context.desc, picture->remote, *picture->replacement);
+    }
+  }
+  m_then();
+}
+
+// The main pictures or the sale-property pictures of an item, each a
+// ".tbi" file under a fresh name, listed in the picture text in order.
+class ItemImages::ListPass {
+ public:
+  ListPass(ItemImages& images, PictureLog& log, bool mainList)
+      : m_images(images), m_log(log), m_mainList(mainList) {}
+
+  void issue(const PictureItem& item, const XmlDocument& answer, PackageFormat format,
+             const std::filesystem::path& packageFolder, const PictureStep& step);
+  // Appends the entries of the pictures that became files.
+  void appendEntries(std::string& picture) const;
+
+ private:
+  struct Picture {
+    std::string address;
+    std::string entry;
+    PictureLog::SlotRef slot;
+    std::unique_ptr<PictureFileSink> file;
+    bool listed = false;
+  };
+
+  void ended(Picture& picture, const NetResult& result);
+
+  ItemImages& m_images;
+  PictureLog& m_log;
+  const bool m_mainList;
+  std::vector<std::unique_ptr<Picture>> m_pictures;
+};
+
+void ItemImages::ListPass::issue(const PictureItem& item, const XmlDocument& answer,
+                                 PackageFormat format, const std::filesystem::path& packageFolder,
+                                 const PictureStep& step) {
+  const Texts& t = texts();
+  const std::string rowText = number(step.row) + "/" + number(step.total);
+  const std::string& itemText = m_mainList ? t.mainItem : t.propertyItem;
+  const std::string listPath =
+      m_mainList ? "item_get_response/item/item_imgs" : "item_get_response/item/prop_imgs";
+  const PackageLayout& layout = packageLayout(format);
+
+  const PictureLog::SlotRef start = m_log.open();
+  m_log.line(start, t.startRow + rowText + itemText);
+  m_log.close(start);
+  const int count = answer.childCount(listPath);
+  for (int i = 1; i <= count; ++i) {
+    auto& picture = *m_pictures.emplace_back(std::make_unique<Picture>());
+    picture.slot = m_log.open();
+    m_log.line(picture.slot, t.picturePrefix + number(i) + "/" + number(count) +
+                                 (m_mainList ? t.mainPicture : t.propertyPicture));
+    const std::string name = m_images.pictureName(item);
+    const std::string entryPath = listPath + "/@" + number(i);
+    picture.address = answer.text(entryPath + "/url");
+    picture.entry = m_mainList ? name + std::string(layout.mainPictureCode) + number(i - 1) + ":|;"
+                               : name + std::string(layout.propertyPictureCode) +
+                                     answer.text(entryPath + "/properties") + "|;";
+    picture.file = std::make_unique<PictureFileSink>(packageFolder / pathFromGbk(name + ".tbi"));
+    m_images.m_transfers->add(picture.address, *picture.file,
+                              [this, &picture](NetResult result) { ended(picture, result); });
+  }
+  const PictureLog::SlotRef done = m_log.open();
+  m_log.line(done, t.doneRow + rowText + itemText);
+  m_log.close(done);
+}
+
+void ItemImages::ListPass::ended(Picture& picture, const NetResult& result) {
+  if (m_images.m_scope.stopped()) return;
+  const Texts& t = texts();
+  if (!broughtBytes(*picture.file, result)) {
+    // Written and listed all the same, but never silently.
+    picture.file->discard();
+    const std::string reason = result.ok() ? t.emptyReason : utf8ToGbk(result.message);
+    m_log.line(picture.slot, t.emptyPicture + picture.address + " " + reason);
+    m_log.failure(picture.slot, {picture.address, gbkFromPath(picture.file->path()), reason});
+  }
+  picture.listed = m_images.place(m_log, picture.slot, *picture.file, picture.address);
+  m_log.close(picture.slot);
+}
+
+void ItemImages::ListPass::appendEntries(std::string& picture) const {
+  for (const auto& listed : m_pictures) {
+    if (listed->listed) picture += listed->entry;
+  }
+}
+
+// What one call leaves to its transfers: the ordered log and the passes,
+// which must live until every transfer ended.
+class ItemImages::Batch {
+ public:
+  explicit Batch(RunScope& scope) : log(scope) {}
+
+  DescriptionPass& keep(std::unique_ptr<DescriptionPass> pass) {
+    return *m_descriptionPasses.emplace_back(std::move(pass));
+  }
+  ListPass& keep(std::unique_ptr<ListPass> pass) {
+    return *m_listPasses.emplace_back(std::move(pass));
+  }
+
+  PictureLog log;
+
+ private:
+  std::vector<std::unique_ptr<DescriptionPass>> m_descriptionPasses;
+  std::vector<std::unique_ptr<ListPass>> m_listPasses;
+};
+
+bool ItemImages::allPictures(std::string& desc, std::string& picture, const PictureItem& item,
+                             const XmlDocument& answer, PackageFormat format,
+                             const std::filesystem::path& packageFolder, const PictureStep& step,
+                             std::optional<DescriptionPictureOptions> description) {
+  if (m_scope.stopped()) return false;
+  Batch batch(m_scope);
+  if (description) startDescription(batch, desc, item, packageFolder, step, *description);
+  ListPass& mainPass = batch.keep(std::make_unique<ListPass>(*this, batch.log, true));
+  ListPass& propertyPass = batch.keep(std::make_unique<ListPass>(*this, batch.log, false));
+  mainPass.issue(item, answer, format, packageFolder, step);
+  propertyPass.issue(item, answer, format, packageFolder, step);
+  const bool finished = finish(batch);
+  picture.clear();
+  mainPass.appendEntries(picture);
+  propertyPass.appendEntries(picture);
+  return finished;
+}
+
+bool ItemImages::descriptionPictures(std::string& desc, const PictureItem& item,
+                                     const std::filesystem::path& packageFolder,
+                                     const PictureStep& step, bool taobaoPicturesOnly,
+                                     PictureFailureMode failureMode) {
+  if (m_scope.stopped()) return false;
+  Batch batch(m_scope);
+  startDescription(batch, desc, item, packageFolder, step, {taobaoPicturesOnly, failureMode});
+  return finish(batch);
+}
+
+bool ItemImages::mainPictures(std::string& picture, const PictureItem& item,
+                              const XmlDocument& answer, PackageFormat format,
+                              const std::filesystem::path& packageFolder, const PictureStep& step) {
+  picture.clear();
+  return listPictures(true, picture, item, answer, format, packageFolder, step);
+}
+
+bool ItemImages::propertyPictures(std::string& picture, const PictureItem& item,
+                                  const XmlDocument& answer, PackageFormat format,
+                                  const std::filesystem::path& packageFolder,
+                                  const PictureStep& step) {
+  return listPictures(false, picture, item, answer, format, packageFolder, step);
+}
+
+bool ItemImages::listPictures(bool mainList, std::string& picture, const PictureItem& item,
+                              const XmlDocument& answer, PackageFormat format,
+                              const std::filesystem::path& packageFolder, const PictureStep& step) {
+  if (m_scope.stopped()) return false;
+  Batch batch(m_scope);
+  ListPass& pass = batch.keep(std::make_unique<ListPass>(*this, batch.log, mainList));
+  pass.issue(item, answer, format, packageFolder, step);
+  const bool finished = finish(batch);
+  pass.appendEntries(picture);
+  return finished;
+}
+
+void ItemImages::startDescription(Batch& batch, std::string& desc, const PictureItem& item,
+                                  const std::filesystem::path& packageFolder,
+                                  const PictureStep& step, DescriptionPictureOptions options) {
+  const PictureLog::SlotRef end = batch.log.open();
+  const DescriptionPass::Context context{desc, item, packageFolder, step, options, end};
+  DescriptionPass& second = batch.keep(std::make_unique<DescriptionPass>(
+      *this, batch.log, context, kBackgroundPattern, [&batch, end] { batch.log.close(end); }));
+  DescriptionPass& first = batch.keep(std::make_unique<DescriptionPass>(
+      *this, batch.log, context, kImgPattern, [&second] { second.issue(); }));
+  first.issue();
+}
+
+bool ItemImages::finish(Batch& batch) {
+  m_transfers->run({m_scope.stopToken(), [this] { return m_scope.paused(); }});
+  for (PictureFailure& failure : batch.log.writtenFailures())
+    m_failures.push_back(std::move(failure));
+  return !m_scope.stopped();
+}
+
+bool ItemImages::place(PictureLog& log, PictureLog::SlotRef slot, PictureFileSink& file,
+                       const std::string& address) {
+  if (m_scope.stopped()) return false;
+  bool written = !file.failed();
+  m_scope.ifLive([&] { written = written && file.commit(); });
+  if (!written && !m_scope.stopped()) {
+    fail(log, slot, {address, gbkFromPath(file.path()), utf8ToGbk(file.error())});
+  }
+  return written;
+}
+
+void ItemImages::fail(PictureLog& log, PictureLog::SlotRef slot, PictureFailure failure) {
+  const std::string_view separator = failure.address.empty() ? "" : " ";
+  log.line(slot, texts().notWritten + failure.path + " " + failure.reason + std::string(separator) +
+                     failure.address);
+  log.failure(slot, std::move(failure));
+}
+
+}  // namespace tessaly
