@@ -7,6 +7,11 @@
 #include "shared/item_list.h"
 
 namespace tessaly {
+namespace {
+
+bool aboutTheItem(const GatewayRefusal& refusal) { return refusal.subCode.starts_with("isv."); }
+
+}  // namespace
 
 QueryFetch networkQueryFetch() {
   return [](const std::string& address, std::stop_token stop) {
@@ -73,7 +78,11 @@ bool ItemQuery::queryRefused(std::string_view itemId, const CredentialSet& set,
   m_answer.loadBytes(bytes);
   if (!isErrorAnswer(m_answer)) return false;
   ++m_refusals;
-  m_lastRefusal = gatewayRefusal(m_answer);
+  // A refusal about the item itself (an "isv." sub code: no such item, ...)
+  // says more than later ones about the credential set (limits, signature),
+  // which only follow from the rotation; it is the one kept.
+  GatewayRefusal refusal = gatewayRefusal(m_answer);
+  if (!aboutTheItem(m_lastRefusal) || aboutTheItem(refusal)) m_lastRefusal = std::move(refusal);
   return true;
 }
 

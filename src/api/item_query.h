@@ -43,7 +43,8 @@ struct ItemQueryResult {
   ItemQueryOutcome outcome = ItemQueryOutcome::noCredentials;
   // How many answers were refusals.
   int refusals = 0;
-  // The gateway's words of the last refusal; empty when there was none.
+  // The gateway's words of the last refusal about the item itself, else of
+  // the last refusal; empty when there was none.
   GatewayRefusal lastRefusal;
   // The result of the last query's transfer, without its body (the body is
   // in the answer document).
