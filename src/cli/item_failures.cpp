@@ -18,7 +18,10 @@ struct ItemTrace {
   std::vector<std::string> failedPictures;
 };
 
-thread_local ItemTrace t_trace;
+// The trace of the item this thread is on, owned by its worker; null outside
+// an item. A plain pointer: a thread_local with a destructor is unsafe at
+// thread exit with MinGW-w64 (see PerThread).
+thread_local ItemTrace* t_trace = nullptr;
 
 std::string reasonOf(const ItemTrace& trace) {
   if (!trace.queried) return "not queried (the run was stopped)";
@@ -61,13 +64,16 @@ class ItemFailures::WatchedStep : public ItemStep {
         : m_inner(std::move(inner)), m_failures(failures) {}
 
     ItemOutcome processItem(const ItemTask& task) override {
-      t_trace = {};
+      m_trace = {};
+      t_trace = &m_trace;
       ItemOutcome outcome = m_inner->processItem(task);
-      if (!outcome.row) m_failures.add({gbkToUtf8(task.itemId), reasonOf(t_trace)});
+      t_trace = nullptr;
+      if (!outcome.row) m_failures.add({gbkToUtf8(task.itemId), reasonOf(m_trace)});
       return outcome;
     }
 
    private:
+    ItemTrace m_trace;
     std::unique_ptr<ItemWorker> m_inner;
     ItemFailures& m_failures;
   };
@@ -81,14 +87,16 @@ PipelineNetwork ItemFailures::watch(PipelineNetwork network) {
   auto download = std::move(network.download);
   network.fetch = [fetch](const std::string& address, std::stop_token stop) {
     NetResult result = fetch(address, stop);
-    t_trace.queried = true;
-    t_trace.lastAnswer = result.body;
-    t_trace.lastFailure = result.ok() ? "an empty answer" : result.message;
+    if (t_trace != nullptr) {
+      t_trace->queried = true;
+      t_trace->lastAnswer = result.body;
+      t_trace->lastFailure = result.ok() ? "an empty answer" : result.message;
+    }
     return result;
   };
   network.download = [download](std::string_view address, std::stop_token stop) {
     NetResult result = download(address, stop);
-    if (result.body.empty()) t_trace.failedPictures.emplace_back(address);
+    if (result.body.empty() && t_trace != nullptr) t_trace->failedPictures.emplace_back(address);
     return result;
   };
   return network;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,7 +36,9 @@
 #include "settings/settings_file.h"
 #include "shared/item_list.h"
 #include "shared/operation_log.h"
+#include "shared/path_text.h"
 #include "support/case_name.h"
+#include "support/tiny_mount.h"
 #include "text/code_page.h"
 #include "text/number_text.h"
 
@@ -531,6 +532,26 @@ TEST_F(CopyCommandTest, ListFileCopiedIntoPackageInFormat4) {
   EXPECT_NE(m_out.str().find("文件写成功！"), std::string::npos);
 }
 
+// Command-line words are UTF-8 on every platform; paths made from them keep
+// every character (on Windows through the wide file names, whatever the
+// ANSI code page), for the list, the package, its pictures and the log.
+TEST_F(CopyCommandTest, ChineseFolderNamesOnTheCommandLineAreKept) {
+  const std::string folderWord = utf8FromPath(m_folder) + "/连衣裙";
+  const std::filesystem::path folder = m_folder / pathFromUtf8("连衣裙");
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(listFile(2), folder / "清单.txt");
+  EXPECT_EQ(copy({folderWord + "/清单.txt", "-o", folderWord + "/店铺.csv", "--home",
+                  utf8FromPath(s_home), "--log", folderWord + "/日志.txt"}),
+            kCopySucceeded)
+      << m_err.str();
+  EXPECT_EQ(
+      packageLines(readFile(folder / pathFromUtf8("店铺.csv")), PackageFormat::assistant5).size(),
+      2u);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / pathFromUtf8("店铺")));
+  EXPECT_FALSE(readFile(folder / pathFromUtf8("日志.txt")).empty());
+  EXPECT_NE(m_out.str().find("连衣裙"), std::string::npos) << m_out.str();
+}
+
 TEST_F(CopyCommandTest, SomeItemsFailingGiveTheirOwnExitCode) {
   const std::filesystem::path package = m_folder / "cli.csv";
   EXPECT_EQ(
@@ -706,25 +727,6 @@ TEST_F(CopyCommandTest, EmptyListFileIsRefused) {
 
 // ---- a run full of faults ------------------------------------------------------
 
-// A small file system mounted on a folder for the length of a test; only
-// root may mount, so the test says it is skipped where that is refused.
-class TinyMount {
- public:
-  TinyMount(const std::filesystem::path& folder, bool readOnly) : m_folder(folder) {
-    std::filesystem::create_directories(folder);
-    m_mounted =
-        ::mount("tmpfs", folder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, "size=16k") == 0;
-  }
-  ~TinyMount() {
-    if (m_mounted) ::umount2(m_folder.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return m_mounted; }
-
- private:
-  std::filesystem::path m_folder;
-  bool m_mounted = false;
-};
-
 TEST_F(CopySandboxTest, RunFullOfFaultsEndsInTimeAndReportsEveryFailedItem) {
   // Items with whole main pictures and description pictures.
   std::vector<const CatalogueItem*> items;
@@ -747,10 +749,11 @@ TEST_F(CopySandboxTest, RunFullOfFaultsEndsInTimeAndReportsEveryFailedItem) {
   const auto titleFolder = [&](const CatalogueItem& item) {
     return package / pathFromGbk(ItemImages::descPictureFolder(item.title));
   };
+  using testing_support::TinyMount;
   TinyMount readOnlyMount(titleFolder(readOnly), true);
   TinyMount fullMount(titleFolder(full), false);
   if (!readOnlyMount.mounted() || !fullMount.mounted()) {
-    GTEST_SKIP() << "mounting a small file system is not allowed here";
+    GTEST_SKIP() << "mounting a small file system is not allowed here (root on Linux only)";
   }
   // Fill the small file system to the last byte.
   {

@@ -33,6 +33,10 @@ class Folder {
   ~Folder() {
     std::error_code ignored;
     fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    // Windows refuses to remove a read-only file.
+    for (const auto& entry : fs::recursive_directory_iterator(m_path, ignored)) {
+      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
     fs::remove_all(m_path, ignored);
   }
   const fs::path& path() const { return m_path; }
@@ -63,6 +67,20 @@ fs::perms permissionsOf(const fs::path& path) {
   return fs::status(path).permissions() & fs::perms::mask;
 }
 
+// What the file system keeps of `permissions`: all of them on POSIX; on
+// Windows only whether the file is read-only.
+fs::perms keptPermissions(fs::perms permissions) {
+#ifdef _WIN32
+  constexpr auto kReadable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  constexpr auto kWritable =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  return (permissions & fs::perms::owner_write) != fs::perms::none ? kReadable | kWritable
+                                                                   : kReadable;
+#else
+  return permissions;
+#endif
+}
+
 // ---- replacing a file that is there -----------------------------------------
 
 struct ReplaceCase {
@@ -86,7 +104,7 @@ TEST_P(PendingFileReplaceTest, ReadOnlyFileIsKeptOtherwisePermissionsAreKept) {
   EXPECT_EQ(readFile(target), c.replaced ? "new" : "old");
   EXPECT_EQ(error.empty(), c.replaced) << error;
   if (c.existing) {
-    EXPECT_EQ(permissionsOf(target), *c.existing);
+    EXPECT_EQ(permissionsOf(target), keptPermissions(*c.existing));
   }
   EXPECT_EQ(folder.names(), std::set<std::string>{"options.ini"});
 }
@@ -215,8 +233,14 @@ TEST(StalePendingFilesTest, OnlyOldFilesOfTheWritersNamingAreRemoved) {
     if (entry.kind == Kind::file) writeFile(path, "x");
     if (entry.kind == Kind::folder) fs::create_directory(path);
     if (entry.kind == Kind::link) fs::create_symlink(victim, path);
-    if (entry.kind != Kind::link) {
+    if (entry.kind == Kind::file) {
       fs::last_write_time(path, entry.older ? runStart - 1h : runStart + 1h);
+    }
+    if (entry.kind == Kind::folder) {
+      // Wine sets no folder's time; a folder made after the run started
+      // must be kept all the more.
+      std::error_code notSet;
+      fs::last_write_time(path, entry.older ? runStart - 1h : runStart + 1h, notSet);
     }
   }
   fs::create_directory(folder.path() / "sub");
