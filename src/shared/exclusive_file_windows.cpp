@@ -63,10 +63,10 @@ ScratchFile createScratchFile(const std::filesystem::path& path, std::error_code
   int handle = -1;
   error = createNew(path, _O_RDWR | _O_TEMPORARY | _O_NOINHERIT, _SH_DENYRW, handle);
   if (error) return scratch;
-  FILE_DISPOSITION_INFO_EX gone{FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
-  scratch.nameRemains =
-      !SetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(handle)),
-                                  FileDispositionInfoEx, &gone, sizeof gone);
+  FILE_DISPOSITION_INFO_EX gone{FILE_DISPOSITION_FLAG_DELETE |
+                                FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
+  scratch.nameRemains = !SetFileInformationByHandle(
+      reinterpret_cast<HANDLE>(_get_osfhandle(handle)), FileDispositionInfoEx, &gone, sizeof gone);
   scratch.file.reset(_fdopen(handle, "w+b"));
   if (!scratch.file) {
     error = lastError();

@@ -14,7 +14,9 @@ namespace tessaly {
 template <typename T>
 class PerThread {
  public:
-  PerThread() { pthread_key_create(&m_key, [](void* value) { delete static_cast<T*>(value); }); }
+  PerThread() {
+    pthread_key_create(&m_key, [](void* value) { delete static_cast<T*>(value); });
+  }
   PerThread(const PerThread&) = delete;
   PerThread& operator=(const PerThread&) = delete;
 

@@ -539,7 +539,7 @@ TEST_F(CopyCommandTest, ChineseFolderNamesOnTheCommandLineAreKept) {
   const std::string folderWord = utf8FromPath(m_folder) + "/连衣裙";
   const std::filesystem::path folder = m_folder / pathFromUtf8("连衣裙");
   std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(listFile(2), folder / "清单.txt");
+  std::filesystem::copy_file(listFile(2), folder / pathFromUtf8("清单.txt"));
   EXPECT_EQ(copy({folderWord + "/清单.txt", "-o", folderWord + "/店铺.csv", "--home",
                   utf8FromPath(s_home), "--log", folderWord + "/日志.txt"}),
             kCopySucceeded)

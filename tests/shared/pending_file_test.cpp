@@ -228,11 +228,17 @@ TEST(StalePendingFilesTest, OnlyOldFilesOfTheWritersNamingAreRemoved) {
       {"dir.tessaly-0123456789abcdef", Kind::folder, true, false},
       {"link.tessaly-0123456789abcdef", Kind::link, true, false},
   };
+  std::set<std::string> linksNotMade;
   for (const LeftOver& entry : entries) {
     const fs::path path = folder.path() / entry.name;
     if (entry.kind == Kind::file) writeFile(path, "x");
     if (entry.kind == Kind::folder) fs::create_directory(path);
-    if (entry.kind == Kind::link) fs::create_symlink(victim, path);
+    if (entry.kind == Kind::link) {
+      // Windows lets only privileged users make links, Wine none at all.
+      std::error_code noLinks;
+      fs::create_symlink(victim, path, noLinks);
+      if (noLinks) linksNotMade.insert(entry.name);
+    }
     if (entry.kind == Kind::file) {
       fs::last_write_time(path, entry.older ? runStart - 1h : runStart + 1h);
     }
@@ -252,6 +258,7 @@ TEST(StalePendingFilesTest, OnlyOldFilesOfTheWritersNamingAreRemoved) {
   for (const LeftOver& entry : entries) expectedRemoved += entry.removed ? 1 : 0;
   EXPECT_EQ(removeStalePendingFiles(folder.path(), runStart), expectedRemoved);
   for (const LeftOver& entry : entries) {
+    if (linksNotMade.contains(entry.name)) continue;
     EXPECT_EQ(fs::exists(fs::symlink_status(folder.path() / entry.name)), !entry.removed)
         << entry.name;
   }
