@@ -219,7 +219,9 @@ TEST(StalePendingFilesTest, OnlyOldFilesOfTheWritersNamingAreRemoved) {
       {"shop1.csv.tessaly-0123456789abcdef", Kind::file, true, true},
       {"a.tbi.tessaly-fedcba9876543210", Kind::file, true, true},
       {"shop1.csv.tessaly-00000000000000ff", Kind::file, false, false},
-      {"shop1.csv.tessaly-0123456789ABCDEF", Kind::file, true, false},
+      // Upper-case digits are not the writer's; a name of its own, since
+      // Windows takes names without regard to case.
+      {"shop1.csv.tessaly-ABCDEF0123456789", Kind::file, true, false},
       {"shop1.csv.tessaly-0123456789abcde", Kind::file, true, false},
       {"shop1.csv.tessaly-0123456789abcdefa", Kind::file, true, false},
       {".tessaly-0123456789abcdef", Kind::file, true, false},
