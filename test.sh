@@ -3,8 +3,11 @@
 # sandbox, GUI (offscreen, and the tray tests under Xvfb with a tray host)
 # and the fuzz harnesses over their seed corpora, all built with
 # AddressSanitizer and UndefinedBehaviorSanitizer; then the copy and
-# collection tests once more under ThreadSanitizer. Fails first when a file
-# drifts from .clang-format.
+# collection tests once more under ThreadSanitizer; then the Windows leg:
+# the core, the programs and the core suites cross-built with MinGW-w64 and
+# run under Wine (scripts/windows-tests.sh, which builds the Windows
+# libraries once into a cache). Fails first when a file drifts from
+# .clang-format.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -27,3 +30,7 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
 cmake --preset tsan
 cmake --build --preset tsan
 ctest --preset tsan
+
+# The Windows leg. A fresh machine first builds the libraries for Windows
+# (scripts/windows-deps.sh, cached by version); a failing suite fails the run.
+./scripts/windows-tests.sh

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -13,10 +14,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-long numberParameter(const httplib::Request& request, const char* name, long fallback) {
+// 64 bits on every platform (long has 32 on Windows).
+std::int64_t numberParameter(const httplib::Request& request, const char* name,
+                             std::int64_t fallback) {
   if (!request.has_param(name)) return fallback;
   const std::string text = request.get_param_value(name);
-  long value = 0;
+  std::int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc{} && end == text.data() + text.size() && value >= 0 ? value : fallback;
 }
@@ -57,8 +60,8 @@ void drip(const httplib::Request& request, httplib::Response& response,
 }
 
 void reset(const httplib::Request& request, httplib::Response& response) {
-  const auto bytes =
-      static_cast<std::size_t>(std::max(2L, numberParameter(request, "bytes", 100000)));
+  const auto bytes = static_cast<std::size_t>(
+      std::max<std::int64_t>(2, numberParameter(request, "bytes", 100000)));
   const int localPort = request.local_port;
   const int remotePort = request.remote_port;
   response.set_content_provider(
@@ -76,10 +79,10 @@ void reset(const httplib::Request& request, httplib::Response& response) {
 
 // Far more than any client reads, and small enough that the byte count of
 // any allowed value does not overflow.
-constexpr long kMaxHugeMib = 1L << 20;
+constexpr std::int64_t kMaxHugeMib = std::int64_t{1} << 20;
 
 void huge(const httplib::Request& request, httplib::Response& response) {
-  const long mib = numberParameter(request, "mib", 80);
+  const std::int64_t mib = numberParameter(request, "mib", 80);
   if (mib > kMaxHugeMib) {
     response.status = 400;
     response.set_content("mib above " + std::to_string(kMaxHugeMib) + "\n", "text/plain");

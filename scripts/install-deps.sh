@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests, the benchmarks and the
-# fuzzers need. Idempotent: the package lists are refreshed only when
+# Installs every Debian package the build, the tests, the benchmarks, the
+# fuzzers and the Windows cross build with its Wine test run need. Idempotent: the package lists are refreshed only when
 # something is missing.
 set -euo pipefail
 
@@ -15,6 +15,7 @@ packages=(
   xvfb xauth trayer fonts-noto-cjk
   python3-xlrd
   dpkg-dev
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "net/com_http_fetch.h"
+#include "shared/path_text.h"
 
 namespace tessaly {
 namespace {
@@ -18,17 +19,17 @@ CredentialList localSets(const std::filesystem::path& home, std::vector<StartupS
   const std::filesystem::path file = localCredentialFile(home);
   std::error_code error;
   if (!std::filesystem::exists(file, error)) {
-    tried.push_back({file.string(), "not there"});
+    tried.push_back({utf8FromPath(file), "not there"});
     return {};
   }
   std::ifstream in(file, std::ios::binary);
   if (!std::filesystem::is_regular_file(file, error) || !in) {
-    tried.push_back({file.string(), "cannot be read"});
+    tried.push_back({utf8FromPath(file), "cannot be read"});
     return {};
   }
   CredentialList sets = CredentialList::fromXml(
       std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-  if (sets.empty()) tried.push_back({file.string(), kNoSets});
+  if (sets.empty()) tried.push_back({utf8FromPath(file), kNoSets});
   return sets;
 }
 
@@ -36,7 +37,8 @@ CredentialList makerSets(const std::filesystem::path& home, const HostConfig& ho
                          std::stop_token stop, const CredentialFetch& fetch,
                          std::vector<StartupSource>& tried) {
   if (hosts.maker.empty()) {
-    tried.push_back({hostsFilePath(home).string(), "names no maker host (key maker of [hosts])"});
+    tried.push_back(
+        {utf8FromPath(hostsFilePath(home)), "names no maker host (key maker of [hosts])"});
     return {};
   }
   const std::string address = credentialFileAddress(hosts.maker);

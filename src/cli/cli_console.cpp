@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/terminal_text.h"
+#include "shared/path_text.h"
 
 namespace tessaly {
 
@@ -23,7 +24,7 @@ CliConsole::~CliConsole() { endProgress(); }
 bool CliConsole::openLogFile(const std::filesystem::path& file, std::string& error) {
   std::lock_guard lock(m_mutex);
   m_logFile.open(file, std::ios::binary | std::ios::trunc);
-  if (!m_logFile) error = "cannot write the log file " + file.string();
+  if (!m_logFile) error = "cannot write the log file " + utf8FromPath(file);
   return m_logFile.is_open();
 }
 

@@ -15,6 +15,7 @@
 #include "settings/host_config.h"
 #include "shared/item_list.h"
 #include "shared/operation_log.h"
+#include "shared/path_text.h"
 #include "text/code_page.h"
 
 namespace tessaly {
@@ -88,7 +89,7 @@ int runCollectCommand(const CollectArgs& args, const std::filesystem::path& home
   const bool interrupted = collectInto(list, args, hosts, console, interrupt);
   console.endProgress();
   const std::size_t found = list.size() - rowsBefore;
-  const std::string listName = args.listFile.string();
+  const std::string listName = utf8FromPath(args.listFile);
   if (found == 0 && !interrupted) {
     if (reportUnreachable("collect", hostOfAddress(args.address, true), console)) {
       return kCollectUnreachable;

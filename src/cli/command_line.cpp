@@ -28,6 +28,7 @@
 #include "cli/version_text.h"
 #include "settings/host_config.h"
 #include "shared/package_format.h"
+#include "shared/path_text.h"
 
 namespace tessaly {
 
@@ -41,15 +42,31 @@ const CLI::Validator kWholeNumber(
     },
     "WHOLE", "whole number");
 
+// A path option or argument into `target`, a path or an optional one. The
+// words are UTF-8 on every platform (commandLineWords), so they become paths
+// through pathFromUtf8: a folder named 连衣裙 stays that on Windows, whatever
+// the ANSI code page.
+template <typename Target>
+CLI::Option* addPathOption(CLI::App& command, const std::string& name, Target& target,
+                           const std::string& help) {
+  return command.add_option_function<std::string>(
+      name, [&target](const std::string& text) { target = pathFromUtf8(text); }, help);
+}
+
+// The same with the path's current value shown as the default.
+CLI::Option* addPathOptionWithDefault(CLI::App& command, const std::string& name,
+                                      std::filesystem::path& target, const std::string& help) {
+  return addPathOption(command, name, target, help)->default_str(utf8FromPath(target));
+}
+
 void addCommonOptions(CLI::App& command, CommonArgs& common) {
-  command
-      .add_option("--home", common.home,
-                  "folder holding options/hosts.ini and options/app3.xml [default: $TESSALY_HOME, "
-                  "else the program's folder]")
+  addPathOption(command, "--home", common.home,
+                "folder holding options/hosts.ini and options/app3.xml [default: $TESSALY_HOME, "
+                "else the program's folder]")
       ->type_name("DIR");
   command.add_flag("-q,--quiet", common.quiet, "print only errors and the summary");
   command.add_flag("-v,--verbose", common.verbose, "print the operation log on the terminal too");
-  command.add_option("--log", common.logFile, "write the operation log (GBK) to FILE")
+  addPathOption(command, "--log", common.logFile, "write the operation log (GBK) to FILE")
       ->type_name("FILE");
   command.add_flag("--no-color", common.noColor, "never colour the output");
   command.get_option("--quiet")->excludes("--verbose");
@@ -83,9 +100,8 @@ void declareCollect(CLI::App& app, CollectArgs& args, CommonArgs& common,
   address->add_option("--shop", addresses[2], "any page of a shop: every page of its items")
       ->type_name("URL");
   address->require_option(1);
-  collect->add_option("-o,--out", args.listFile, "the list file to write")
-      ->type_name("LIST.txt")
-      ->capture_default_str();
+  addPathOptionWithDefault(*collect, "-o,--out", args.listFile, "the list file to write")
+      ->type_name("LIST.txt");
   collect->add_flag("--append", args.append, "keep the rows the list file holds already");
   addCommonOptions(*collect, common);
 }
@@ -95,9 +111,9 @@ void declareCopy(CLI::App& app, CopyArgs& args, CommonArgs& common) {
   copy->add_option("inputs", args.inputs, "list files, item ids or item addresses")
       ->required()
       ->type_name("LIST.txt|ID|URL");
-  copy->add_option("-o,--out", args.out,
-                   "the package to write; \".csv\" is added when missing, pictures go into the "
-                   "folder named after it")
+  addPathOption(*copy, "-o,--out", args.out,
+                "the package to write; \".csv\" is added when missing, pictures go into the "
+                "folder named after it")
       ->required()
       ->type_name("PACKAGE.csv");
   addFormatOption(*copy, args.format, std::string(kFormatHelp) + " [default: 5, or --options]");
@@ -129,8 +145,8 @@ void declareCopy(CLI::App& app, CopyArgs& args, CommonArgs& common) {
   copy->add_option("--workers", args.workers,
                    "items copied at the same time (1 to 16) [default: 5]")
       ->type_name("N");
-  copy->add_option("--options", args.optionsFile,
-                   "start from the settings of this options.ini [default: none]")
+  addPathOption(*copy, "--options", args.optionsFile,
+                "start from the settings of this options.ini [default: none]")
       ->type_name("FILE");
   addCommonOptions(*copy, common);
 }
@@ -146,9 +162,8 @@ void declareItem(CLI::App& app, ItemArgs& args, CommonArgs& common) {
 void declareDemo(CLI::App& app, DemoArgs& args, CommonArgs& common) {
   CLI::App* demo = app.add_subcommand(
       "demo", "start a sandbox marketplace, collect its first shop and copy it into DIR/demo/");
-  demo->add_option("--out", args.outFolder, "the folder that receives demo/")
-      ->type_name("DIR")
-      ->capture_default_str();
+  addPathOptionWithDefault(*demo, "--out", args.outFolder, "the folder that receives demo/")
+      ->type_name("DIR");
   addFormatOption(*demo, args.format, kFormatHelp)->default_str("5");
   addCommonOptions(*demo, common);
 }
@@ -156,7 +171,7 @@ void declareDemo(CLI::App& app, DemoArgs& args, CommonArgs& common) {
 void declareCheck(CLI::App& app, CheckArgs& args, CommonArgs& common) {
   CLI::App* check = app.add_subcommand(
       "check", "check a package as the listing tool will read it: layout, rows and pictures");
-  check->add_option("package", args.package, "the package file")
+  addPathOption(*check, "package", args.package, "the package file")
       ->required()
       ->type_name("PACKAGE.csv");
   addCommonOptions(*check, common);

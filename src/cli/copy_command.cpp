@@ -35,7 +35,7 @@ std::string itemIdOf(const std::string& word) {
 std::string applyOptions(const CopyArgs& args, CopyOptionValues& options) {
   if (args.optionsFile) {
     if (!std::filesystem::is_regular_file(*args.optionsFile)) {
-      return "the options file '" + args.optionsFile->string() + "' does not exist";
+      return "the options file '" + utf8FromPath(*args.optionsFile) + "' does not exist";
     }
     SettingsControls controls;
     SettingsNumbers numbers;
@@ -73,9 +73,10 @@ std::string applyOptions(const CopyArgs& args, CopyOptionValues& options) {
 std::vector<std::string> readInputs(const std::vector<std::string>& inputs,
                                     std::vector<ItemListRow>& rows) {
   for (const std::string& input : inputs) {
+    const std::filesystem::path file = pathFromUtf8(input);
     std::error_code error;
-    if (std::filesystem::is_regular_file(input, error)) {
-      ListFileResult list = importListFile(input);
+    if (std::filesystem::is_regular_file(file, error)) {
+      ListFileResult list = importListFile(file);
       if (!list.ok) return {input + ": " + gbkToUtf8(list.error)};
       if (!list.refused.empty()) return refusedLinesProblem(input, list.refused);
       rows.insert(rows.end(), list.rows.begin(), list.rows.end());

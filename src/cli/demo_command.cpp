@@ -6,6 +6,7 @@
 #include "collect/list_file.h"
 #include "copy/copy_options.h"
 #include "sandbox/sandbox_server.h"
+#include "shared/path_text.h"
 #include "text/code_page.h"
 
 namespace tessaly {
@@ -20,7 +21,7 @@ int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<
   std::filesystem::remove_all(demoFolder, error);
   std::filesystem::create_directories(home, error);
   if (error) {
-    console.error("demo: cannot create " + home.string() + ": " + error.message());
+    console.error("demo: cannot create " + utf8FromPath(home) + ": " + error.message());
     return kCopyUsageError;
   }
 
@@ -30,7 +31,7 @@ int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<
     return kCopyUsageError;
   }
   if (!server.writeHome(home)) {
-    console.error("demo: cannot write the sandbox's hosts file into " + home.string());
+    console.error("demo: cannot write the sandbox's hosts file into " + utf8FromPath(home));
     return kCopyUsageError;
   }
   const std::filesystem::path logFile = demoFolder / "operation-log.txt";
@@ -51,7 +52,7 @@ int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<
   }
 
   CopyArgs copy;
-  copy.inputs = {collect.listFile.string()};
+  copy.inputs = {utf8FromPath(collect.listFile)};
   copy.out = packageFile;
   copy.format = args.format;
   copy.descPictures = true;
@@ -59,8 +60,8 @@ int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<
   const int code = runCopyCommand(copy, home, console, interrupt);
   server.stop();
   if (code == kCopySucceeded || code == kCopySomeFailed) {
-    console.result("item list: " + collect.listFile.string());
-    if (ownLog) console.result("log:       " + logFile.string());
+    console.result("item list: " + utf8FromPath(collect.listFile));
+    if (ownLog) console.result("log:       " + utf8FromPath(logFile));
   }
   return code;
 }

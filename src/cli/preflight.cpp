@@ -13,6 +13,7 @@
 #include "api/credential_list.h"
 #include "copy/copy_options.h"
 #include "settings/host_config.h"
+#include "shared/path_text.h"
 #include "text/ascii_text.h"
 #include "text/code_page.h"
 
@@ -40,7 +41,7 @@ bool folderTakesFiles(const std::filesystem::path& folder) {
   return true;
 }
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const std::filesystem::path& path) { return "'" + utf8FromPath(path) + "'"; }
 
 }  // namespace
 
@@ -93,7 +94,7 @@ std::vector<std::string> refusedLinesProblem(const std::filesystem::path& listFi
 }
 
 std::filesystem::path withCsvExtension(const std::filesystem::path& out) {
-  if (equalsNoCase(out.extension().string(), ".csv")) return out;
+  if (equalsNoCase(utf8FromPath(out.extension()), ".csv")) return out;
   std::filesystem::path withExtension = out;
   withExtension += ".csv";
   return withExtension;

@@ -315,6 +315,7 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
     package.emplace(totals.packagePath);
     error = writePackage(run.body, run.packageFormat, *package);
   }
+  run.body.discard();
 
   std::optional<PendingFailureReport> report;
   if (!run.failures.empty() && !totals.packagePath.empty())

@@ -20,31 +20,33 @@ std::string systemReason(int error) { return utf8ToGbk(std::generic_category().m
 
 PackageBody::PackageBody(const std::filesystem::path& packagePath)
     : m_path(pendingTemporaryName(packagePath)) {
-  // "x": created new, never an existing file or a link planted at the name.
-  m_file.reset(std::fopen(m_path.c_str(), "w+bx"));
-  if (!m_file) {
-    m_error = FileError{m_path, systemReason(errno)};
-    return;
-  }
-  std::error_code kept;
-  std::filesystem::remove(m_path, kept);
-  m_nameKept = static_cast<bool>(kept);
+  std::error_code error;
+  m_scratch = createScratchFile(m_path, error);
+  if (!m_scratch.file) m_error = FileError{m_path, systemReason(error.value())};
 }
 
-PackageBody::~PackageBody() {
-  m_file.reset();
-  if (m_nameKept) {
-    std::error_code ignored;
-    std::filesystem::remove(m_path, ignored);
-  }
+std::filesystem::path PackageBody::visibleName() const {
+  std::lock_guard lock(m_mutex);
+  return m_scratch.file && m_scratch.nameRemains ? m_path : std::filesystem::path();
+}
+
+PackageBody::~PackageBody() { discard(); }
+
+void PackageBody::discard() {
+  std::lock_guard lock(m_mutex);
+  if (!m_scratch.file) return;
+  m_scratch.file.reset();
+  // Where closing did not take the name with it.
+  std::error_code ignored;
+  if (m_scratch.nameRemains) std::filesystem::remove(m_path, ignored);
 }
 
 bool PackageBody::append(std::string_view markerRow) {
   const std::string row = replaceMarkers(markerRow);
   std::lock_guard lock(m_mutex);
-  if (!m_file) return false;
-  if (std::fseek(m_file.get(), 0, SEEK_END) != 0 ||
-      std::fwrite(row.data(), 1, row.size(), m_file.get()) != row.size()) {
+  if (!m_scratch.file) return false;
+  if (std::fseek(m_scratch.file.get(), 0, SEEK_END) != 0 ||
+      std::fwrite(row.data(), 1, row.size(), m_scratch.file.get()) != row.size()) {
     if (!m_error) m_error = FileError{m_path, systemReason(errno)};
     return false;
   }
@@ -70,8 +72,8 @@ std::optional<FileError> PackageBody::error() const {
 
 bool PackageBody::readChunks(void (*sink)(void*, std::string_view), void* context) const {
   std::lock_guard lock(m_mutex);
-  if (!m_file) return m_rows == 0;
-  std::FILE* file = m_file.get();
+  if (!m_scratch.file) return m_rows == 0;
+  std::FILE* file = m_scratch.file.get();
   if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
   std::array<char, 64 * 1024> buffer;
   std::uint64_t left = m_bytes;

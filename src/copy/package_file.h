@@ -10,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "shared/exclusive_file.h"
 #include "shared/package_format.h"
 #include "shared/pending_file.h"
 
@@ -25,11 +26,10 @@ struct FileError {
 
 // The collected package rows of one run, kept in a temporary file beside
 // the package so memory stays flat however many rows a run collects, and a
-// small or full system temporary folder never fails a run. The file is
-// created new under a pending file's temporary name (see
-// pendingTemporaryName) and unlinked at once where the platform allows it;
-// where it does not, the name is removed at the end, and the next run's
-// clean-up takes it if the process was killed. Rows come in
+// small or full system temporary folder never fails a run. The file is a
+// scratch file (see createScratchFile) under a pending file's temporary
+// name (see pendingTemporaryName), so its name is gone once the body is
+// discarded or destroyed, even when the process is killed. Rows come in
 // marker form and are stored with every marker already turned into a quote.
 // Safe to append from several threads.
 class PackageBody {
@@ -47,6 +47,13 @@ class PackageBody {
   std::uint64_t byteCount() const;
   // The first failure while collecting, if any.
   std::optional<FileError> error() const;
+  // The gathering file's path while it still has a name in the folder
+  // (see createScratchFile), else empty.
+  std::filesystem::path visibleName() const;
+
+  // Frees the gathered rows once they have been written; the body reads
+  // and takes no more.
+  void discard();
 
   // Calls `sink` with the stored bytes, in pieces, in the order appended.
   // False when the temporary file cannot be read back.
@@ -56,14 +63,9 @@ class PackageBody {
  private:
   bool readChunks(void (*sink)(void*, std::string_view), void* context) const;
 
-  struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-
   mutable std::mutex m_mutex;
-  std::unique_ptr<std::FILE, FileCloser> m_file;
+  ScratchFile m_scratch;
   std::filesystem::path m_path;  // where the rows are gathered, for messages
-  bool m_nameKept = false;       // the name could not be unlinked while open
   int m_rows = 0;
   std::uint64_t m_bytes = 0;
   std::optional<FileError> m_error;

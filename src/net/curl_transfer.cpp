@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "text/ascii_text.h"
+#include "text/per_thread.h"
 
 namespace tessaly::net_detail {
 namespace {
@@ -48,12 +49,14 @@ CookieStore& cookieStore() {
 struct ThreadMulti {
   ThreadMulti() : multi(curl_multi_init()) {}
   ~ThreadMulti() { curl_multi_cleanup(multi); }
+  ThreadMulti(const ThreadMulti&) = delete;
+  ThreadMulti& operator=(const ThreadMulti&) = delete;
   CURLM* multi;
 };
 
 CURLM* threadMulti() {
-  thread_local ThreadMulti holder;
-  return holder.multi;
+  static PerThread<ThreadMulti>* holders = new PerThread<ThreadMulti>();
+  return holders->get().multi;
 }
 
 // The longest single wait inside a transfer; a stop request wakes the wait

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
@@ -32,5 +34,22 @@ class ExclusiveFile {
 
 // Whether this user may write the existing file at `path`.
 bool userMayWrite(const std::filesystem::path& path);
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A file for reading and writing that only this process uses, made like
+// ExclusiveFile::create (new, never through a link). Its name is removed
+// at once where the system allows a name to go while the file is open
+// (POSIX; Windows 10 on NTFS); elsewhere `nameRemains` is set and the name
+// goes when the file is closed, by the system if the process dies.
+struct ScratchFile {
+  std::unique_ptr<std::FILE, FileCloser> file;
+  bool nameRemains = false;
+};
+
+// Null file, with `error` set, on failure.
+ScratchFile createScratchFile(const std::filesystem::path& path, std::error_code& error);
 
 }  // namespace tessaly

@@ -5,6 +5,8 @@
 #include <random>
 #include <system_error>
 
+#include "shared/path_text.h"
+
 namespace tessaly {
 
 namespace {
@@ -152,7 +154,7 @@ std::size_t removeStalePendingFiles(const std::filesystem::path& folder,
   std::error_code code;
   for (std::filesystem::directory_iterator entry(folder, code), end; !code && entry != end;
        entry.increment(code)) {
-    if (!isPendingTemporaryName(entry->path().filename().string())) continue;
+    if (!isPendingTemporaryName(utf8FromPath(entry->path().filename()))) continue;
     std::error_code entryCode;
     if (!std::filesystem::is_regular_file(entry->symlink_status(entryCode))) continue;
     const std::filesystem::file_time_type written = entry->last_write_time(entryCode);

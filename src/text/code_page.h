@@ -16,9 +16,11 @@ namespace tessaly {
 // characters U+E0000..U+E007F, as iconv does, they are dropped instead).
 //
 // Both directions run on tables built once, at first use (safe from several
-// threads), from the system's own converter: iconv on Linux, code page 936
-// on Windows. A lookup per character instead of the converter's
-// per-character work and its restart after every unconvertible character.
+// threads), from the system's own converter: code page 936 on Windows,
+// iconv on Linux, completed with the private-use pairs code page 936 has
+// and glibc's GBK lacks (gbk_private_use.h), so both agree on every pair.
+// A lookup per character instead of the converter's per-character work and
+// its restart after every unconvertible character.
 std::string gbkToUtf8(std::string_view gbk);
 std::string utf8ToGbk(std::string_view utf8);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/per_thread.h"
+
 namespace tessaly {
 namespace {
 
@@ -77,7 +79,9 @@ bool parseTag(std::string_view tag, XmlNode& record, std::string& buffer) {
     record.name.assign(joined);
     return true;
   }
-  thread_local std::vector<std::string_view> segments;
+  static PerThread<std::vector<std::string_view>>* perThread =
+      new PerThread<std::vector<std::string_view>>();
+  std::vector<std::string_view>& segments = perThread->get();
   splitTagSegments(joined, segments);
   record.name.assign(segments.front());
   bool first = true;

@@ -9,6 +9,7 @@
 
 #include "api/md5_hex.h"
 #include "support/case_name.h"
+#include "support/process_environment.h"
 
 namespace tessaly {
 namespace {
@@ -187,14 +188,14 @@ class ZoneTest : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     if (const char* old = std::getenv("TZ")) m_old = old;
-    setenv("TZ", GetParam(), 1);
+    testing_support::setEnvironment("TZ", GetParam());
     tzset();
   }
   void TearDown() override {
     if (m_old) {
-      setenv("TZ", m_old->c_str(), 1);
+      testing_support::setEnvironment("TZ", *m_old);
     } else {
-      unsetenv("TZ");
+      testing_support::clearEnvironment("TZ");
     }
     tzset();
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 #include <vector>
@@ -17,11 +18,18 @@ namespace {
 using copy_testing::readFile;
 using copy_testing::TempFolder;
 
-std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
+// The folder's names, without the gathering file of `open`, a body still
+// open, where the system keeps that name until the file is closed (see
+// createScratchFile).
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder,
+                                           const PackageBody* open = nullptr) {
+  const std::filesystem::path gathering = open ? open->visibleName() : std::filesystem::path();
   std::vector<std::filesystem::path> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (!gathering.empty() && entry.path() == gathering) continue;
     names.push_back(entry.path().filename());
   }
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -58,6 +66,8 @@ TEST(PackageFileTest, HeaderThenRowsWithQuotes) {
     ASSERT_EQ(writePackage(body, format, path), std::nullopt);
     EXPECT_EQ(readFile(path), packageLayout(format).header + "\"a\",1\r\n\"\xB1\xA6\",2\r\n");
   }
+  EXPECT_EQ(filesIn(folder.path(), &body), std::vector<std::filesystem::path>{"shop1.csv"});
+  body.discard();
   EXPECT_EQ(filesIn(folder.path()), std::vector<std::filesystem::path>{"shop1.csv"});
 }
 
@@ -67,7 +77,12 @@ TEST(PackageBodyTest, GatheredBesidePackageAndFailureNamesThatPath) {
   TempFolder folder("tessaly-package");
   PackageBody body(folder.path() / "shop1.csv");
   ASSERT_TRUE(body.append("row\r\n"));
-  EXPECT_TRUE(filesIn(folder.path()).empty()) << "the gathering file has no name while open";
+  EXPECT_TRUE(filesIn(folder.path(), &body).empty()) << "nothing else is written there";
+  if (body.visibleName().empty()) {
+    EXPECT_TRUE(filesIn(folder.path()).empty()) << "the gathering file has no name while open";
+  }
+  body.discard();
+  EXPECT_TRUE(filesIn(folder.path()).empty()) << "no gathering file is left";
 
   const std::filesystem::path missing = folder.path() / "no" / "such" / "shop1.csv";
   PackageBody nowhere(missing);
@@ -123,7 +138,7 @@ TEST_P(PackageWriteFailureTest, ReportsPathAndReason) {
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->path, path);
   EXPECT_FALSE(error->reason.empty());
-  EXPECT_EQ(filesIn(folder.path()), before);
+  EXPECT_EQ(filesIn(folder.path(), &body), before);
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "taken.csv" / "inside"));
 }
 

@@ -36,6 +36,7 @@
 #include "settings/settings_file.h"
 #include "shared/item_list.h"
 #include "shared/operation_log.h"
+#include "shared/path_text.h"
 #include "support/case_name.h"
 #include "support/tiny_mount.h"
 #include "text/code_page.h"
@@ -532,6 +533,26 @@ TEST_F(CopyCommandTest, ListFileCopiedIntoPackageInFormat4) {
   EXPECT_NE(m_out.str().find("文件写成功！"), std::string::npos);
 }
 
+// Command-line words are UTF-8 on every platform; paths made from them keep
+// every character (on Windows through the wide file names, whatever the
+// ANSI code page), for the list, the package, its pictures and the log.
+TEST_F(CopyCommandTest, ChineseFolderNamesOnTheCommandLineAreKept) {
+  const std::string folderWord = utf8FromPath(m_folder) + "/连衣裙";
+  const std::filesystem::path folder = m_folder / pathFromUtf8("连衣裙");
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(listFile(2), folder / pathFromUtf8("清单.txt"));
+  EXPECT_EQ(copy({folderWord + "/清单.txt", "-o", folderWord + "/店铺.csv", "--home",
+                  utf8FromPath(s_home), "--log", folderWord + "/日志.txt"}),
+            kCopySucceeded)
+      << m_err.str();
+  EXPECT_EQ(
+      packageLines(readFile(folder / pathFromUtf8("店铺.csv")), PackageFormat::assistant5).size(),
+      2u);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / pathFromUtf8("店铺")));
+  EXPECT_FALSE(readFile(folder / pathFromUtf8("日志.txt")).empty());
+  EXPECT_NE(m_out.str().find("连衣裙"), std::string::npos) << m_out.str();
+}
+
 TEST_F(CopyCommandTest, SomeItemsFailingGiveTheirOwnExitCode) {
   const std::filesystem::path package = m_folder / "cli.csv";
   EXPECT_EQ(
@@ -729,10 +750,11 @@ TEST_F(CopySandboxTest, RunFullOfFaultsEndsInTimeAndReportsEveryFailedItem) {
   const auto titleFolder = [&](const CatalogueItem& item) {
     return package / pathFromGbk(ItemImages::descPictureFolder(item.title));
   };
+  using testing_support::TinyMount;
   TinyMount readOnlyMount(titleFolder(readOnly), true);
   TinyMount fullMount(titleFolder(full), false);
   if (!readOnlyMount.mounted() || !fullMount.mounted()) {
-    GTEST_SKIP() << "mounting a small file system is not allowed here";
+    GTEST_SKIP() << "mounting a small file system is not allowed here (root on Linux only)";
   }
   // Fill the small file system to the last byte.
   {

@@ -2,11 +2,7 @@
 // limits that bound a slow host.
 #include "net/net_result.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <functional>
 
@@ -23,18 +19,9 @@ using testing_support::LoopbackServer;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// An address on a loopback port that nothing listens on any more.
-std::string closedPortAddress() {
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in where{};
-  where.sin_family = AF_INET;
-  where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(probe, reinterpret_cast<sockaddr*>(&where), sizeof where);
-  socklen_t length = sizeof where;
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&where), &length);
-  ::close(probe);
-  return "http://127.0.0.1:" + std::to_string(ntohs(where.sin_port)) + "/x";
-}
+// An address on a loopback port that nothing listens on any more: the port
+// of a listener that has closed.
+std::string closedPortAddress() { return testing_support::SilentListener().address("/x"); }
 
 struct ReasonCase {
   const char* label;

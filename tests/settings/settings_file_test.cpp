@@ -24,7 +24,13 @@ class SettingsFileTest : public testing::Test {
     fs::remove_all(m_home);
     fs::create_directories(m_home);
   }
-  void TearDown() override { fs::remove_all(m_home); }
+  void TearDown() override {
+    // Windows refuses to remove a read-only file.
+    for (const auto& entry : fs::recursive_directory_iterator(m_home)) {
+      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+    }
+    fs::remove_all(m_home);
+  }
 
   fs::path file() const { return settingsFilePath(m_home); }
 

@@ -33,6 +33,10 @@ class Folder {
   ~Folder() {
     std::error_code ignored;
     fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    // Windows refuses to remove a read-only file.
+    for (const auto& entry : fs::recursive_directory_iterator(m_path, ignored)) {
+      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
     fs::remove_all(m_path, ignored);
   }
   const fs::path& path() const { return m_path; }
@@ -63,6 +67,20 @@ fs::perms permissionsOf(const fs::path& path) {
   return fs::status(path).permissions() & fs::perms::mask;
 }
 
+// What the file system keeps of `permissions`: all of them on POSIX; on
+// Windows only whether the file is read-only.
+fs::perms keptPermissions(fs::perms permissions) {
+#ifdef _WIN32
+  constexpr auto kReadable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  constexpr auto kWritable =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  return (permissions & fs::perms::owner_write) != fs::perms::none ? kReadable | kWritable
+                                                                   : kReadable;
+#else
+  return permissions;
+#endif
+}
+
 // ---- replacing a file that is there -----------------------------------------
 
 struct ReplaceCase {
@@ -86,7 +104,7 @@ TEST_P(PendingFileReplaceTest, ReadOnlyFileIsKeptOtherwisePermissionsAreKept) {
   EXPECT_EQ(readFile(target), c.replaced ? "new" : "old");
   EXPECT_EQ(error.empty(), c.replaced) << error;
   if (c.existing) {
-    EXPECT_EQ(permissionsOf(target), *c.existing);
+    EXPECT_EQ(permissionsOf(target), keptPermissions(*c.existing));
   }
   EXPECT_EQ(folder.names(), std::set<std::string>{"options.ini"});
 }
@@ -201,7 +219,9 @@ TEST(StalePendingFilesTest, OnlyOldFilesOfTheWritersNamingAreRemoved) {
       {"shop1.csv.tessaly-0123456789abcdef", Kind::file, true, true},
       {"a.tbi.tessaly-fedcba9876543210", Kind::file, true, true},
       {"shop1.csv.tessaly-00000000000000ff", Kind::file, false, false},
-      {"shop1.csv.tessaly-0123456789ABCDEF", Kind::file, true, false},
+      // Upper-case digits are not the writer's; a name of its own, since
+      // Windows takes names without regard to case.
+      {"shop1.csv.tessaly-ABCDEF0123456789", Kind::file, true, false},
       {"shop1.csv.tessaly-0123456789abcde", Kind::file, true, false},
       {"shop1.csv.tessaly-0123456789abcdefa", Kind::file, true, false},
       {".tessaly-0123456789abcdef", Kind::file, true, false},
@@ -210,13 +230,25 @@ TEST(StalePendingFilesTest, OnlyOldFilesOfTheWritersNamingAreRemoved) {
       {"dir.tessaly-0123456789abcdef", Kind::folder, true, false},
       {"link.tessaly-0123456789abcdef", Kind::link, true, false},
   };
+  std::set<std::string> linksNotMade;
   for (const LeftOver& entry : entries) {
     const fs::path path = folder.path() / entry.name;
     if (entry.kind == Kind::file) writeFile(path, "x");
     if (entry.kind == Kind::folder) fs::create_directory(path);
-    if (entry.kind == Kind::link) fs::create_symlink(victim, path);
-    if (entry.kind != Kind::link) {
+    if (entry.kind == Kind::link) {
+      // Windows lets only privileged users make links, Wine none at all.
+      std::error_code noLinks;
+      fs::create_symlink(victim, path, noLinks);
+      if (noLinks) linksNotMade.insert(entry.name);
+    }
+    if (entry.kind == Kind::file) {
       fs::last_write_time(path, entry.older ? runStart - 1h : runStart + 1h);
+    }
+    if (entry.kind == Kind::folder) {
+      // Wine sets no folder's time; a folder made after the run started
+      // must be kept all the more.
+      std::error_code notSet;
+      fs::last_write_time(path, entry.older ? runStart - 1h : runStart + 1h, notSet);
     }
   }
   fs::create_directory(folder.path() / "sub");
@@ -228,6 +260,7 @@ TEST(StalePendingFilesTest, OnlyOldFilesOfTheWritersNamingAreRemoved) {
   for (const LeftOver& entry : entries) expectedRemoved += entry.removed ? 1 : 0;
   EXPECT_EQ(removeStalePendingFiles(folder.path(), runStart), expectedRemoved);
   for (const LeftOver& entry : entries) {
+    if (linksNotMade.contains(entry.name)) continue;
     EXPECT_EQ(fs::exists(fs::symlink_status(folder.path() / entry.name)), !entry.removed)
         << entry.name;
   }

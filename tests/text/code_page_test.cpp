@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <set>
 
 #include "support/case_name.h"
+#include "text/gbk_private_use.h"
 
 namespace tessaly {
 namespace {
@@ -24,15 +29,10 @@ constexpr const char* kTagsConverted = "a?b?c?";
 constexpr const char* kTagsConverted = "abc?";
 #endif
 
-// glibc's GBK leaves the user-defined areas unmapped; code page 936 maps
-// them to the Private Use Area (A2A0 to U+E585, three UTF-8 bytes).
-#ifdef _WIN32
+// Code page 936 maps the user-defined areas to the Private Use Area (A2A0
+// to U+E585, three UTF-8 bytes); the Linux converter does the same.
 const std::string kA2A0 = "\uE585";
 const std::vector<std::pair<std::uint32_t, std::uint32_t>> kA2A0Marks{{3, 2}};
-#else
-const std::string kA2A0 = "?";
-const std::vector<std::pair<std::uint32_t, std::uint32_t>> kA2A0Marks{{1, 2}};
-#endif
 
 class GbkToUtf8Test : public testing::TestWithParam<ConversionCase> {};
 class Utf8ToGbkTest : public testing::TestWithParam<ConversionCase> {};
@@ -78,6 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"traditional in gbk", "東億淺", "\x96\x7C\x83\x7C\x9C\x5C"},
         ConversionCase{"two-byte form", "é", "\xA8\xA6"}, ConversionCase{"euro sign", "€", "\x80"},
         ConversionCase{"emoji has no gbk form", "a😀b", "a?b"},
+        ConversionCase{"private use of the user-defined area", "\uE000\uE4C6x",
+                       "\xAA\xA1\xA1\x40x"},
+        ConversionCase{"private use beyond gbk's", "\uE865", "?"},
         ConversionCase{"stray continuation byte", "a\x80z", "a?z"},
         ConversionCase{"sequence cut at end", "a\xE5\xAE", "a??"},
         ConversionCase{"sequence cut before ascii",
@@ -142,6 +145,73 @@ TEST(CodePageTableTest, GbkAgreesWithSystemConverterOnEveryPair) {
     }
     ASSERT_EQ(gbkToUtf8(piece), gbkToUtf8BySystem(piece)) << "lead byte " << lead;
   }
+}
+
+std::string utf8Of(std::uint32_t c);
+
+// The 2,149 pairs GBK leaves undefined and code page 936 gives private-use
+// characters: the tables and the system's converter (on Windows code page
+// 936 itself) give each its character and take the character back to it,
+// and those characters are exactly U+E000-U+E864.
+TEST(CodePageTableTest, PrivateUsePairsFollowCodePage936BothWays) {
+  std::set<std::uint32_t> codes;
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      const std::uint32_t c = gbkPrivateUseCodePoint(lead, trail);
+      if (c == 0) continue;
+      const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+      ASSERT_EQ(gbkToUtf8BySystem(pair), utf8Of(c)) << std::hex << lead << trail;
+      ASSERT_EQ(gbkToUtf8(pair), utf8Of(c)) << std::hex << lead << trail;
+      ASSERT_EQ(utf8ToGbkBySystem(utf8Of(c)), pair) << std::hex << c;
+      ASSERT_EQ(utf8ToGbk(utf8Of(c)), pair) << std::hex << c;
+      EXPECT_EQ(gbkPairOfPrivateUse(c), lead << 8 | trail);
+      codes.insert(c);
+    }
+  }
+  EXPECT_EQ(codes.size(), 2149u);
+  EXPECT_EQ(*codes.begin(), 0xE000u);
+  EXPECT_EQ(*codes.rbegin(), 0xE864u);
+}
+
+// FNV-1a over the UTF-8 forms of every pair of `lead`, each ended by a nul.
+std::uint64_t leadDigest(unsigned lead, std::string (*convert)(std::string_view)) {
+  std::uint64_t hash = 14695981039346656037u;
+  for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+    if (trail == 0x7F) continue;
+    const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+    for (char c : convert(pair) + '\0') {
+      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    }
+  }
+  return hash;
+}
+
+// The conversions of every GBK pair, as a digest per lead byte, recorded
+// from the Linux tables in gbk_pair_digests.txt: on Windows both code page
+// 936 and the tables built from it must give the same, so the two
+// platforms convert every pair alike. TESSALY_WRITE_GBK_DIGESTS=1 writes
+// the file from this platform's tables instead.
+TEST(CodePageTableTest, EveryPairConvertsAsTheRecordedLinuxTables) {
+  const std::filesystem::path file =
+      std::filesystem::path(TESSALY_TEXT_FIXTURES) / "gbk_pair_digests.txt";
+  if (std::getenv("TESSALY_WRITE_GBK_DIGESTS") != nullptr) {
+    std::ofstream out(file, std::ios::binary);
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+      out << std::hex << std::uppercase << lead << ' ' << leadDigest(lead, gbkToUtf8) << '\n';
+    }
+    GTEST_SKIP() << "written " << file;
+  }
+  std::ifstream in(file, std::ios::binary);
+  ASSERT_TRUE(in) << file;
+  unsigned leads = 0;
+  unsigned lead = 0;
+  std::uint64_t digest = 0;
+  while (in >> std::hex >> lead >> digest) {
+    EXPECT_EQ(leadDigest(lead, gbkToUtf8), digest) << "lead byte " << std::hex << lead;
+    EXPECT_EQ(leadDigest(lead, gbkToUtf8BySystem), digest) << "lead byte " << std::hex << lead;
+    ++leads;
+  }
+  EXPECT_EQ(leads, 0xFEu - 0x81u + 1);
 }
 
 std::string utf8Of(std::uint32_t c) {
