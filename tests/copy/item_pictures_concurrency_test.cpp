@@ -410,11 +410,18 @@ TEST_F(PicturesInFlightTest, PauseLetsTheTransferInFlightEndAndStartsNoOther) {
     changed.wait(lock, [&] { return started == 1; });
   }
   scope.pause();
+  const std::size_t linesBeforeFirstEnds = log.lines().size();
   {
     std::lock_guard lock(mutex);
     firstMayEnd = true;
   }
   changed.notify_all();
+  // The first picture's result line comes once its file is written; only
+  // then is the worker free to start another transfer.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (log.lines().size() == linesBeforeFirstEnds && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GT(log.lines().size(), linesBeforeFirstEnds) << "the transfer in flight never ended";
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   {
     std::lock_guard lock(mutex);
