@@ -50,12 +50,8 @@ wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 "$wine" wineboot --init >/dev/null 2>&1
 
 # Tests of behaviour the Windows build does not have yet, left out by name
-# and listed on every run. The home folder's data-folder choice follows the
-# XDG rules of Linux (an absolute "/x/data" has no drive on Windows), and
-# Windows' own (%APPDATA%) is not built.
-declare -A not_yet=(
-  [settings_tests]='TessalyHome/TessalyHomeChoiceTest.*:TessalyHomeEnvironmentTest.*'
-)
+# and listed on every run.
+declare -A not_yet=()
 
 export TESSALY_SOURCE_DIR=$PWD
 failed=()

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include "settings/ini_file.h"
@@ -33,6 +34,37 @@ bool mayWriteTo(const std::filesystem::path& folder) {
   return ::access(folder.c_str(), W_OK) == 0;
 #endif
 }
+
+// A variable of the environment as a path; empty when it is not set. On
+// Windows it is read wide, so a folder with characters outside the ANSI code
+// page (a user name in Chinese) survives.
+std::filesystem::path pathVariable(const char* name) {
+#ifdef _WIN32
+  const std::wstring wide(name, name + std::char_traits<char>::length(name));
+  const wchar_t* value = ::_wgetenv(wide.c_str());
+#else
+  const char* value = std::getenv(name);
+#endif
+  return value ? std::filesystem::path(value) : std::filesystem::path();
+}
+
+// The user's data folder below the user's home folder, where the variable
+// that names it is not set.
+std::filesystem::path userDataUnderHome() {
+#ifdef _WIN32
+  return std::filesystem::path("AppData") / "Roaming";
+#else
+  return std::filesystem::path(".local") / "share";
+#endif
+}
+
+#ifdef _WIN32
+constexpr const char* kDataHomeVariable = "APPDATA";
+constexpr const char* kUserHomeVariable = "USERPROFILE";
+#else
+constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
+constexpr const char* kUserHomeVariable = "HOME";
+#endif
 
 }  // namespace
 
@@ -74,25 +106,18 @@ std::filesystem::path chooseTessalyHome(const HomeSources& sources) {
                     sources.programFolder.end());
   const bool system = usr == kSystemPrefix.end();
   if (sources.programFolderWritable && !system) return sources.programFolder;
-  const std::filesystem::path dataHome(sources.dataHome);
-  if (dataHome.is_absolute()) return dataHome / "tessaly";
-  if (!sources.userHome.empty()) {
-    return std::filesystem::path(sources.userHome) / ".local" / "share" / "tessaly";
-  }
+  if (sources.dataHome.is_absolute()) return sources.dataHome / "tessaly";
+  if (!sources.userHome.empty()) return sources.userHome / userDataUnderHome() / "tessaly";
   return sources.programFolder;  // no better place is known
 }
 
 std::filesystem::path tessalyHome(const std::filesystem::path& programFile) {
-  const auto variable = [](const char* name) {
-    const char* value = std::getenv(name);
-    return std::string(value ? value : "");
-  };
   HomeSources sources;
   sources.programFolder = programFile.parent_path();
   sources.programFolderWritable = mayWriteTo(sources.programFolder);
-  sources.tessalyHome = variable("TESSALY_HOME");
-  sources.dataHome = variable("XDG_DATA_HOME");
-  sources.userHome = variable("HOME");
+  sources.tessalyHome = pathVariable("TESSALY_HOME");
+  sources.dataHome = pathVariable(kDataHomeVariable);
+  sources.userHome = pathVariable(kUserHomeVariable);
   return chooseTessalyHome(sources);
 }
 

@@ -29,14 +29,15 @@ bool saveHostConfig(const std::filesystem::path& home, const HostConfig& config)
 struct HomeSources {
   std::filesystem::path programFolder;
   bool programFolderWritable = false;
-  std::string tessalyHome;  // $TESSALY_HOME
-  std::string dataHome;     // $XDG_DATA_HOME
-  std::string userHome;     // $HOME
+  std::filesystem::path tessalyHome;  // $TESSALY_HOME
+  std::filesystem::path dataHome;     // $XDG_DATA_HOME; %APPDATA% on Windows
+  std::filesystem::path userHome;     // $HOME; %USERPROFILE% on Windows
 };
 
 // $TESSALY_HOME when set; otherwise the program's folder where the user may
-// write to it and it is not under /usr; otherwise the user's data folder
-// ($XDG_DATA_HOME/tessaly, or ~/.local/share/tessaly).
+// write to it and it is not under /usr; otherwise "tessaly" in the user's
+// data folder ($XDG_DATA_HOME or ~/.local/share; on Windows %APPDATA% or
+// %USERPROFILE%\AppData\Roaming).
 std::filesystem::path chooseTessalyHome(const HomeSources& sources);
 
 // chooseTessalyHome for the running program and its environment. The folder

@@ -70,10 +70,26 @@ TEST_F(HostConfigTest, SaveFailsWhenTheOptionsFolderCannotBeMade) {
   EXPECT_FALSE(saveHostConfig(m_folder, HostConfig{}));
 }
 
+// Absolute paths and the user's data folder below the home folder, as each
+// platform writes them.
+#ifdef _WIN32
+const std::string kRoot = "C:";
+const std::string kUserData = "/AppData/Roaming/tessaly";
+const char* const kDataHomeVariable = "APPDATA";
+const char* const kUserHomeVariable = "USERPROFILE";
+#else
+const std::string kRoot;
+const std::string kUserData = "/.local/share/tessaly";
+const char* const kDataHomeVariable = "XDG_DATA_HOME";
+const char* const kUserHomeVariable = "HOME";
+#endif
+
+std::filesystem::path at(const std::string& path) { return kRoot + path; }
+
 struct HomeCase {
-  const char* label;
+  std::string label;
   HomeSources sources;
-  const char* home;
+  std::filesystem::path home;
 };
 
 class TessalyHomeChoiceTest : public testing::TestWithParam<HomeCase> {};
@@ -82,32 +98,46 @@ TEST_P(TessalyHomeChoiceTest, ChoosesTheFolderThatHoldsTheOptions) {
   EXPECT_EQ(chooseTessalyHome(GetParam().sources), GetParam().home);
 }
 
-const HomeCase kHomes[] = {
-    {"variable_wins", {"/usr/bin", false, "/srv/demo", "/x/data", "/home/u"}, "/srv/demo"},
-    {"writable_program_folder", {"/opt/tessaly", true, "", "", "/home/u"}, "/opt/tessaly"},
-    {"read_only_program_folder",
-     {"/opt/tessaly", false, "", "", "/home/u"},
-     "/home/u/.local/share/tessaly"},
-    {"installed_for_everyone", {"/usr/bin", true, "", "", "/root"}, "/root/.local/share/tessaly"},
-    {"installed_locally",
-     {"/usr/local/bin", true, "", "", "/home/u"},
-     "/home/u/.local/share/tessaly"},
-    {"data_folder_named", {"/usr/bin", false, "", "/x/data", "/home/u"}, "/x/data/tessaly"},
-    {"relative_data_folder_ignored",
-     {"/usr/bin", false, "", "data", "/home/u"},
-     "/home/u/.local/share/tessaly"},
-    {"folder_beside_usr", {"/usrlocal/bin", true, "", "", "/home/u"}, "/usrlocal/bin"},
-    {"nowhere_else", {"/usr/bin", false, "", "", ""}, "/usr/bin"},
-};
+std::vector<HomeCase> homeCases() {
+  std::vector<HomeCase> cases = {
+      {"variable_wins",
+       {at("/opt/t"), false, at("/srv/demo"), at("/x/data"), at("/home/u")},
+       at("/srv/demo")},
+      {"writable_program_folder", {at("/opt/t"), true, "", "", at("/home/u")}, at("/opt/t")},
+      {"read_only_program_folder",
+       {at("/opt/t"), false, "", "", at("/home/u")},
+       at("/home/u" + kUserData)},
+      {"data_folder_named",
+       {at("/opt/t"), false, "", at("/x/data"), at("/home/u")},
+       at("/x/data/tessaly")},
+      {"relative_data_folder_ignored",
+       {at("/opt/t"), false, "", "data", at("/home/u")},
+       at("/home/u" + kUserData)},
+      {"nowhere_else", {at("/opt/t"), false, "", "", ""}, at("/opt/t")},
+  };
+#ifdef _WIN32
+  cases.push_back({"data_folder_without_drive_ignored",
+                   {at("/opt/t"), false, "", "/x/data", at("/home/u")},
+                   at("/home/u" + kUserData)});
+#else
+  const std::vector<HomeCase> underUsr = {
+      {"installed_for_everyone", {"/usr/bin", true, "", "", "/root"}, "/root" + kUserData},
+      {"installed_locally", {"/usr/local/bin", true, "", "", "/home/u"}, "/home/u" + kUserData},
+      {"folder_beside_usr", {"/usrlocal/bin", true, "", "", "/home/u"}, "/usrlocal/bin"},
+  };
+  cases.insert(cases.end(), underUsr.begin(), underUsr.end());
+#endif
+  return cases;
+}
 
-INSTANTIATE_TEST_SUITE_P(TessalyHome, TessalyHomeChoiceTest, testing::ValuesIn(kHomes),
+INSTANTIATE_TEST_SUITE_P(TessalyHome, TessalyHomeChoiceTest, testing::ValuesIn(homeCases()),
                          testing_support::CaseName());
 
 class TessalyHomeEnvironmentTest : public testing_support::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    for (const char* name : {"TESSALY_HOME", "XDG_DATA_HOME", "HOME"}) {
+    for (const char* name : {"TESSALY_HOME", kDataHomeVariable, kUserHomeVariable}) {
       const char* value = std::getenv(name);
       m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
@@ -128,17 +158,18 @@ class TessalyHomeEnvironmentTest : public testing_support::TempFolderTest {
 
 // The running program's environment and folder feed the choice.
 TEST_F(TessalyHomeEnvironmentTest, EnvironmentAndProgramFolderDecide) {
+  const std::filesystem::path installed = at("/no-such-folder/bin/tessaly");
   testing_support::clearEnvironment("TESSALY_HOME");
-  testing_support::clearEnvironment("XDG_DATA_HOME");
-  testing_support::setEnvironment("HOME", "/home/someone");
+  testing_support::clearEnvironment(kDataHomeVariable);
+  testing_support::setEnvironment(kUserHomeVariable, kRoot + "/home/someone");
   EXPECT_EQ(tessalyHome(m_folder / "tessaly"), m_folder);
-  EXPECT_EQ(tessalyHome(m_folder / "missing" / "tessaly"), "/home/someone/.local/share/tessaly");
-  testing_support::setEnvironment("XDG_DATA_HOME", "/var/data");
-  EXPECT_EQ(tessalyHome("/usr/bin/tessaly"), "/var/data/tessaly");
+  EXPECT_EQ(tessalyHome(m_folder / "missing" / "tessaly"), at("/home/someone" + kUserData));
+  testing_support::setEnvironment(kDataHomeVariable, kRoot + "/var/data");
+  EXPECT_EQ(tessalyHome(installed), at("/var/data/tessaly"));
   testing_support::setEnvironment("TESSALY_HOME", "");
-  EXPECT_EQ(tessalyHome("/usr/bin/tessaly"), "/var/data/tessaly");
-  testing_support::setEnvironment("TESSALY_HOME", "/srv/demo");
-  EXPECT_EQ(tessalyHome("/usr/bin/tessaly"), "/srv/demo");
+  EXPECT_EQ(tessalyHome(installed), at("/var/data/tessaly"));
+  testing_support::setEnvironment("TESSALY_HOME", kRoot + "/srv/demo");
+  EXPECT_EQ(tessalyHome(installed), at("/srv/demo"));
 }
 
 TEST(TessalyHomeTest, ProgramFileIsTheRunningProgram) {
