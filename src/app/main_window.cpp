@@ -30,7 +30,6 @@
 #include "app/completion_window.h"
 #include "app/exit_dialog.h"
 #include "app/item_list_model.h"
-#include "app/platform.h"
 #include "app/qt_text.h"
 #include "app/remote_page.h"
 #include "app/settings_page.h"
@@ -43,6 +42,7 @@
 #include "copy/item_pipeline.h"
 #include "copy/options_from_settings.h"
 #include "settings/window_placement.h"
+#include "shared/process_resources.h"
 #include "text/clock.h"
 
 namespace tessaly {

@@ -1,4 +1,4 @@
-#include "app/platform.h"
+#include "shared/process_resources.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -12,17 +12,26 @@
 
 namespace tessaly {
 
-void trimWorkingSet() {
+bool trimWorkingSet() {
 #ifdef _WIN32
-  SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
+  return SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1),
+                                  static_cast<SIZE_T>(-1)) != 0;
 #elif defined(__GLIBC__)
-  malloc_trim(0);
+  malloc_trim(0);  // says only whether memory went back, not whether it could
+  return true;
+#else
+  return true;
 #endif
 }
 
 void bindToFirstProcessor() {
 #ifdef _WIN32
-  SetProcessAffinityMask(GetCurrentProcess(), 1);
+  // The lowest processor this process may use (processor 0 may be withheld);
+  // Windows narrows every thread of the process to it.
+  DWORD_PTR allowed = 0;
+  DWORD_PTR system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &allowed, &system) || allowed == 0) return;
+  SetProcessAffinityMask(GetCurrentProcess(), allowed & (~allowed + 1));
 #elif defined(__linux__)
   // The first processor this process may use (a container may withhold
   // processor 0).
