@@ -44,11 +44,11 @@
 
 #include "app/completion_window.h"
 #include "app/main_window.h"
-#include "app/platform.h"
 #include "app/sandbox_process.h"
 #include "app/startup.h"
 #include "copy/bench_items.h"
 #include "copy/bench_run.h"
+#include "shared/process_resources.h"
 
 extern char** environ;
 
