@@ -1,5 +1,8 @@
 #include "cli/copy_command.h"
 
+#include <charconv>
+#include <cstdlib>
+
 #include "api/startup_loader.h"
 #include "cli/cli_console.h"
 #include "cli/copy_terminal.h"
@@ -92,6 +95,23 @@ std::vector<std::string> readInputs(const std::vector<std::string>& inputs,
   return {};
 }
 
+// SOURCE_DATE_EPOCH, as reproducible builds use it: whole seconds since
+// 1970, up to the last second of the year 9999.
+std::string readPinnedMoment(std::optional<std::int64_t>& moment) {
+  constexpr std::int64_t kLastSecondOf9999 = 253402300799;
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (text == nullptr) return {};
+  const std::string_view digits(text);
+  std::int64_t seconds = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+  if (digits.empty() || digits.front() == '-' || error != std::errc() ||
+      end != digits.data() + digits.size() || seconds > kLastSecondOf9999) {
+    return "SOURCE_DATE_EPOCH must be whole seconds since 1970, not '" + std::string(digits) + "'";
+  }
+  moment = seconds;
+  return {};
+}
+
 void printSummary(const CompletionTotals& totals, CliConsole& console) {
   console.result("copied " + std::to_string(totals.successCount) + " of " +
                  std::to_string(totals.totalRows) + " items, " +
@@ -127,6 +147,7 @@ std::optional<CopyJob> prepareCopyJob(const CopyArgs& args, const std::filesyste
   if (args.workers < 1 || args.workers > CopyRun::kMostWorkers) {
     problem = "--workers takes 1 to " + std::to_string(CopyRun::kMostWorkers);
   }
+  if (problem.empty()) problem = readPinnedMoment(job.pinnedMoment);
   if (problem.empty()) problem = applyOptions(args, job.options);
   if (problem.empty()) problem = packagePathProblem(job.options.savePath);
   std::vector<std::string> problems;
@@ -154,12 +175,15 @@ int runCopyJob(const CopyJob& job, CliConsole& console) {
   ItemList list;
   list.replaceAll(job.rows);
   MemoryCopyOptions options(job.options);
+  const std::optional<PinnedClock> pinnedClock =
+      job.pinnedMoment ? std::make_optional<PinnedClock>(*job.pinnedMoment) : std::nullopt;
+  const Clock& clock = pinnedClock ? static_cast<const Clock&>(*pinnedClock) : systemClock();
   OperationLog log;
   log.subscribe([&](const std::string& line) { console.logLine(line); });
   CopyTerminal terminal(console);
   auto pipeline =
       std::make_shared<ItemPipeline>(startup.credentials, PipelineHosts{hosts.gateway, hosts.mall},
-                                     options, systemClock(), networkAccess());
+                                     options, clock, networkAccess());
   CopyRun run(list, log, options, terminal, job.workers);
   console.note("copy: " + std::to_string(job.rows.size()) + " items into " +
                gbkToUtf8(gbkFromPath(job.options.savePath)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -30,12 +31,16 @@ struct CopyJob {
   std::filesystem::path home;                    // options/hosts.ini, options/app3.xml
   const std::atomic<bool>* interrupt = nullptr;  // set by Ctrl-C
   int workers = CopyRun::kWorkerCount;
+  // Seconds since 1970 that picture names are made from instead of the
+  // time of day (SOURCE_DATE_EPOCH), so one list gives one package.
+  std::optional<std::int64_t> pinnedMoment;
 };
 
 // Turns the typed options into a job, checking everything that can be
 // checked before the first request: the home folder's files, the options
-// file, the values, the package and picture folders, the inputs. Says what
-// is wrong on the console and gives nothing when something is.
+// file, the values, the package and picture folders, the inputs and
+// SOURCE_DATE_EPOCH where it is set. Says what is wrong on the console and
+// gives nothing when something is.
 std::optional<CopyJob> prepareCopyJob(const CopyArgs& args, const std::filesystem::path& home,
                                       CliConsole& console);
 

@@ -52,6 +52,9 @@ Clock& systemClock() {
   return clock;
 }
 
+PinnedClock::PinnedClock(std::int64_t secondsSince1970)
+    : m_time(calendarTime(static_cast<std::time_t>(secondsSince1970), 0, false)) {}
+
 LocalTime ManualClock::now() const {
   ++m_readings;
   std::lock_guard lock(m_mutex);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 namespace tessaly {
@@ -31,6 +32,21 @@ class Clock {
 
 // The machine's local clock.
 Clock& systemClock();
+
+// A clock whose local time stands still at one moment, given in seconds
+// since 1970 and shown as that moment's UTC date and time, so names made
+// from it come out the same on every run and every machine. Its Beijing
+// time is the machine's real one: the gateway refuses stale timestamps.
+class PinnedClock : public Clock {
+ public:
+  explicit PinnedClock(std::int64_t secondsSince1970);
+
+  LocalTime now() const override { return m_time; }
+  LocalTime beijingNow() const override { return systemClock().beijingNow(); }
+
+ private:
+  LocalTime m_time;
+};
 
 // A clock that shows a set time and counts how often it was read; tests pin
 // time with it and check that no reading happened where none may.

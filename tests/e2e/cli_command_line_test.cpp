@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "cli/exit_codes.h"
@@ -222,6 +223,70 @@ TEST_P(CliWorkersTest, AnyWorkerCountCopiesEveryItem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, CliWorkersTest, ::testing::Values(1, 16));
+
+// ---- the same package from the same list --------------------------------------------
+
+// Sets an environment variable for one scope and removes it again.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : m_name(name) { set(value); }
+  ~ScopedVariable() { set(nullptr); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  void set(const char* value) {
+#ifdef _WIN32
+    _putenv_s(m_name, value ? value : "");
+#else
+    value ? setenv(m_name, value, 1) : unsetenv(m_name);
+#endif
+  }
+  const char* m_name;
+};
+
+// Every file under a folder by its path in the folder, with its bytes.
+std::map<std::string, std::string> filesUnder(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file())
+      files[entry.path().lexically_relative(folder).generic_string()] = readFile(entry.path());
+  }
+  return files;
+}
+
+TEST_F(CliFixture, PinnedMomentGivesTheSamePackageAndPictureNamesEveryRun) {
+  const ScopedVariable pinned("SOURCE_DATE_EPOCH", "1700000000");
+  const std::filesystem::path package = m_folder / "p.csv";
+  // One worker: rows are written in the order items finish.
+  const std::vector<std::string> copy = {"copy",    itemId(3, 0),     itemId(3, 1), itemId(1, 0),
+                                         "-o",      package.string(), "--home",     s_home.string(),
+                                         "--quiet", "--workers",      "1"};
+  const int firstExit = cli(copy);
+  ASSERT_TRUE(firstExit == kExitSucceeded || firstExit == kExitSomeFailed) << m_err.str();
+  std::filesystem::rename(package, m_folder / "first.csv");
+  std::filesystem::rename(m_folder / "p", m_folder / "first");
+  EXPECT_EQ(cli(copy), firstExit) << m_err.str();
+
+  EXPECT_EQ(readFile(package), readFile(m_folder / "first.csv"));
+  const auto pictures = filesUnder(m_folder / "p");
+  EXPECT_GE(pictures.size(), 3u);
+  EXPECT_EQ(pictures, filesUnder(m_folder / "first"));
+}
+
+TEST_F(CliFixture, PinnedMomentThatIsNoNumberOfSecondsIsRefused) {
+  for (const char* text : {"soon", "-1", "1.5", "+5", "253402300800"}) {
+    const ScopedVariable pinned("SOURCE_DATE_EPOCH", text);
+    EXPECT_EQ(
+        cli({"copy", itemId(3, 0), "-o", (m_folder / "a.csv").string(), "--home", s_home.string()}),
+        kExitUsage)
+        << text;
+    EXPECT_NE(m_err.str().find("SOURCE_DATE_EPOCH must be whole seconds since 1970"),
+              std::string::npos)
+        << text << ": " << m_err.str();
+  }
+  EXPECT_EQ(requests(), 0u);
+}
 
 // ---- what is printed ----------------------------------------------------------------
 
