@@ -8,6 +8,7 @@
 #include "copy/copy_options.h"
 #include "copy/item_images.h"
 #include "copy/package_layout.h"
+#include "copy/package_paths.h"
 #include "shared/path_text.h"
 #include "text/code_page.h"
 
@@ -15,6 +16,7 @@ namespace tessaly {
 
 namespace {
 
+// How every local address starts, on every platform.
 constexpr std::string_view kLocalFilePrefix = "file://";
 
 // One CSV record: its fields unquoted, and what was wrong with its form.
@@ -145,13 +147,8 @@ class RowChecker {
   void checkLocalFiles(std::string_view description, int line) {
     for (std::size_t at = description.find(kLocalFilePrefix); at != std::string_view::npos;
          at = description.find(kLocalFilePrefix, at + 1)) {
-      std::size_t start = at + kLocalFilePrefix.size();
-#ifdef _WIN32
-      if (start < description.size() && description[start] == '/') ++start;
-#endif
-      const std::size_t end = description.find_first_of("\"'<>", start);
-      const std::string_view path = description.substr(start, end - start);
-      const std::filesystem::path file = pathFromGbk(path);
+      const std::size_t end = description.find_first_of("\"'<>", at);
+      const std::filesystem::path file = localFilePath(description.substr(at, end - at));
       std::error_code error;
       if (!std::filesystem::is_regular_file(file, error)) {
         add(line, PackageProblemKind::missingLocalFile, shown(file));

@@ -6,6 +6,14 @@ namespace tessaly {
 
 namespace {
 
+// What comes before a local file's path in its address: on Windows the
+// drive path follows "file:///", elsewhere the absolute path "file://".
+#ifdef _WIN32
+constexpr std::string_view kLocalPrefix = "file:///";
+#else
+constexpr std::string_view kLocalPrefix = "file://";
+#endif
+
 bool reservedInFolderName(unsigned char c) {
 #ifdef _WIN32
   if (c < 0x20) return true;
@@ -35,11 +43,12 @@ std::string localFileAddress(const std::filesystem::path& file) {
   std::filesystem::path absolute = std::filesystem::absolute(file, error);
   if (error) absolute = file;
   absolute = absolute.lexically_normal();
-#ifdef _WIN32
-  return "file:///" + gbkFromPath(absolute);
-#else
-  return "file://" + gbkFromPath(absolute);
-#endif
+  return std::string(kLocalPrefix) + gbkFromPath(absolute);
+}
+
+std::filesystem::path localFilePath(std::string_view address) {
+  if (!address.starts_with(kLocalPrefix)) return {};
+  return pathFromGbk(address.substr(kLocalPrefix.size()));
 }
 
 std::string platformFolderName(std::string_view gbkName) {

@@ -15,6 +15,10 @@ namespace tessaly {
 // opened on this machine.
 std::string localFileAddress(const std::filesystem::path& file);
 
+// The file a local file address names, as localFileAddress writes it; empty
+// when `address` is no "file://" address.
+std::filesystem::path localFilePath(std::string_view address);
+
 // A folder name made from a title: characters the platform cannot hold in a
 // folder name are replaced by "_" (on Windows the reserved characters
 // <>:"/\|?* and control characters, and blanks at the end, which Windows

@@ -216,10 +216,10 @@ TEST_P(CliFailedRunTest, EndsInTimeExitsTwoAndReportsEachFailedItemWithItsReason
        it != std::sregex_iterator(); ++it, ++named) {
     EXPECT_TRUE(std::filesystem::exists(pictures() / ((*it)[1].str() + ".tbi"))) << (*it)[1];
   }
-  const std::regex local("file://([^\"]+)");
+  const std::regex local("file://[^\"]+");
   for (auto it = std::sregex_iterator(packageText.begin(), packageText.end(), local);
        it != std::sregex_iterator(); ++it) {
-    EXPECT_TRUE(std::filesystem::exists(pathFromGbk((*it)[1].str()))) << (*it)[1];
+    EXPECT_TRUE(std::filesystem::exists(localFilePath(it->str()))) << it->str();
   }
   EXPECT_EQ(named > 0, !c.goodItemFails) << "pictures of the item that succeeded";
 }

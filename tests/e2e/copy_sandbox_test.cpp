@@ -48,14 +48,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::TinyMount;
 
-// What comes before a local picture's path in a description: the absolute
-// path follows "file://" on Linux, the drive path "file:///" on Windows.
-#ifdef _WIN32
-constexpr std::string_view kLocalPrefix = "file:///";
-#else
-constexpr std::string_view kLocalPrefix = "file://";
-#endif
-
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
@@ -330,11 +322,10 @@ TEST_P(CopyWholeRunTest, MixedListGivesExpectedPackagePicturesAndLog) {
     EXPECT_EQ(desc.find("/taobao/desc/empty_"), std::string::npos);
     EXPECT_EQ(desc.find("http://" + s_server->hostName("img")), std::string::npos);
     std::size_t localPictures = 0;
-    for (std::size_t at = desc.find(kLocalPrefix); at != std::string::npos;
-         at = desc.find(kLocalPrefix, at + 1)) {
-      const std::size_t start = at + kLocalPrefix.size();
-      const std::string local = desc.substr(start, desc.find('"', at) - start);
-      const std::filesystem::path file = pathFromGbk(local);
+    for (std::size_t at = desc.find("file://"); at != std::string::npos;
+         at = desc.find("file://", at + 1)) {
+      const std::string local = desc.substr(at, desc.find('"', at) - at);
+      const std::filesystem::path file = localFilePath(local);
       EXPECT_TRUE(std::filesystem::is_regular_file(file)) << gbkToUtf8(local);
       EXPECT_FALSE(readFile(file).empty()) << gbkToUtf8(local);
       ++localPictures;
