@@ -32,5 +32,6 @@ cmake --build --preset tsan
 ctest --preset tsan
 
 # The Windows leg. A fresh machine first builds the libraries for Windows
-# (scripts/windows-deps.sh, cached by version); a failing suite fails the run.
-./scripts/windows-tests.sh
+# (scripts/windows-deps.sh, cached by version); a failing suite fails the run,
+# and so does a package that differs from the Linux build's.
+./scripts/windows-tests.sh "$build"

@@ -8,12 +8,14 @@ set(CMAKE_C_COMPILER ${TESSALY_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TESSALY_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${TESSALY_MINGW_TRIPLE}-windres)
 
-# Libraries are searched in the MinGW sysroot and in the prefix of the
-# libraries built for Windows (scripts/windows-deps.sh), never in the build
-# machine's own folders.
+# Libraries are searched in the MinGW sysroot, in the prefix of the
+# libraries built for Windows (scripts/windows-deps.sh) and in that of Qt
+# for Windows (scripts/windows-qt.sh), never in the build machine's own
+# folders.
 set(TESSALY_WINDOWS_DEPS "$ENV{TESSALY_WINDOWS_DEPS}" CACHE PATH "Prefix of the libraries built for Windows")
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TESSALY_WINDOWS_DEPS)
-set(CMAKE_FIND_ROOT_PATH /usr/${TESSALY_MINGW_TRIPLE} ${TESSALY_WINDOWS_DEPS})
+set(TESSALY_WINDOWS_QT "" CACHE PATH "Prefix of Qt built for Windows; empty without the desktop program")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TESSALY_WINDOWS_DEPS TESSALY_WINDOWS_QT)
+set(CMAKE_FIND_ROOT_PATH /usr/${TESSALY_MINGW_TRIPLE} ${TESSALY_WINDOWS_DEPS} ${TESSALY_WINDOWS_QT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -10,27 +10,24 @@
 # (scripts/windows-tests.sh installs them).
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")/.." && pwd)
-triple=x86_64-w64-mingw32
-toolchain=$here/cmake/mingw-w64-x86_64.cmake
+# shellcheck source=windows-common.sh
+. "$(dirname "$0")/windows-common.sh"
+toolchain=$repo/cmake/mingw-w64-x86_64.cmake
 
-version_of() { dpkg-query -W -f='${Version}' "$1"; }
 pcre2_version=$(version_of libpcre2-dev)
 curl_version=$(version_of libcurl4-openssl-dev)
 gtest_version=$(version_of libgtest-dev)
 zlib_version=$(version_of libz-mingw-w64-dev)
 gcc_version=$("$triple-g++-posix" -dumpversion)
 key="pcre2-${pcre2_version}_curl-${curl_version}_gtest-${gtest_version}_zlib-${zlib_version}_gcc-${gcc_version}"
-key=${key//[:+~]/.}
-
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/tessaly-windows
+key=$(folder_safe "$key")
 prefix=$cache/$key
 
 # cpp-httplib: Debian's binary package splits it into a header and a Linux
 # library; its source holds the whole header-only form, which the Windows
 # build uses, with a pkg-config file, in a prefix of its own.
 httplib_version=$(version_of libcpp-httplib-dev)
-httplib_prefix=$cache/httplib-${httplib_version//[:+~]/.}
+httplib_prefix=$cache/httplib-$(folder_safe "$httplib_version")
 # CLI11 is header-only: Debian's headers and package file serve the cross
 # build as they are, copied into the prefix on every run.
 add_cli11() {
@@ -47,37 +44,11 @@ fi
 log=$cache/deps-build.log
 mkdir -p "$cache"
 : >"$log"
-run() { "$@" >>"$log" 2>&1 || { echo "windows-deps: failed: $* (see $log)" >&2; exit 1; }; }
-
-sudo_cmd=()
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-
-# apt-get source needs deb-src entries; they mirror the binary entries.
-src_list=/etc/apt/sources.list.d/tessaly-deb-src.sources
-if ! apt-cache showsrc pcre2 2>/dev/null | grep -q '^Version:'; then
-  if [ ! -f "$src_list" ]; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-      "${sudo_cmd[@]}" tee "$src_list" >/dev/null
-  fi
-  run "${sudo_cmd[@]}" apt-get update -qq
-fi
+ensure_deb_src pcre2
 
 work=$(mktemp -d "$cache/build.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-# The newest source version the mirror serves (the installed one, where it
-# has it).
-fetch_source() {
-  local name=$1 version
-  for version in $(apt-cache showsrc "$name" | awk '/^Version:/ {print $2}' | sort -urV); do
-    if apt-get source -qq --only-source "$name=$version" >>"$log" 2>&1; then
-      echo "$name $version" >>"$work/versions"
-      return
-    fi
-  done
-  echo "windows-deps: no source of $name could be fetched (see $log)" >&2
-  exit 1
-}
 if [ ! -f "$httplib_prefix/.complete" ]; then
   fetch_source cpp-httplib
   rm -rf "$httplib_prefix"
@@ -123,7 +94,7 @@ cmake_cross curl-*/ curl-build \
 cmake_cross /usr/src/googletest gtest-build -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
   -Dgtest_disable_pthreads=OFF
 
-cp "$work/versions" "$prefix/source-versions"
+cp versions "$prefix/source-versions"
 touch "$prefix/.complete"
 add_cli11
 echo "$prefix"

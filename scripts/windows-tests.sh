@@ -2,48 +2,43 @@
 # Cross-builds the core, tessaly-cli, tessaly-sandbox and the core test
 # suites for 64-bit Windows into build/windows and runs the tests under Wine
 # (headless, in a fresh Wine prefix). The libraries come from
-# scripts/windows-deps.sh. The GUI is not part of this build: a line says
-# that its tests were skipped. Fails when any suite fails.
+# scripts/windows-deps.sh. Where Qt for Windows is in the cache
+# (scripts/windows-qt.sh, never started from here: it takes an hour), the
+# desktop program and its GUI tests are built and run too; otherwise a line
+# says that they were skipped and why. Given a Linux build folder, also
+# checks that the Windows tessaly-cli writes the same package as that
+# build's (scripts/windows-compare-package.sh). Fails when any suite fails.
+#
+# Usage: windows-tests.sh [LINUX_BUILD]
 set -euo pipefail
+linux_build=${1:+$(realpath "$1")}
 cd "$(dirname "$0")/.."
 
-packages=(g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev libgtest-dev libcpp-httplib-dev libcli11-dev
-  dpkg-dev cmake ninja-build pkg-config)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# shellcheck source=windows-common.sh
+. scripts/windows-common.sh
+install_packages g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev libgtest-dev \
+  libcpp-httplib-dev libcli11-dev dpkg-dev cmake ninja-build pkg-config python3
 
 started=$SECONDS
 deps=$(./scripts/windows-deps.sh)
 echo "Windows libraries ready in $((SECONDS - started)) s: $deps"
+qt=$(qt_prefix)
+[ -f "$qt/.complete" ] || qt=
 build=build/windows
 suites=(text_tests xml_tests api_tests shared_tests settings_tests net_tests copy_tests
-  collect_tests sandbox_tests collect_e2e_tests copy_e2e_tests)
+  collect_tests sandbox_tests collect_e2e_tests copy_e2e_tests copy_stress_tests cli_e2e_tests)
+targets=(tessaly-cli tessaly-sandbox "${suites[@]}")
+[ -n "$qt" ] && targets+=(tessaly gui_tests)
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-  -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-httplib_version=$(dpkg-query -W -f='${Version}' libcpp-httplib-dev)
-httplib_pc=$(dirname "$deps")/httplib-${httplib_version//[:+~]/.}/lib/pkgconfig
-PKG_CONFIG_LIBDIR=$deps/lib/pkgconfig:$httplib_pc PKG_CONFIG_PATH='' \
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DTESSALY_WINDOWS_DEPS="$deps" \
-  -DTESSALY_WERROR=ON -DTESSALY_BUILD_GUI=OFF -DTESSALY_BUILD_TESTS=ON "${launcher[@]}" >/dev/null
+configure_cross_build "$build" Debug "$deps" "$qt" -DTESSALY_BUILD_TESTS=ON
 started=$SECONDS
-cmake --build "$build" -j 2 --target tessaly-cli tessaly-sandbox "${suites[@]}"
+cmake --build "$build" -j 2 --target "${targets[@]}"
 echo "Windows build took $((SECONDS - started)) s"
 started=$SECONDS
 
-# A fresh prefix each run, so nothing from an earlier run is seen.
-export WINEPREFIX=${XDG_CACHE_HOME:-$HOME/.cache}/tessaly-windows/wine-prefix
+# A fresh prefix each run, so nothing from an earlier run is seen; runs side
+# by side each name their own with TESSALY_WINE_PREFIX.
+export WINEPREFIX=${TESSALY_WINE_PREFIX:-$cache/wine-prefix}
 export WINEDEBUG=-all WINEARCH=win64 DISPLAY=
 rm -rf "$WINEPREFIX"
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -67,13 +62,28 @@ for suite in "${suites[@]}"; do
     failed+=("$suite")
   fi
 done
+if [ -n "$qt" ]; then
+  echo "== gui_tests (Wine, offscreen, Qt from $qt)"
+  # The Qt DLLs are found through WINEPATH, its plugins through QT_PLUGIN_PATH.
+  if ! WINEPATH="$(windows_path "$qt/bin")" QT_PLUGIN_PATH="$(windows_path "$qt/plugins")" \
+    QT_QPA_PLATFORM=offscreen "$wine" "$build/tests/gui/gui_tests.exe" --gtest_brief=1 \
+    --gtest_color=no; then
+    failed+=(gui_tests)
+  fi
+fi
+if [ -n "$linux_build" ]; then
+  echo "== the same package from Linux and Windows"
+  ./scripts/windows-compare-package.sh "$linux_build" "$build" || failed+=(package-comparison)
+else
+  echo "Package comparison skipped: no Linux build folder was given"
+fi
 "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k 2>/dev/null || true
 echo "Windows tests under Wine took $((SECONDS - started)) s"
-echo "Windows GUI tests skipped: the GUI is not cross-built (it needs Qt 6 built for Windows," \
-  "which is not in the cache)"
+[ -n "$qt" ] || echo "Windows GUI tests skipped: Qt 6 for Windows is not in the cache" \
+  "($(qt_prefix)); scripts/windows-qt.sh builds it in about an hour"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Windows tests failed: ${failed[*]}" >&2
   exit 1
 fi
-echo "Windows tests passed: ${#suites[@]} suites"
+echo "Windows tests passed: ${#suites[@]} suites${qt:+ and the GUI tests}"
