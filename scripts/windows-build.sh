@@ -16,7 +16,9 @@ install_packages g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libgtest-dev libc
 deps=$(./scripts/windows-deps.sh)
 qt=$(./scripts/windows-qt.sh)
 build=build/windows-release
-configure_cross_build "$build" Release "$deps" "$qt" -DTESSALY_BUILD_TESTS=OFF
+# Warnings stay warnings here: at -O3 GCC 12 warns falsely inside its own
+# string code (-Wrestrict); the test builds keep them errors.
+configure_cross_build "$build" Release "$deps" "$qt" -DTESSALY_BUILD_TESTS=OFF -DTESSALY_WERROR=OFF
 cmake --build "$build" -j "$(nproc)" --target tessaly tessaly-cli tessaly-sandbox
 
 version=$(sed -n 's/^project(tessaly VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

@@ -9,6 +9,8 @@
 namespace tessaly {
 namespace {
 
+// Windows and macOS always have their window system: none of this is asked.
+#if !defined(_WIN32) && !defined(__APPLE__)
 bool isSet(EnvironmentLookup lookup, const char* name) {
   const char* value = lookup(name);
   return value && *value;
@@ -37,6 +39,7 @@ bool onlyX(std::string_view platforms) {
   }
   return true;
 }
+#endif
 
 }  // namespace
 

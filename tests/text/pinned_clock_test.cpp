@@ -22,12 +22,13 @@ TEST_P(PinnedClockTest, ShowsTheMomentInUtcOnEveryReading) {
   EXPECT_EQ(clock.now(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PinnedClockTest,
-                         testing::Values(PinnedCase{"epoch", 0, {1970, 1, 1, 0, 0, 0, 0}},
-                                         PinnedCase{"late evening", 1700000000, {2023, 11, 14, 22, 13, 20, 0}},
-                                         PinnedCase{"leap day", 1456704000, {2016, 2, 29, 0, 0, 0, 0}},
-                                         PinnedCase{"beyond 32 bits", 2147483648, {2038, 1, 19, 3, 14, 8, 0}}),
-                         testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PinnedClockTest,
+    testing::Values(PinnedCase{"epoch", 0, {1970, 1, 1, 0, 0, 0, 0}},
+                    PinnedCase{"late evening", 1700000000, {2023, 11, 14, 22, 13, 20, 0}},
+                    PinnedCase{"leap day", 1456704000, {2016, 2, 29, 0, 0, 0, 0}},
+                    PinnedCase{"beyond 32 bits", 2147483648, {2038, 1, 19, 3, 14, 8, 0}}),
+    testing_support::CaseName());
 
 TEST(PinnedClockGatewayTest, BeijingTimeIsTheMachinesRealOne) {
   const PinnedClock clock(0);
