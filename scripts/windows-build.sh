@@ -33,16 +33,14 @@ cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 
 # The DLLs a program or plugin imports, one name a line.
 imports() { "$triple-objdump" -p "$1" | sed -n 's/^\s*DLL Name: //p'; }
-# Where the DLLs that Windows does not bring come from.
-dll_folders=("$qt/bin" "$(dirname "$("$triple-g++-posix" -print-libgcc-file-name)")"
-  "/usr/$triple/lib")
+mapfile -t folders < <(dll_folders "$qt")
 pending=("$stage"/*.exe "$stage"/platforms/*.dll "$stage"/styles/*.dll)
 while [ ${#pending[@]} -gt 0 ]; do
   file=${pending[0]}
   pending=("${pending[@]:1}")
   for dll in $(imports "$file"); do
     [ -e "$stage/$dll" ] && continue
-    for folder in "${dll_folders[@]}"; do
+    for folder in "${folders[@]}"; do
       if [ -f "$folder/$dll" ]; then
         cp "$folder/$dll" "$stage/"
         pending+=("$stage/$dll")

@@ -59,6 +59,14 @@ qt_prefix() {
   echo "$cache/$(folder_safe "qt-$(version_of qt6-base-dev-tools)_gcc-$("$triple-g++-posix" -dumpversion)")"
 }
 
+# The folders of the DLLs the programs load that Windows does not bring:
+# Qt's (prefix $1) and MinGW's runtime, one a line.
+dll_folders() {
+  echo "$1/bin"
+  dirname "$("$triple-g++-posix" -print-libgcc-file-name)"
+  echo "/usr/$triple/lib"
+}
+
 # A path as Wine's programs see it: drive Z: is the Unix root.
 windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
 

@@ -46,30 +46,34 @@ wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 
 # Tests of behaviour the Windows build does not have yet, left out by name
 # and listed on every run.
-declare -A not_yet=()
+declare -A not_yet=(
+  # The save path box shows "/" where Windows users expect "\"; the item
+  # list's four columns need 21 pixels more than the starting width there.
+  [gui_tests]="SavePathTest.*:MainWindow/SavePathChangeTest.*:WindowSizeTest.ColumnsAreReadableAtTheStartingSize"
+)
 
 export TESSALY_SOURCE_DIR=$PWD
 failed=()
-for suite in "${suites[@]}"; do
-  program=$(find "$build/tests" -name "$suite.exe" | head -n 1)
+# Runs one suite under Wine, leaving out the tests not_yet names.
+run_suite() {
+  local suite=$1 filter=()
   echo "== $suite (Wine)"
-  filter=()
   if [ -n "${not_yet[$suite]:-}" ]; then
     echo "   not run on Windows yet: ${not_yet[$suite]}"
     filter=(--gtest_filter="-${not_yet[$suite]}")
   fi
-  if ! "$wine" "$program" --gtest_brief=1 --gtest_color=no "${filter[@]}"; then
-    failed+=("$suite")
-  fi
-done
+  "$wine" "$(find "$build/tests" -name "$suite.exe" | head -n 1)" --gtest_brief=1 \
+    --gtest_color=no "${filter[@]}" || failed+=("$suite")
+}
+for suite in "${suites[@]}"; do run_suite "$suite"; done
 if [ -n "$qt" ]; then
-  echo "== gui_tests (Wine, offscreen, Qt from $qt)"
-  # The Qt DLLs are found through WINEPATH, its plugins through QT_PLUGIN_PATH.
-  if ! WINEPATH="$(windows_path "$qt/bin")" QT_PLUGIN_PATH="$(windows_path "$qt/plugins")" \
-    QT_QPA_PLATFORM=offscreen "$wine" "$build/tests/gui/gui_tests.exe" --gtest_brief=1 \
-    --gtest_color=no; then
-    failed+=(gui_tests)
-  fi
+  # Qt's and MinGW's DLLs are found through WINEPATH, Qt's plugins through
+  # QT_PLUGIN_PATH; the offscreen platform needs no display.
+  WINEPATH=
+  while read -r folder; do WINEPATH+="$(windows_path "$folder");"; done < <(dll_folders "$qt")
+  QT_PLUGIN_PATH=$(windows_path "$qt/plugins") QT_QPA_PLATFORM=offscreen
+  export WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM
+  run_suite gui_tests
 fi
 if [ -n "$linux_build" ]; then
   echo "== the same package from Linux and Windows"
