@@ -336,12 +336,35 @@ class StallingTransfers : public TransferSet {
   bool m_inFlight = false;
 };
 
+// The files under a folder. A worker may rename or remove a file while it
+// is counted: that file is left out, never thrown about.
 std::size_t filesUnder(const std::filesystem::path& folder) {
   std::size_t count = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-    count += entry.is_regular_file() ? 1 : 0;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator entry(folder, error), end;
+       !error && entry != end; entry.increment(error)) {
+    count += entry->is_regular_file(error) ? 1 : 0;
+  }
   return count;
 }
+
+// Joins a worker however its test ends, stopping the run first so that a
+// paused or stalled worker does not hold the join.
+class JoinAtEnd {
+ public:
+  JoinAtEnd(RunScope& scope, std::thread& worker) : m_scope(scope), m_worker(worker) {}
+  ~JoinAtEnd() {
+    if (!m_worker.joinable()) return;
+    m_scope.stop();
+    m_worker.join();
+  }
+  JoinAtEnd(const JoinAtEnd&) = delete;
+  JoinAtEnd& operator=(const JoinAtEnd&) = delete;
+
+ private:
+  RunScope& m_scope;
+  std::thread& m_worker;
+};
 
 // A package folder and a run for one item's pictures.
 class PicturesInFlightTest : public ::testing::Test {
@@ -405,6 +428,7 @@ TEST_F(PicturesInFlightTest, PauseLetsTheTransferInFlightEndAndStartsNoOther) {
     finished = images.mainPictures(picture, {kTitle, "42"}, answer, PackageFormat::assistant5,
                                    package, kStep);
   });
+  const JoinAtEnd joinAtEnd(scope, worker);
   {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return started == 1; });
@@ -416,11 +440,13 @@ TEST_F(PicturesInFlightTest, PauseLetsTheTransferInFlightEndAndStartsNoOther) {
     firstMayEnd = true;
   }
   changed.notify_all();
-  // The first picture's result line comes once its file is written; only
-  // then is the worker free to start another transfer.
+  // Wait for the first picture's result line and its file; only then is
+  // the worker free to start another transfer.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (log.lines().size() == linesBeforeFirstEnds && std::chrono::steady_clock::now() < deadline)
+  while ((log.lines().size() == linesBeforeFirstEnds || filesUnder(package) != 1) &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_GT(log.lines().size(), linesBeforeFirstEnds) << "the transfer in flight never ended";
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   {
