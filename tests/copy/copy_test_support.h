@@ -15,6 +15,7 @@
 #include "net/net_result.h"
 #include "net/sequential_transfer_set.h"
 #include "shared/operation_log.h"
+#include "support/process_environment.h"
 #include "text/code_page.h"
 #include "text/log_time_text.h"
 
@@ -45,12 +46,16 @@ inline std::string readFile(const std::filesystem::path& path) {
   return bytes.str();
 }
 
-// A folder under the system's temporary folder, removed afterwards.
+// A folder under the system's temporary folder, removed afterwards. Its
+// name holds the process id: test processes that ctest runs side by side
+// often place their fixtures at the same address (the sanitizers' heaps are
+// laid out alike), and must not share, or remove, each other's folders.
 class TempFolder {
  public:
   explicit TempFolder(const std::string& name) {
     m_path = std::filesystem::temp_directory_path() /
-             (name + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+             (name + "-" + testing_support::processIdText() + "-" +
+              std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     std::filesystem::remove_all(m_path);
     std::filesystem::create_directories(m_path);
   }

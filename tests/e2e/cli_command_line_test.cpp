@@ -12,6 +12,7 @@
 #include "e2e/cli_fixture.h"
 #include "settings/host_config.h"
 #include "support/case_name.h"
+#include "support/process_environment.h"
 #include "text/code_page.h"
 
 namespace tessaly {
@@ -236,11 +237,8 @@ class ScopedVariable {
 
  private:
   void set(const char* value) {
-#ifdef _WIN32
-    _putenv_s(m_name, value ? value : "");
-#else
-    value ? setenv(m_name, value, 1) : unsetenv(m_name);
-#endif
+    value ? testing_support::setEnvironment(m_name, value)
+          : testing_support::clearEnvironment(m_name);
   }
   const char* m_name;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/case_name.h"
+#include "support/process_environment.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -25,8 +26,8 @@ using namespace std::chrono_literals;
 class Folder {
  public:
   Folder() {
-    m_path = fs::temp_directory_path() /
-             ("pending-file-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    m_path = fs::temp_directory_path() / ("pending-file-" + testing_support::processIdText() + "-" +
+                                          std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     fs::remove_all(m_path);
     fs::create_directories(m_path);
   }
