@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -463,8 +464,9 @@ void MainWindow::setDefaultSavePath() {
 }
 
 void MainWindow::changeSavePath() {
-  QString chosen = QFileDialog::getSaveFileName(this, QString(), m_collect->savePathBox->text(),
-                                                text("逗号分隔符文件(*.csv)"));
+  // The dialog answers with "/" on every system; the box shows the system's own form.
+  QString chosen = QDir::toNativeSeparators(QFileDialog::getSaveFileName(
+      this, QString(), m_collect->savePathBox->text(), text("逗号分隔符文件(*.csv)")));
   if (chosen.isEmpty()) return;
   if (!chosen.contains(QLatin1Char('.'))) chosen += QStringLiteral(".csv");
   m_collect->savePathBox->setText(chosen);

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -17,7 +18,7 @@ TEST_F(SavePathTest, DefaultPathIsTheHomeFolderWithATimestampedName) {
   const long long after = std::stoll(timestampText(systemClock(), true));
 
   const QString path = control<QLineEdit>("编辑框3")->text();
-  const QRegularExpression shape(qs("^") + QRegularExpression::escape(homeText() + qs("/csv")) +
+  const QRegularExpression shape(qs("^") + QRegularExpression::escape(homeText("csv")) +
                                  qs(R"((\d+)\.csv$)"));
   const QRegularExpressionMatch match = shape.match(path);
   ASSERT_TRUE(match.hasMatch()) << path.toStdString();
@@ -42,7 +43,9 @@ TEST_P(SavePathChangeTest, ChosenFileFollowsTheNameRules) {
   clickToolbar(2);
   auto* box = control<QLineEdit>("编辑框3");
   const QString before = box->text();
-  m_answerer.answerFileDialog(c.chosen ? std::optional(homeText(c.chosen)) : std::nullopt);
+  // Answered in the form file dialogs give back: "/" on every system.
+  m_answerer.answerFileDialog(
+      c.chosen ? std::optional(QDir::fromNativeSeparators(homeText(c.chosen))) : std::nullopt);
 
   click("添加到列表2");
 

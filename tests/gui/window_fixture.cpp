@@ -126,8 +126,8 @@ void WindowTest::clickToolbar(int k) {
 }
 
 QString WindowTest::homeText(const std::string& relative) const {
-  const std::filesystem::path path = relative.empty() ? m_home : m_home / relative;
-  return QString::fromStdString(path.string());
+  std::filesystem::path path = relative.empty() ? m_home : m_home / relative;
+  return QString::fromStdU16String(path.make_preferred().u16string());
 }
 
 std::string readFileUtf8(const std::filesystem::path& file) {

@@ -86,6 +86,7 @@ class WindowTest : public ::testing::Test {
   void clickToolbar(int k);
 
   std::filesystem::path home() const { return m_home; }
+  // A path under the home folder as the window shows it: the system's separators.
   QString homeText(const std::string& relative = "") const;
 
   ModalAnswerer m_answerer;
