@@ -17,7 +17,8 @@ cd "$(dirname "$0")/.."
 # shellcheck source=windows-common.sh
 . scripts/windows-common.sh
 install_packages g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev libgtest-dev \
-  libcpp-httplib-dev libcli11-dev dpkg-dev cmake ninja-build pkg-config python3
+  libcpp-httplib-dev libcli11-dev dpkg-dev cmake ninja-build pkg-config python3 \
+  xvfb xauth fonts-dejavu-core fonts-noto-cjk
 
 started=$SECONDS
 deps=$(./scripts/windows-deps.sh)
@@ -42,38 +43,50 @@ export WINEPREFIX=${TESSALY_WINE_PREFIX:-$cache/wine-prefix}
 export WINEDEBUG=-all WINEARCH=win64 DISPLAY=
 rm -rf "$WINEPREFIX"
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+# Ends the Wine server of the prefix and every program of it.
+stop_wine() {
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
+}
 "$wine" wineboot --init >/dev/null 2>&1
-
-# Tests of behaviour the Windows build does not have yet, left out by name
-# and listed on every run.
-declare -A not_yet=(
-  # The save path box shows "/" where Windows users expect "\"; the item
-  # list's four columns need 21 pixels more than the starting width there.
-  [gui_tests]="SavePathTest.*:MainWindow/SavePathChangeTest.*:WindowSizeTest.ColumnsAreReadableAtTheStartingSize"
-)
 
 export TESSALY_SOURCE_DIR=$PWD
 failed=()
-# Runs one suite under Wine, leaving out the tests not_yet names.
+# Runs one suite under Wine, started through the launcher; further arguments
+# go to the suite.
+launcher=("$wine")
 run_suite() {
-  local suite=$1 filter=()
-  echo "== $suite (Wine)"
-  if [ -n "${not_yet[$suite]:-}" ]; then
-    echo "   not run on Windows yet: ${not_yet[$suite]}"
-    filter=(--gtest_filter="-${not_yet[$suite]}")
-  fi
-  "$wine" "$(find "$build/tests" -name "$suite.exe" | head -n 1)" --gtest_brief=1 \
-    --gtest_color=no "${filter[@]}" || failed+=("$suite")
+  local suite=$1
+  shift
+  echo "== $suite (Wine) $*"
+  "${launcher[@]}" "$(find "$build/tests" -name "$suite.exe" | head -n 1)" --gtest_brief=1 \
+    --gtest_color=no "$@" || failed+=("$suite $*")
 }
 for suite in "${suites[@]}"; do run_suite "$suite"; done
 if [ -n "$qt" ]; then
-  # Qt's and MinGW's DLLs are found through WINEPATH, Qt's plugins through
-  # QT_PLUGIN_PATH; the offscreen platform needs no display.
+  # Qt's and MinGW's DLLs are found through WINEPATH. Wine hands a Windows
+  # program no QT_* variable of Linux (a Linux Qt's settings would mislead
+  # it) unless it is named WINEQT_*.
   WINEPATH=
   while read -r folder; do WINEPATH+="$(windows_path "$folder");"; done < <(dll_folders "$qt")
-  QT_PLUGIN_PATH=$(windows_path "$qt/plugins") QT_QPA_PLATFORM=offscreen
-  export WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM
-  run_suite gui_tests
+  WINEQT_PLUGIN_PATH=$(windows_path "$qt/plugins")
+  export WINEPATH WINEQT_PLUGIN_PATH
+  # Qt's offscreen platform on Windows reads its fonts from one folder, and
+  # without them measures every text as a row of blank boxes: it gets the
+  # Latin and Chinese fonts the Linux tests see.
+  fonts=$PWD/$build/fonts
+  mkdir -p "$fonts"
+  ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans{,-Bold}.ttf \
+    /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc "$fonts"
+  WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR=$(windows_path "$fonts") \
+    run_suite gui_tests "--gtest_filter=-TrayTest.*"
+  # The tray tests need a tray: Wine's own, shown through Qt's windows
+  # platform on a virtual X display, by a Wine server of that display alone.
+  stop_wine
+  launcher=(xvfb-run -a -s "-screen 0 1280x1024x24" "$wine")
+  WINEQT_QPA_PLATFORM=windows TESSALY_REQUIRE_TRAY=1 run_suite gui_tests "--gtest_filter=TrayTest.*"
+  stop_wine
 fi
 if [ -n "$linux_build" ]; then
   echo "== the same package from Linux and Windows"
@@ -81,7 +94,7 @@ if [ -n "$linux_build" ]; then
 else
   echo "Package comparison skipped: no Linux build folder was given"
 fi
-"$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k 2>/dev/null || true
+stop_wine
 echo "Windows tests under Wine took $((SECONDS - started)) s"
 [ -n "$qt" ] || echo "Windows GUI tests skipped: Qt 6 for Windows is not in the cache" \
   "($(qt_prefix)); scripts/windows-qt.sh builds it in about an hour"

@@ -13,8 +13,9 @@ namespace {
 
 // The tray icon's part of the window. They need a system tray, which the
 // offscreen platform has not: scripts/tray-tests.sh runs them under Xvfb
-// with a tray host and TESSALY_REQUIRE_TRAY set, so a missing tray fails
-// there instead of skipping.
+// with a tray host, scripts/windows-tests.sh under Wine on Xvfb, both with
+// TESSALY_REQUIRE_TRAY set, so a missing tray fails there instead of
+// skipping.
 class TrayTest : public WindowTest {
  protected:
   void SetUp() override {
