@@ -49,8 +49,10 @@
 namespace tessaly {
 namespace {
 
-QString pathString(const std::filesystem::path& path) {
-  return QString::fromStdU16String(path.u16string());
+// A path as the window shows it: in the system's form, whatever separators
+// the home folder was given with.
+QString pathString(std::filesystem::path path) {
+  return QString::fromStdU16String(path.make_preferred().u16string());
 }
 
 std::filesystem::path toPath(const QString& text) {
