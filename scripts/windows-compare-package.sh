@@ -7,16 +7,16 @@
 # from the moment SOURCE_DATE_EPOCH pins, so both runs name them alike.
 # Needs python3.
 #
-# Usage: windows-compare-package.sh LINUX_BUILD WINDOWS_BUILD
+# Usage: windows-compare-package.sh LINUX_BUILD WINDOWS_CLI
+# WINDOWS_CLI is tessaly-cli.exe of a cross build or of the unpacked zip.
 # Wine's environment (WINEPREFIX, WINEDEBUG) is taken as it is.
 set -euo pipefail
 # shellcheck source=windows-common.sh
 . "$(dirname "$0")/windows-common.sh"
 
-linux_build=$1 windows_build=$2
+linux_build=$1 windows_cli=$2
 linux_cli=$linux_build/src/cli/tessaly-cli
 sandbox=$linux_build/sandbox/tessaly-sandbox
-windows_cli=$windows_build/src/cli/tessaly-cli.exe
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 for program in "$linux_cli" "$sandbox" "$windows_cli"; do
   [ -x "$program" ] || { echo "windows-compare-package: $program is not built" >&2; exit 1; }

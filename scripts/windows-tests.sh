@@ -90,7 +90,8 @@ if [ -n "$qt" ]; then
 fi
 if [ -n "$linux_build" ]; then
   echo "== the same package from Linux and Windows"
-  ./scripts/windows-compare-package.sh "$linux_build" "$build" || failed+=(package-comparison)
+  ./scripts/windows-compare-package.sh "$linux_build" "$build/src/cli/tessaly-cli.exe" ||
+    failed+=(package-comparison)
 else
   echo "Package comparison skipped: no Linux build folder was given"
 fi
