@@ -57,8 +57,15 @@ void ModalAnswerer::look() {
       m_files.pop_front();
     }
     if (file) {
+      // selectFile leaves the name box as it is while that has the keyboard
+      // focus, and the dialog then has no file to accept.
+      if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
       dialog->selectFile(*file);
       static_cast<QDialog*>(dialog)->accept();
+      if (dialog->isVisible()) {
+        ADD_FAILURE() << "the file dialog did not take " << file->toStdString();
+        dialog->reject();
+      }
     } else {
       dialog->reject();
     }
