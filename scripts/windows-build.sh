@@ -21,7 +21,7 @@ build=build/windows-release
 configure_cross_build "$build" Release "$deps" "$qt" -DTESSALY_BUILD_TESTS=OFF -DTESSALY_WERROR=OFF
 cmake --build "$build" -j "$(nproc)" --target tessaly tessaly-cli tessaly-sandbox
 
-version=$(sed -n 's/^project(tessaly VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(project_version)
 name=tessaly-$version-win64
 stage=$build/$name
 rm -rf "$stage"

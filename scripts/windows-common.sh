@@ -67,6 +67,13 @@ dll_folders() {
   echo "/usr/$triple/lib"
 }
 
+# Wine's programs; Debian's wine64 package may leave them out of PATH.
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+
+# The version CMakeLists.txt gives the project.
+project_version() { sed -n 's/^project(tessaly VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt"; }
+
 # A path as Wine's programs see it: drive Z: is the Unix root.
 windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
 

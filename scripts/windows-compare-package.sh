@@ -17,7 +17,6 @@ set -euo pipefail
 linux_build=$1 windows_cli=$2
 linux_cli=$linux_build/src/cli/tessaly-cli
 sandbox=$linux_build/sandbox/tessaly-sandbox
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 for program in "$linux_cli" "$sandbox" "$windows_cli"; do
   [ -x "$program" ] || { echo "windows-compare-package: $program is not built" >&2; exit 1; }
 done

@@ -10,17 +10,16 @@ cd "$(dirname "$0")/.."
 . scripts/windows-common.sh
 install_packages wine64 xvfb x11-apps x11-utils imagemagick fonts-noto-cjk
 
-version=$(sed -n 's/^project(tessaly VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(project_version)
 stage=$PWD/build/windows-release/tessaly-$version-win64
 [ -f "$stage/tessaly.exe" ] || ./scripts/windows-build.sh >/dev/null
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 title="Tessaly V$version"
 
 work=$(mktemp -d)
 pids=()
 cleanup() {
   [ ${#pids[@]} -gt 0 ] && kill "${pids[@]}" 2>/dev/null
-  "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k 2>/dev/null || true
+  "$wineserver" -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -42,8 +42,6 @@ started=$SECONDS
 export WINEPREFIX=${TESSALY_WINE_PREFIX:-$cache/wine-prefix}
 export WINEDEBUG=-all WINEARCH=win64 DISPLAY=
 rm -rf "$WINEPREFIX"
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 # Ends the Wine server of the prefix and every program of it.
 stop_wine() {
   "$wineserver" -k 2>/dev/null || true
