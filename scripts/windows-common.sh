@@ -88,8 +88,6 @@ configure_cross_build() {
     options=(-DTESSALY_BUILD_GUI=ON -DTESSALY_WINDOWS_QT="$qt" -DQT_HOST_PATH=/usr
       -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
   fi
-  command -v ccache >/dev/null &&
-    options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   local httplib_pc
   httplib_pc=$cache/httplib-$(folder_safe "$(version_of libcpp-httplib-dev)")/lib/pkgconfig
   PKG_CONFIG_LIBDIR=$deps/lib/pkgconfig:$httplib_pc PKG_CONFIG_PATH='' \
