@@ -42,6 +42,7 @@
 #include "copy/copy_run.h"
 #include "copy/item_pipeline.h"
 #include "copy/options_from_settings.h"
+#include "copy/package_paths.h"
 #include "settings/window_placement.h"
 #include "shared/process_resources.h"
 #include "text/clock.h"
@@ -478,6 +479,9 @@ void MainWindow::changeSavePath() {
   if (QFileInfo(chosen).fileName().indexOf(QLatin1Char('.')) <= 0) {
     showMessageBox(text("提示"), text("请检查文件名是否正确！"));
     m_collect->savePathBox->clear();
+  } else if (const std::string problem = savePathProblem(toPath(chosen)); !problem.empty()) {
+    showMessageBox(text("提示"), fromGbk(problem));
+    m_collect->savePathBox->clear();
   }
 }
 
@@ -496,8 +500,13 @@ void MainWindow::loadSettingsPage() {
 }
 
 void MainWindow::saveSettingsPage() {
+  const SettingsControls controls = m_settings->controls();
+  if (const std::string problem = settingsControlsProblem(controls); !problem.empty()) {
+    showMessageBox(text("提示"), fromGbk(problem));
+    return;
+  }
   const std::filesystem::path file = settingsFilePath(m_startup.home);
-  switch (saveSettings(file, m_settings->controls(), m_settingsNumbers)) {
+  switch (saveSettings(file, controls, m_settingsNumbers)) {
     case SaveResult::saved:
       showMessageBox(text("提示"), text("已经保存！"));
       break;

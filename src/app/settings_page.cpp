@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/qt_text.h"
+#include "copy/number_rule.h"
 
 namespace tessaly {
 namespace {
@@ -104,7 +105,7 @@ QWidget* SettingsPage::infoGroup() {
   auto* grid = groupLayout<QGridLayout>(group);
   // Only numbers go in: a percentage or stock that is not a number would
   // silently turn every price into 0.
-  auto* percentValidator = new QDoubleValidator(0, 1e9, 6, group);
+  auto* percentValidator = new QDoubleValidator(0, kMostPricePercent, 6, group);
   percentValidator->setNotation(QDoubleValidator::StandardNotation);
   percentValidator->setLocale(QLocale::c());
   m_priceAdjust = new QCheckBox(text("价格调整"), group);
@@ -120,7 +121,7 @@ QWidget* SettingsPage::infoGroup() {
   m_uniformStock = new QCheckBox(text("库存统一为"), group);
   m_uniformStock->setObjectName(text("选择框2"));
   m_stock =
-      numberBox("编辑框5", QStringLiteral("100"), new QIntValidator(0, 999999999, group), group);
+      numberBox("编辑框5", QStringLiteral("100"), new QIntValidator(0, kMostStock, group), group);
   grid->addWidget(new QLabel(text("宝贝库存："), group), 1, 0);
   grid->addWidget(m_uniformStock, 1, 1);
   grid->addWidget(m_stock, 1, 2);

@@ -26,6 +26,9 @@
 #include "cli/item_command.h"
 #include "cli/preflight.h"
 #include "cli/version_text.h"
+#include "copy/copy_options.h"
+#include "copy/copy_run.h"
+#include "copy/number_rule.h"
 #include "settings/host_config.h"
 #include "shared/package_format.h"
 #include "shared/path_text.h"
@@ -116,26 +119,33 @@ void declareCopy(CLI::App& app, CopyArgs& args, CommonArgs& common) {
                 "folder named after it")
       ->required()
       ->type_name("PACKAGE.csv");
-  addFormatOption(*copy, args.format, std::string(kFormatHelp) + " [default: 5, or --options]");
+  // The defaults shown are the values a run takes when an option is not
+  // given, read from where the run reads them.
+  const CopyOptionValues defaults;
+  const auto shown = [](const std::string& value) { return " [default: " + value + "]"; };
+  addFormatOption(*copy, args.format,
+                  kFormatHelp + shown(std::string(packageFormatText(defaults.packageFormat)) +
+                                      ", or --options"));
   copy->add_option("--percent", args.percent,
-                   "set every price to this percentage of the original (above 0) [default: off]")
-      ->check(CLI::PositiveNumber)
+                   "set every price to P percent of the original (above 0, at most " +
+                       std::to_string(kMostPricePercent) + ")" + shown("off"))
       ->type_name("P");
   copy->add_option("--decimals", args.decimals,
-                   "decimal places of adjusted prices (whole number from 0) [default: 0]")
-      ->check(kWholeNumber)
+                   "decimal places of adjusted prices (at most " + std::to_string(kPriceDecimals) +
+                       ", rounded half up)" + shown(std::to_string(kPriceDecimals)))
       ->type_name("N");
   copy->add_option("--stock", args.stock,
-                   "give every item this stock (whole number from 0) [default: as listed]")
-      ->check(kWholeNumber)
+                   "give every item this stock (whole number from 0 to " +
+                       std::to_string(kMostStock) + ")" + shown("as listed"))
       ->type_name("N");
   copy->add_flag("--desc-pictures", args.descPictures,
-                 "download the description's pictures too [default: off]");
+                 "download the description's pictures too" + shown("off"));
   copy->add_flag("--taobao-only", args.taobaoOnly,
-                 "download only pictures hosted by the marketplace [default: off]");
+                 "download only pictures hosted by the marketplace" + shown("off"));
   copy->add_option("--failure-mode", args.failureMode,
                    "a description picture that fails: 1 keep it, 2 delete it, 3 retry then "
-                   "delete [default: 1]")
+                   "delete" +
+                       shown(std::to_string(static_cast<int>(defaults.pictureFailureMode))))
       ->check(CLI::IsMember({1, 2, 3}));
   copy->add_option("--replace", args.replacements,
                    "replace FROM by TO in titles and descriptions (up to three times)")
@@ -143,7 +153,8 @@ void declareCopy(CLI::App& app, CopyArgs& args, CommonArgs& common) {
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   copy->add_option("--workers", args.workers,
-                   "items copied at the same time (1 to 16) [default: 5]")
+                   "items copied at the same time (1 to " + std::to_string(CopyRun::kMostWorkers) +
+                       ")" + shown(std::to_string(args.workers)))
       ->type_name("N");
   addPathOption(*copy, "--options", args.optionsFile,
                 "start from the settings of this options.ini [default: none]")

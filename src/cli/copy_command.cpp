@@ -160,7 +160,7 @@ std::optional<CopyJob> prepareCopyJob(const CopyArgs& args, const std::filesyste
   return job;
 }
 
-int runCopyJob(const CopyJob& job, CliConsole& console) {
+int runCopyJob(const CopyJob& job, CliConsole& console, std::optional<CompletionTotals>* finished) {
   static const std::atomic<bool> kNeverInterrupted{false};
   const std::atomic<bool>& interrupt = job.interrupt ? *job.interrupt : kNeverInterrupted;
   // The watcher lives until the end of the statement, so for the whole load.
@@ -199,6 +199,7 @@ int runCopyJob(const CopyJob& job, CliConsole& console) {
   console.endProgress();
   const std::optional<CompletionTotals> totals = terminal.completion();
   if (!totals) return kCopyNoPackage;
+  if (finished) *finished = totals;
   printSummary(*totals, console);
   // An unreachable gateway explains a run with nothing read best.
   if (totals->successCount == 0 && totals->failureCount > 0 &&
@@ -211,11 +212,11 @@ int runCopyJob(const CopyJob& job, CliConsole& console) {
 }
 
 int runCopyCommand(const CopyArgs& args, const std::filesystem::path& home, CliConsole& console,
-                   const std::atomic<bool>& interrupt) {
+                   const std::atomic<bool>& interrupt, std::optional<CompletionTotals>* finished) {
   std::optional<CopyJob> job = prepareCopyJob(args, home, console);
   if (!job) return kCopyUsageError;
   job->interrupt = &interrupt;
-  return runCopyJob(*job, console);
+  return runCopyJob(*job, console, finished);
 }
 
 }  // namespace tessaly

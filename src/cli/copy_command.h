@@ -46,11 +46,14 @@ std::optional<CopyJob> prepareCopyJob(const CopyArgs& args, const std::filesyste
 
 // Loads hosts and credential sets from the job's home, runs one copy run
 // with the item pipeline and prints the summary: copied, failed (each by id
-// with its reason), the package and its picture folder.
-int runCopyJob(const CopyJob& job, CliConsole& console);
+// with its reason), the package and its picture folder. The run's totals go
+// to `finished`, when given, if the run came to its end.
+int runCopyJob(const CopyJob& job, CliConsole& console,
+               std::optional<CompletionTotals>* finished = nullptr);
 
 // tessaly-cli copy: prepareCopyJob, then runCopyJob.
 int runCopyCommand(const CopyArgs& args, const std::filesystem::path& home, CliConsole& console,
-                   const std::atomic<bool>& interrupt);
+                   const std::atomic<bool>& interrupt,
+                   std::optional<CompletionTotals>* finished = nullptr);
 
 }  // namespace tessaly

@@ -1,15 +1,52 @@
 #include "cli/demo_command.h"
 
+#include <algorithm>
+#include <set>
+#include <string_view>
+#include <vector>
+
 #include "cli/cli_console.h"
 #include "cli/collect_command.h"
 #include "cli/copy_command.h"
 #include "collect/list_file.h"
 #include "copy/copy_options.h"
+#include "sandbox/catalogue.h"
 #include "sandbox/sandbox_server.h"
 #include "shared/path_text.h"
 #include "text/code_page.h"
 
 namespace tessaly {
+
+namespace {
+
+constexpr int kDemoShop = 1;
+
+// The items of a shop that the sandbox gives a missing or an empty picture
+// on purpose, so the demo shows the failure report: each names such a
+// picture in its description, its main or its sale-property pictures.
+std::set<std::string> plantedFailures(const Catalogue& catalogue, int shop) {
+  std::vector<std::string_view> broken;
+  for (const CataloguePicture& picture : catalogue.pictures) {
+    if (picture.kind == CataloguePicture::Kind::Missing ||
+        picture.kind == CataloguePicture::Kind::Empty) {
+      broken.push_back(picture.path);
+    }
+  }
+  const auto names = [&](std::string_view text) {
+    return std::any_of(broken.begin(), broken.end(),
+                       [&](std::string_view path) { return text.find(path) != text.npos; });
+  };
+  std::set<std::string> planted;
+  for (const CatalogueItem* item : catalogue.itemsOfShop(shop)) {
+    bool plants =
+        names(item->desc) || std::any_of(item->itemImages.begin(), item->itemImages.end(), names);
+    for (const CataloguePropImage& image : item->propImages) plants = plants || names(image.url);
+    if (plants) planted.insert(item->numIid);
+  }
+  return planted;
+}
+
+}  // namespace
 
 int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<bool>& interrupt) {
   std::error_code error;
@@ -41,8 +78,8 @@ int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<
 
   CollectArgs collect;
   collect.mode = CollectMode::Shop;
-  collect.address = "http://" + server.hostName("shop1") + "/index.htm";
-  collect.listFile = demoFolder / "shop1-items.txt";
+  collect.address = "http://" + server.hostName("shop" + std::to_string(kDemoShop)) + "/index.htm";
+  collect.listFile = demoFolder / ("shop" + std::to_string(kDemoShop) + "-items.txt");
   console.note("demo: collecting " + collect.address);
   const int collected = runCollectCommand(collect, home, console, interrupt);
   if (collected != kCollectSucceeded) {
@@ -57,13 +94,28 @@ int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<
   copy.format = args.format;
   copy.descPictures = true;
   copy.failureMode = static_cast<int>(PictureFailureMode::retryThenRemove);
-  const int code = runCopyCommand(copy, home, console, interrupt);
+  std::optional<CompletionTotals> totals;
+  const int code = runCopyCommand(copy, home, console, interrupt, &totals);
+  const std::set<std::string> planted = plantedFailures(server.catalogue(), kDemoShop);
   server.stop();
   if (code == kCopySucceeded || code == kCopySomeFailed) {
     console.result("item list: " + utf8FromPath(collect.listFile));
     if (ownLog) console.result("log:       " + utf8FromPath(logFile));
   }
-  return code;
+  if (code != kCopySomeFailed || !totals) return code;
+  // The shop fails some items on purpose; the demo did what it set out to
+  // do when exactly those failed.
+  std::set<std::string> failed;
+  for (const FailedItem& item : totals->failedItems) failed.insert(item.row.id);
+  if (failed != planted) {
+    console.error("demo: " + std::to_string(failed.size()) + " items failed where the sandbox " +
+                  "planted " + std::to_string(planted.size()) + "; see the failures above");
+    return code;
+  }
+  console.result("demo: the sandbox shop plants a missing or an empty picture in " +
+                 std::to_string(planted.size()) +
+                 " items to show the failure report; exactly those failed, as planned");
+  return kCopySucceeded;
 }
 
 }  // namespace tessaly

@@ -15,7 +15,10 @@ class CliConsole;
 // DIR/demo/shop1-items.txt, copies them (description pictures included) into
 // DIR/demo/tessaly-demo.csv with its pictures in DIR/demo/tessaly-demo/, and
 // writes the operation log to DIR/demo/operation-log.txt. An earlier demo's
-// DIR/demo is replaced. Exit codes as for copy.
+// DIR/demo is replaced. Exit codes as for copy, except that the items the
+// sandbox shop fails on purpose (a missing or an empty picture, to show the
+// failure report) do not count: when exactly those failed, the summary says
+// so and the demo exits 0.
 int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<bool>& interrupt);
 
 }  // namespace tessaly

@@ -14,6 +14,7 @@
 #include "copy/copy_options.h"
 #include "settings/host_config.h"
 #include "shared/path_text.h"
+#include "shared/pending_file.h"
 #include "text/ascii_text.h"
 #include "text/code_page.h"
 
@@ -59,7 +60,18 @@ std::string writableFolderProblem(const std::filesystem::path& folder) {
 
 std::string outputFileProblem(const std::filesystem::path& file) {
   if (std::filesystem::is_directory(file)) return quoted(file) + " is a folder, not a file";
-  return writableFolderProblem(file.parent_path());
+  if (std::string problem = writableFolderProblem(file.parent_path()); !problem.empty()) {
+    return problem;
+  }
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) return {};
+  // The same writer the run replaces the file with, started and thrown
+  // away: it refuses a file the run could not replace.
+  PendingFile probe(file);
+  const std::string problem = probe.error();
+  probe.discard();
+  if (problem.empty()) return {};
+  return "cannot replace " + quoted(file) + ": " + problem;
 }
 
 std::string packagePathProblem(const std::filesystem::path& packageFile) {

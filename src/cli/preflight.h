@@ -14,7 +14,8 @@ namespace tessaly {
 // The folder exists or can be made, and a file can be created in it.
 std::string writableFolderProblem(const std::filesystem::path& folder);
 
-// The folder of `file` passes writableFolderProblem and `file` is not a folder.
+// The folder of `file` passes writableFolderProblem, `file` is not a folder,
+// and a file that is there already can be replaced (it is not read-only).
 std::string outputFileProblem(const std::filesystem::path& file);
 
 // The package can be written and its picture folder (packageFolder) made:

@@ -1,8 +1,8 @@
 #include "copy/copy_options.h"
 
 #include "api/timestamp_text.h"
-#include "text/code_page.h"
-#include "text/trim.h"
+#include "copy/number_rule.h"
+#include "copy/package_paths.h"
 
 namespace tessaly {
 
@@ -54,47 +54,18 @@ std::filesystem::path MemoryCopyOptions::savePath() const {
   return read(&CopyOptionValues::savePath);
 }
 
-namespace {
-
-// Optional sign, digits with an optional decimal point, at least one digit;
-// blanks at both ends are allowed.
-bool isDecimalNumberText(std::string_view text) {
-  const std::string trimmed = trimText(text);
-  std::size_t pos = 0;
-  if (pos < trimmed.size() && (trimmed[pos] == '+' || trimmed[pos] == '-')) ++pos;
-  bool digits = false;
-  bool point = false;
-  for (; pos < trimmed.size(); ++pos) {
-    const char c = trimmed[pos];
-    if (c >= '0' && c <= '9') {
-      digits = true;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  return digits;
-}
-
-}  // namespace
-
 std::string copyOptionProblem(const CopyOptions& options) {
+  std::string problem;
   if (options.priceAdjust()) {
-    const std::string percent = options.pricePercent();
-    if (!isDecimalNumberText(percent)) {
-      static const std::string message = utf8ToGbk("价格调整的百分比不是数字：");
-      return message + percent;
-    }
+    problem = percentProblem(options.pricePercent());
+    if (problem.empty()) problem = decimalsProblem(options.priceDecimals());
   }
-  if (options.uniformStock()) {
-    const std::string stock = options.stockValue();
-    if (!isDecimalNumberText(stock)) {
-      static const std::string message = utf8ToGbk("库存统一的数量不是数字：");
-      return message + stock;
-    }
+  if (problem.empty() && options.uniformStock()) problem = stockProblem(options.stockValue());
+  if (problem.empty()) {
+    const std::filesystem::path savePath = options.savePath();
+    if (!savePath.empty()) problem = savePathProblem(savePath);
   }
-  return {};
+  return problem;
 }
 
 std::filesystem::path saveFolder(const std::filesystem::path& savePath) {

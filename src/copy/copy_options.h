@@ -42,8 +42,8 @@ class CopyOptions {
   // Check box "价格调整" and the percentage box beside it (GBK box text).
   virtual bool priceAdjust() const = 0;
   virtual std::string pricePercent() const = 0;
-  // Decimal places for adjusted prices (GBK box text); a whole number rounds
-  // adjusted prices to that many places, anything else changes nothing.
+  // Decimal places for adjusted prices (GBK box text): empty keeps two, a
+  // whole number keeps that many, at most two (copy/number_rule.h).
   virtual std::string priceDecimals() const = 0;
   // Check box "库存统一为" and its stock box (GBK box text).
   virtual bool uniformStock() const = 0;
@@ -105,9 +105,11 @@ class MemoryCopyOptions : public CopyOptions {
 };
 
 // Why the options cannot be used for a copy, as a GBK message for the user,
-// or "" when they can: a price percentage (with "价格调整" on) or a stock
-// value (with "库存统一为" on) that is not a decimal number would otherwise
-// turn every price into 0 or write a nonsense stock.
+// or "" when they can: with "价格调整" on, a percentage or decimal places
+// the number rule refuses (copy/number_rule.h); with "库存统一为" on, a
+// stock it refuses; a save path the package rows cannot name
+// (savePathProblem). The window and the command line both ask this before
+// a run, so both refuse the same values with the same message.
 std::string copyOptionProblem(const CopyOptions& options);
 
 // The folder that holds the package file: the save path without its file

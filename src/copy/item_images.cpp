@@ -130,7 +130,7 @@ std::string ItemImages::descPictureFolder(std::string_view title) {
   std::string folder = replaceGbk(title, "/", "");
   folder = replaceGbk(folder, "\\", "");
   folder = replaceGbk(folder, ".", "");
-  return platformFolderName(folder);
+  return portableFolderName(folder);
 }
 
 std::string ItemImages::pictureName(const PictureItem& item) {

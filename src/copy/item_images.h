@@ -124,7 +124,8 @@ class ItemImages {
   std::string pictureName(const PictureItem& item);
 
   // The folder a title's description pictures go into: the title without
-  // "/", "\" and ".", with characters the platform cannot hold replaced.
+  // "/", "\" and ".", made a name by the same rule on every platform
+  // (portableFolderName).
   static std::string descPictureFolder(std::string_view title);
 
  private:

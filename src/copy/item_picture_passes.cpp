@@ -190,7 +190,7 @@ void ItemImages::DescriptionPass::taobaoOnlyEnded(Picture& picture, const NetRes
   // Whatever came is written, also nothing; a failed transfer brought nothing.
   if (!broughtBytes(*picture.file, result)) picture.file->discard();
   if (m_images.place(m_log, picture.slot, *picture.file, picture.plainRemote)) {
-    picture.replacement = localFileAddress(picture.file->path());
+    picture.replacement = descriptionFileAddress(picture.file->path());
   }
   pictureDone(picture);
 }
@@ -222,7 +222,7 @@ void ItemImages::DescriptionPass::contentEnded(Picture& picture, const NetResult
   const Texts& t = texts();
   if (broughtBytes(*picture.file, result)) {
     if (m_images.place(m_log, picture.slot, *picture.file, picture.content)) {
-      picture.replacement = localFileAddress(picture.file->path());
+      picture.replacement = descriptionFileAddress(picture.file->path());
     }
     return pictureDone(picture);
   }

@@ -27,6 +27,7 @@ struct Texts {
   std::string descItem = utf8ToGbk("  个宝贝   描述信息！");
   std::string rowAt = utf8ToGbk("  第：");
   std::string notAnItemId = utf8ToGbk(" 个宝贝的ID不是数字，不查询，已跳过：");
+  std::string valueRefused = utf8ToGbk(" 个宝贝无法写入数据包：");
 };
 
 const Texts& texts() {
@@ -114,6 +115,21 @@ ItemOutcome ItemPipeline::Worker::processItem(const ItemTask& task) {
   fillDescription(m_record, answer, options);
   m_scope.log(m_workerText + t.descRead + rowText + t.descItem);
   if (!m_record.title.empty()) outcome.title = m_record.title;
+  const PackageLayout& layout = packageLayout(task.packageFormat);
+  // Values that fit no column fail the item before its pictures are
+  // fetched for nothing; the row is made again once they are in.
+  const auto refusedValues = [&](PackageRow& row) {
+    row.problems.insert(row.problems.begin(), m_record.problems.begin(), m_record.problems.end());
+    for (const std::string& problem : row.problems) {
+      m_scope.log(m_workerText + t.rowAt + rowText + t.valueRefused + problem);
+      outcome.failures.push_back(problem);
+    }
+    return !row.problems.empty();
+  };
+  if (!m_record.title.empty()) {
+    PackageRow early = layout.row(m_record, m_pipeline.m_hosts.mall);
+    if (refusedValues(early)) return outcome;
+  }
 
   const std::filesystem::path& folder = task.packageFolder;
   const PictureItem item{m_record.title, m_record.num_id};
@@ -133,7 +149,8 @@ ItemOutcome ItemPipeline::Worker::processItem(const ItemTask& task) {
     if (outcome.failures.empty()) outcome.failures.push_back(noTitleText());
     return outcome;
   }
-  outcome.row = packageLayout(task.packageFormat).row(m_record, m_pipeline.m_hosts.mall);
+  PackageRow row = layout.row(m_record, m_pipeline.m_hosts.mall);
+  if (!refusedValues(row)) outcome.row = std::move(row.text);
   return outcome;
 }
 

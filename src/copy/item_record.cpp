@@ -1,13 +1,10 @@
 #include "copy/item_record.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "copy/package_layout.h"
 #include "text/code_page.h"
 #include "text/gbk_replace.h"
-#include "text/number_text.h"
 #include "text/trim.h"
 #include "xml/xml_document.h"
 
@@ -32,30 +29,6 @@ std::string applyReplacements(std::string text, const std::array<ReplacementPair
   return text;
 }
 
-// A text that holds one ASCII digit or more and nothing else (blanks at
-// both ends aside).
-bool isWholeNumberText(std::string_view text) {
-  const std::string trimmed = trimText(text);
-  if (trimmed.empty()) return false;
-  for (char c : trimmed) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-double roundToPlaces(double value, std::string_view placesText) {
-  // Beyond 12 places a price's 13-digit text would not change any more.
-  constexpr int kMostPlaces = 12;
-  int places = 0;
-  for (char digit : trimText(placesText))
-    places = std::min(kMostPlaces, places * 10 + (digit - '0'));
-  const double scale = std::pow(10.0, places);
-  const double scaled = value * scale;
-  if (!std::isfinite(scaled) || std::fabs(scaled) >= 1e15) return value;
-  const double rounded = std::round(scaled) / scale;
-  return rounded == 0.0 ? 0.0 : rounded;  // no "-0"
-}
-
 std::string appendPropsEnd(std::string props) {
   // A list that ends in ";" is closed already; a second ";" would add an
   // empty property.
@@ -64,19 +37,28 @@ std::string appendPropsEnd(std::string props) {
   return props + ";";
 }
 
-std::string priceOf(std::string price, const CopyOptions& options) {
-  if (!options.priceAdjust()) return price;
-  return adjustedPrice(price, options.pricePercent(), options.priceDecimals());
+// The price as the options make it; why it cannot be written goes to
+// `problems`.
+std::string priceOf(std::string_view price, const CopyOptions& options,
+                    std::vector<std::string>& problems) {
+  AdjustedPrice adjusted = optionPrice(price, options);
+  if (!adjusted.problem.empty()) problems.push_back(std::move(adjusted.problem));
+  return std::move(adjusted.text);
 }
 
-std::string buildSkuProps(const XmlDocument& answer, const CopyOptions& options) {
+std::string buildSkuProps(const XmlDocument& answer, const CopyOptions& options,
+                          std::vector<std::string>& problems) {
   std::string skuProps;
   const std::int32_t count = answer.childCount("item_get_response/item/skus");
+  const bool uniformStock = options.uniformStock();
+  const std::string stock = uniformStock ? options.stockValue() : std::string();
+  if (uniformStock && count > 0) {
+    if (std::string problem = stockProblem(stock); !problem.empty()) problems.push_back(problem);
+  }
   for (std::int32_t k = 1; k <= count; ++k) {
     const std::string prefix = "skus/@" + std::to_string(k);
-    const std::string price = priceOf(itemText(answer, prefix + "/price"), options);
-    const std::string quantity =
-        options.uniformStock() ? options.stockValue() : itemText(answer, prefix + "/quantity");
+    const std::string price = priceOf(itemText(answer, prefix + "/price"), options, problems);
+    const std::string quantity = uniformStock ? stock : itemText(answer, prefix + "/quantity");
     const std::string outerId = itemText(answer, prefix + "/outer_id");
     const std::string properties = itemText(answer, prefix + "/properties");
     // Only leading blanks can go: the entry ends in ";".
@@ -129,22 +111,30 @@ std::string approveStatusCode(std::string_view value) {
   return std::string(value);
 }
 
-std::string adjustedPrice(std::string_view price, std::string_view percent,
-                          std::string_view decimals) {
-  double value = readNumber(price) * readNumber(percent) / 100;
-  if (isWholeNumberText(decimals)) value = roundToPlaces(value, decimals);
-  return numberText(value);
+AdjustedPrice optionPrice(std::string_view price, const CopyOptions& options) {
+  if (!options.priceAdjust() || (!price.empty() && !isDecimalNumberText(price))) {
+    return {std::string(price), {}};
+  }
+  // Read again here: the window's boxes may have changed since the run
+  // checked them.
+  const std::string percent = options.pricePercent();
+  const std::string decimals = options.priceDecimals();
+  std::string problem = percentProblem(percent);
+  if (problem.empty()) problem = decimalsProblem(decimals);
+  if (!problem.empty()) return {std::string(price), std::move(problem)};
+  return adjustPrice(price, percent, priceDecimalPlaces(decimals));
 }
 
 void fillBasicInformation(ItemRecord& record, const XmlDocument& answer, std::string_view itemId,
                           const CopyOptions& options, PackageFormat format) {
+  record.problems.clear();
   record.num_id = std::string(itemId);
   record.title = cleanTitle(itemText(answer, "title"), options.replacements());
   record.cid = itemText(answer, "cid");
   record.seller_cids = itemText(answer, "seller_cids");
   record.state = itemText(answer, "location/state");
   record.city = itemText(answer, "location/city");
-  record.price = priceOf(itemText(answer, "price"), options);
+  record.price = priceOf(itemText(answer, "price"), options, record.problems);
   record.num = itemText(answer, "num");
   record.valid_thru = itemText(answer, "valid_thru");
   record.freight_payer = freightPayerCode(itemText(answer, "freight_payer"), format);
@@ -156,7 +146,7 @@ void fillBasicInformation(ItemRecord& record, const XmlDocument& answer, std::st
   record.modified = itemText(answer, "modified");
   record.approve_status = approveStatusCode(itemText(answer, "approve_status"));
   record.has_warranty = itemText(answer, "has_warranty") == "true" ? "1" : "0";
-  record.skuProps = buildSkuProps(answer, options);
+  record.skuProps = buildSkuProps(answer, options, record.problems);
   record.input_pids = itemText(answer, "input_pids");
   record.input_str = itemText(answer, "input_str");
   record.outer_id = itemText(answer, "outer_id");

@@ -2,8 +2,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "copy/copy_options.h"
+#include "copy/number_rule.h"
 
 namespace tessaly {
 
@@ -37,12 +39,16 @@ struct ItemRecord {
   std::string property_alias;
   std::string desc;
   std::string picture;  // filled by the picture step
+  // Why values of the item cannot be written (GBK, one text each), such as
+  // a price that the adjustment brought below one cent. An item with any
+  // gives no row.
+  std::vector<std::string> problems;
 
   friend bool operator==(const ItemRecord&, const ItemRecord&) = default;
 };
 
 // Fills every field from `num_id` to `property_alias` from an item answer,
-// reading the options at the moment each is needed. `format` is the run's
+// reading the options at the moment each is needed, and sets `problems`. `format` is the run's
 // package format, which codes the freight payer.
 void fillBasicInformation(ItemRecord& record, const XmlDocument& answer, std::string_view itemId,
                           const CopyOptions& options, PackageFormat format);
@@ -63,9 +69,10 @@ std::string cleanDescription(std::string_view desc,
 std::string freightPayerCode(std::string_view value, PackageFormat format);
 // "" -> "100", "onsale" -> "200", anything else unchanged.
 std::string approveStatusCode(std::string_view value);
-// A price times percent / 100 as number text; rounded to `decimals` places
-// when that box text is a whole number.
-std::string adjustedPrice(std::string_view price, std::string_view percent,
-                          std::string_view decimals);
+// A price as the price options make it: unchanged without "价格调整";
+// otherwise price × percentage / 100 rounded half up to the places of the
+// decimal-places box (copy/number_rule.h). A price that is no decimal
+// number is left as it came, for the row to refuse by name.
+AdjustedPrice optionPrice(std::string_view price, const CopyOptions& options);
 
 }  // namespace tessaly

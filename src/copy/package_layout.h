@@ -5,14 +5,16 @@
 #include <string_view>
 
 #include "copy/item_record.h"
+#include "copy/package_row.h"
 #include "shared/package_format.h"
 
 namespace tessaly {
 
-// Writes one item's package row in marker form, ending in "\r\n" (see
-// copy/package_row.h). `mallHost` is the item-detail host of the item link,
-// for a format whose rows carry one.
-using PackageRowWriter = std::string (*)(const ItemRecord& record, std::string_view mallHost);
+// Writes one item's package row in marker form, ending in "\r\n", or says
+// which values do not fit their columns (see copy/package_row.h).
+// `mallHost` is the item-detail host of the item link, for a format whose
+// rows carry one.
+using PackageRowWriter = PackageRow (*)(const ItemRecord& record, std::string_view mallHost);
 
 // Everything that differs between package formats, one layout per format.
 // A run takes its format once when it starts and every part of the run

@@ -1,5 +1,8 @@
 #include "copy/package_paths.h"
 
+#include "copy/package_row.h"
+#include "text/ascii_text.h"
+#include "text/code_page.h"
 #include "text/gbk_replace.h"
 
 namespace tessaly {
@@ -14,8 +17,8 @@ constexpr std::string_view kLocalPrefix = "file:///";
 constexpr std::string_view kLocalPrefix = "file://";
 #endif
 
-bool reservedInFolderName(unsigned char c) {
-#ifdef _WIN32
+// The characters Windows takes for no part of a name.
+bool forbiddenInName(unsigned char c) {
   if (c < 0x20) return true;
   switch (c) {
     case '<':
@@ -31,9 +34,17 @@ bool reservedInFolderName(unsigned char c) {
     default:
       return false;
   }
-#else
-  return c == '/' || c == '\0';
-#endif
+}
+
+// CON, PRN, AUX, NUL, COM0-9 and LPT0-9 stand for devices on Windows, in
+// any letter case, also with blanks after them or an extension.
+bool isReservedDeviceName(std::string_view name) {
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  const std::string upper = upperAscii(base);
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+         upper[3] >= '0' && upper[3] <= '9';
 }
 
 }  // namespace
@@ -51,22 +62,37 @@ std::filesystem::path localFilePath(std::string_view address) {
   return pathFromGbk(address.substr(kLocalPrefix.size()));
 }
 
-std::string platformFolderName(std::string_view gbkName) {
+std::string descriptionFileAddress(const std::filesystem::path& file) {
+  return replaceGbk(localFileAddress(file), "\"", "\"\"");
+}
+
+std::string portableFolderName(std::string_view gbkName) {
   std::string name;
-  name.reserve(gbkName.size());
+  name.reserve(gbkName.size() + 1);
   for (std::size_t pos = 0; pos < gbkName.size();) {
     const std::size_t length = gbkCharLength(gbkName, pos);
-    if (length == 1 && reservedInFolderName(static_cast<unsigned char>(gbkName[pos]))) {
+    if (length == 1 && forbiddenInName(static_cast<unsigned char>(gbkName[pos]))) {
       name += '_';
     } else {
       name.append(gbkName.substr(pos, length));
     }
     pos += length;
   }
-#ifdef _WIN32
-  if (!name.empty() && name.back() == ' ') name.back() = '_';
-#endif
+  if (isReservedDeviceName(name)) name.insert(0, 1, '_');
+  if (name.empty()) return "_";
+  if (name.back() == '.' || name.back() == ' ') name.back() = '_';
   return name;
+}
+
+std::string savePathProblem(const std::filesystem::path& savePath) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(savePath, error);
+  if (error) absolute = savePath;
+  const std::string text = gbkFromPath(absolute);
+  if (text.find('"') == std::string::npos && text.find(kMarkerQuote) == std::string::npos) {
+    return {};
+  }
+  return utf8ToGbk("保存路径不能含有双引号（\"）或“|*|”：") + text;
 }
 
 }  // namespace tessaly

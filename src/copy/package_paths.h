@@ -19,10 +19,24 @@ std::string localFileAddress(const std::filesystem::path& file);
 // when `address` is no "file://" address.
 std::filesystem::path localFilePath(std::string_view address);
 
-// A folder name made from a title: characters the platform cannot hold in a
-// folder name are replaced by "_" (on Windows the reserved characters
-// <>:"/\|?* and control characters, and blanks at the end, which Windows
-// drops; elsewhere "/" and NUL). Whole GBK characters only.
-std::string platformFolderName(std::string_view gbkName);
+// A local file address as it goes into the description, whose quotes are
+// doubled: localFileAddress with every quote doubled, so the field still
+// reads as the address.
+std::string descriptionFileAddress(const std::filesystem::path& file);
+
+// A folder name made from a title, by one rule on every platform, so a
+// package made on Linux and one made on Windows are the same and no title
+// can put a quote into a path: each character Windows forbids in a name
+// (<>:"/\|?* and the control characters) becomes "_"; a name that Windows
+// reserves for a device (CON, PRN, AUX, NUL, COM0-9, LPT0-9, in any letter
+// case, alone or before a "." or blank) gets "_" in front; a dot or blank at
+// the end, which Windows would drop, becomes "_"; an empty name is "_".
+// Whole GBK characters only.
+std::string portableFolderName(std::string_view gbkName);
+
+// Why a package cannot be saved at `savePath`, GBK, or "": the path, made
+// absolute, holds a double quote or the quote marker "|*|", which the local
+// picture addresses in the rows would carry.
+std::string savePathProblem(const std::filesystem::path& savePath);
 
 }  // namespace tessaly

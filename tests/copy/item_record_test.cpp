@@ -110,6 +110,7 @@ struct OptionCase {
   std::string skuProps;
   std::string freightPayer;
   std::string num;
+  bool refused = false;  // the record names a problem
 };
 
 class ItemRecordOptionTest : public ::testing::TestWithParam<OptionCase> {};
@@ -121,6 +122,7 @@ TEST_P(ItemRecordOptionTest, RewritesPricesStockAndCodes) {
   EXPECT_EQ(record.skuProps, c.skuProps);
   EXPECT_EQ(record.freight_payer, c.freightPayer);
   EXPECT_EQ(record.num, c.num);
+  EXPECT_EQ(!record.problems.empty(), c.refused);
 }
 
 CopyOptionValues adjusted(std::string percent, std::string decimals,
@@ -158,16 +160,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "12:5::1:2;14.4:3:A1:1:3;;", "2", "30"},
         OptionCase{"uniform_stock_only_in_skus", "full_item.xml", uniform("100"), "99.00",
                    "10:100::1:2;12:100:A1:1:3;;", "1", "30"},
-        OptionCase{"uniform_stock_text_unchanged", "full_item.xml", uniform(" 7 "), "99.00",
-                   "10: 7 ::1:2;12: 7 :A1:1:3;;", "1", "30"},
-        OptionCase{"no_rounding_without_places", "full_item.xml", adjusted("33.333", ""),
-                   "32.99967", "3.3333:5::1:2;3.99996:3:A1:1:3;;", "1", "30"},
-        OptionCase{"rounded_to_two_places", "full_item.xml", adjusted("33.333", "2"), "33",
+        OptionCase{"uniform_stock_with_blanks_refused", "full_item.xml", uniform(" 7 "), "99.00",
+                   "10: 7 ::1:2;12: 7 :A1:1:3;;", "1", "30", true},
+        OptionCase{"empty_places_round_to_two", "full_item.xml", adjusted("33.333", ""), "33",
                    "3.33:5::1:2;4:3:A1:1:3;;", "1", "30"},
-        OptionCase{"places_not_a_number_ignored", "full_item.xml", adjusted("33.333", "two"),
-                   "32.99967", "3.3333:5::1:2;3.99996:3:A1:1:3;;", "1", "30"},
-        OptionCase{"no_skus_adjusted_price", "sparse_item.xml", adjusted("120", ""), "0", ";", "2",
-                   ""},
+        OptionCase{"one_place", "full_item.xml", adjusted("33.333", "1"), "33",
+                   "3.3:5::1:2;4:3:A1:1:3;;", "1", "30"},
+        OptionCase{"zero_places", "full_item.xml", adjusted("33.333", "0"), "33",
+                   "3:5::1:2;4:3:A1:1:3;;", "1", "30"},
+        OptionCase{"places_not_a_number_refused", "full_item.xml", adjusted("33.333", "two"),
+                   "99.00", "10:5::1:2;12:3:A1:1:3;;", "1", "30", true},
+        OptionCase{"percent_zero_refused", "full_item.xml", adjusted("0", ""), "99.00",
+                   "10:5::1:2;12:3:A1:1:3;;", "1", "30", true},
+        OptionCase{"sku_price_below_a_cent_refused", "full_item.xml", adjusted("0.04", ""), "0.04",
+                   "0:5::1:2;0:3:A1:1:3;;", "1", "30", true},
+        OptionCase{"empty_price_adjusted_is_zero_and_refused", "sparse_item.xml",
+                   adjusted("120", ""), "0", ";", "2", "", true},
         OptionCase{"buyer_format4", "sparse_item.xml", format(PackageFormat::assistant4), "", ";",
                    "1", ""},
         OptionCase{"buyer_format5", "sparse_item.xml", format(PackageFormat::assistant5), "", ";",
@@ -201,7 +209,10 @@ TEST_P(EmptyAnswerTest, OnlyRewriteValuesRemain) {
   expected.skuProps = ";";
   expected.property_alias = ";";
   expected.picture = "kept";
-  EXPECT_EQ(utf8(recordOf(answer, adjusted("120", "2"))), expected);
+  ItemRecord record = utf8(recordOf(answer, adjusted("120", "2")));
+  EXPECT_EQ(record.problems.size(), 1u) << "the price 0";
+  record.problems.clear();
+  EXPECT_EQ(record, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, EmptyAnswerTest,
@@ -297,40 +308,6 @@ TEST(ApproveStatusTest, CodesOnlyEmptyAndOnsale) {
   EXPECT_EQ(approveStatusCode("instock"), "instock");
   EXPECT_EQ(approveStatusCode("OnSale"), "OnSale");
 }
-
-struct PriceCase {
-  std::string label;
-  std::string price;
-  std::string percent;
-  std::string decimals;
-  std::string expected;
-};
-
-class AdjustedPriceTest : public ::testing::TestWithParam<PriceCase> {};
-
-TEST_P(AdjustedPriceTest, WritesShortestText) {
-  const PriceCase& c = GetParam();
-  EXPECT_EQ(adjustedPrice(c.price, c.percent, c.decimals), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Prices, AdjustedPriceTest,
-    ::testing::Values(PriceCase{"raise", "99.00", "120", "", "118.8"},
-                      PriceCase{"unchanged_whole", "58", "100", "", "58"},
-                      PriceCase{"empty_price", "", "120", "", "0"},
-                      PriceCase{"price_not_a_number", "abc", "120", "", "0"},
-                      PriceCase{"percent_not_a_number", "10", "abc", "", "0"},
-                      PriceCase{"thirteen_digits", "10", "33.3333333333333", "", "3.333333333333"},
-                      PriceCase{"zero_places", "99", "120", "0", "119"},
-                      PriceCase{"two_places_half_up", "2.675", "100", "2", "2.68"},
-                      PriceCase{"places_with_blanks", "99", "33.333", " 1 ", "33"},
-                      PriceCase{"leading_zeros", "10", "33.3333", "003", "3.333"},
-                      PriceCase{"negative_places_ignored", "99", "33.333", "-1", "32.99967"},
-                      PriceCase{"fraction_places_ignored", "99", "33.333", "1.5", "32.99967"},
-                      PriceCase{"many_places_kept_to_thirteen_digits", "10", "33.3333333333333",
-                                "40", "3.333333333333"},
-                      PriceCase{"rounded_negative_zero_is_zero", "-0.1", "50", "0", "0"}),
-    testing_support::CaseName());
 
 }  // namespace
 }  // namespace tessaly

@@ -4,33 +4,35 @@
 
 #include "copy/package_file.h"
 #include "copy/package_layout.h"
+#include "copy/value_text.h"
 #include "support/case_name.h"
 #include "text/code_page.h"
 
 namespace tessaly {
 namespace {
 
-// A record whose every field is told apart from the others.
+// A record whose every field is told apart from the others (the unquoted
+// ones as far as their forms allow).
 ItemRecord distinctRecord() {
   ItemRecord r;
   r.num_id = "12345";
   r.title = utf8ToGbk("宝贝T");
-  r.cid = "C";
+  r.cid = "50010850";
   r.seller_cids = "SC";
   r.state = utf8ToGbk("浙江");
   r.city = "CI";
   r.price = "118.8";
-  r.num = "N";
-  r.valid_thru = "V";
-  r.freight_payer = "F";
-  r.ems_fee = "E";
-  r.express_fee = "X";
-  r.post_fee = "PF";
+  r.num = "30";
+  r.valid_thru = "14";
+  r.freight_payer = "2";
+  r.ems_fee = "20.5";
+  r.express_fee = "15";
+  r.post_fee = "10.25";
   r.list_time = "LT";
   r.props = "PR;";
   r.modified = "M";
-  r.approve_status = "AS";
-  r.has_warranty = "W";
+  r.approve_status = "instock";
+  r.has_warranty = "1";
   r.skuProps = "SK;";
   r.input_pids = "IP";
   r.input_str = "IS";
@@ -184,7 +186,7 @@ TEST(PackageRowTest, FormatFourColumnByColumn) {
   const ItemRecord record = distinctRecord();
   const auto columns = formatFourColumns(record);
   ASSERT_EQ(columns.size(), 46u);
-  EXPECT_EQ(packageLayout(PackageFormat::assistant4).row(record, "detail.localhost:8080"),
+  EXPECT_EQ(packageLayout(PackageFormat::assistant4).row(record, "detail.localhost:8080").text,
             joinRow(columns));
   EXPECT_EQ(gbkToUtf8(packageLayout(PackageFormat::assistant4).header),
             joinHeaders(columns) + " \r\n");
@@ -194,7 +196,7 @@ TEST(PackageRowTest, FormatFiveColumnByColumn) {
   const ItemRecord record = distinctRecord();
   const auto columns = formatFiveColumns(record);
   ASSERT_EQ(columns.size(), 44u);
-  EXPECT_EQ(packageLayout(PackageFormat::assistant5).row(record, "detail.localhost:8080"),
+  EXPECT_EQ(packageLayout(PackageFormat::assistant5).row(record, "detail.localhost:8080").text,
             joinRow(columns));
   const std::string chineseNames =
       "宝贝名称,宝贝类目,店铺类目,新旧程度,省,城市,出售方式,宝贝价格,加价幅度,宝贝数量,有效期,"
@@ -219,7 +221,7 @@ TEST(PackageRowTest, EveryFormatHasALayoutWhoseRowsFitItsHeader) {
     const std::size_t lastBreak = lines.rfind("\r\n");
     const std::string_view lastLine =
         lastBreak == std::string_view::npos ? lines : lines.substr(lastBreak + 2);
-    const std::string row = replaceMarkers(layout.row(distinctRecord(), "m"));
+    const std::string row = replaceMarkers(layout.row(distinctRecord(), "m").text);
     const std::vector<std::string> fields =
         parseCsvLine(std::string_view(row).substr(0, row.size() - 2));
     EXPECT_EQ(fields.size(), parseCsvLine(lastLine).size()) << packageFormatText(format);
@@ -234,9 +236,9 @@ TEST(PackageRowTest, EmptySkuAndAliasPerFormat) {
   record.skuProps = ";";
   record.property_alias = ";";
   const auto four =
-      parseCsvLine(replaceMarkers(packageLayout(PackageFormat::assistant4).row(record, "m")));
+      parseCsvLine(replaceMarkers(packageLayout(PackageFormat::assistant4).row(record, "m").text));
   const auto five =
-      parseCsvLine(replaceMarkers(packageLayout(PackageFormat::assistant5).row(record, "m")));
+      parseCsvLine(replaceMarkers(packageLayout(PackageFormat::assistant5).row(record, "m").text));
   EXPECT_EQ(four[37], ";");
   EXPECT_EQ(four[41], ";;");
   EXPECT_EQ(five[30], ";");
@@ -266,7 +268,7 @@ TEST_P(RowValueTest, KeepsColumns) {
   for (const Columns& columns : {Columns{PackageFormat::assistant4, 46, 40, 24},
                                  Columns{PackageFormat::assistant5, 44, 33, 20}}) {
     const std::string_view format = packageFormatText(columns.format);
-    const std::string row = replaceMarkers(packageLayout(columns.format).row(record, "m"));
+    const std::string row = replaceMarkers(packageLayout(columns.format).row(record, "m").text);
     ASSERT_TRUE(row.ends_with("\r\n"));
     const auto fields = parseCsvLine(std::string_view(row).substr(0, row.size() - 2));
     ASSERT_EQ(fields.size(), columns.count) << format;
@@ -276,23 +278,150 @@ TEST_P(RowValueTest, KeepsColumns) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, RowValueTest,
-                         ::testing::Values(ValueCase{"raw_quote", "a\"b", "a\"b", "a\"b"},
-                                           ValueCase{"doubled_quote", "a\"\"b", "a\"\"b", "a\"\"b"},
-                                           ValueCase{"marker_becomes_quote", "x|*|y", "x\"y",
-                                                     "x\"y"},
-                                           ValueCase{"only_marker", "|*|", "\"", "\""},
-                                           ValueCase{"comma", "a,b", "a,b", "a，b"},
-                                           ValueCase{"bar_at_end", "a|", "a|", "a|"},
-                                           ValueCase{"bar_star_at_end", "a|*", "a|*", "a|*"},
-                                           ValueCase{"star_bar_star", "*|*", "*|*", "*|*"},
-                                           ValueCase{"trail_bar_before_marker", "東", "東", "東"},
-                                           ValueCase{"trail_bar_then_star", "東*", "東*", "東*"}),
+INSTANTIATE_TEST_SUITE_P(
+    Values, RowValueTest,
+    ::testing::Values(ValueCase{"raw_quote", "a\"b", "a\"b", "a\"b"},
+                      ValueCase{"doubled_quote", "a\"\"b", "a\"\"b", "a\"\"b"},
+                      ValueCase{"marker_becomes_quote", "x|*|y", "x\"y", "x\"y"},
+                      ValueCase{"only_marker", "|*|", "\"", "\""},
+                      ValueCase{"comma", "a,b", "a,b", "a，b"},
+                      ValueCase{"bar_at_end", "a|", "a|", "a|"},
+                      ValueCase{"bar_star_at_end", "a|*", "a|*", "a|*"},
+                      ValueCase{"star_bar_star", "*|*", "*|*", "*|*"},
+                      ValueCase{"trail_bar_before_marker", "東", "東", "東"},
+                      ValueCase{"trail_bar_then_star", "東*", "東*", "東*"},
+                      ValueCase{"line_breaks", "a\r\nb\nc", "a\r\nb\nc", "ab\nc"},
+                      ValueCase{"empty", "", "", ""}),
+    testing_support::CaseName());
+
+// Where a record field stands in each format's row (0-based).
+struct FieldPlace {
+  std::string ItemRecord::*field;
+  std::size_t four;
+  std::size_t five;
+};
+
+// An unquoted column takes only the form of its values; anything else gives
+// no row but one problem that names the column and shows the value.
+struct PlainValueCase {
+  std::string label;
+  FieldPlace place;
+  std::string value;  // GBK
+  bool fits;
+  std::string column;  // part of the problem's column name
+};
+
+class PlainColumnTest : public ::testing::TestWithParam<PlainValueCase> {};
+
+TEST_P(PlainColumnTest, TakesOnlyItsForm) {
+  const PlainValueCase& c = GetParam();
+  ItemRecord record = distinctRecord();
+  record.*c.place.field = c.value;
+  for (PackageFormat format : kPackageFormats) {
+    const PackageLayout& layout = packageLayout(format);
+    const PackageRow row = layout.row(record, "m");
+    const std::string_view name = packageFormatText(format);
+    if (c.fits) {
+      ASSERT_EQ(row.problems, std::vector<std::string>{}) << name;
+      const std::string text = replaceMarkers(row.text);
+      const auto fields = parseCsvLine(std::string_view(text).substr(0, text.size() - 2));
+      ASSERT_EQ(fields.size(), layout.columns) << name;
+      const std::size_t at = format == PackageFormat::assistant4 ? c.place.four : c.place.five;
+      EXPECT_EQ(fields[at], c.value) << name;
+    } else {
+      EXPECT_EQ(row.text, "") << name;
+      ASSERT_EQ(row.problems.size(), 1u) << name;
+      const std::string problem = gbkToUtf8(row.problems[0]);
+      EXPECT_NE(problem.find(c.column), std::string::npos) << problem;
+      EXPECT_NE(problem.find(gbkToUtf8(shownValue(c.value))), std::string::npos) << problem;
+    }
+  }
+}
+
+const FieldPlace kCid{&ItemRecord::cid, 1, 1};
+const FieldPlace kPrice{&ItemRecord::price, 7, 7};
+const FieldPlace kNum{&ItemRecord::num, 9, 9};
+const FieldPlace kValidThru{&ItemRecord::valid_thru, 10, 10};
+const FieldPlace kFreight{&ItemRecord::freight_payer, 11, 11};
+const FieldPlace kPostFee{&ItemRecord::post_fee, 12, 12};
+const FieldPlace kEmsFee{&ItemRecord::ems_fee, 13, 13};
+const FieldPlace kExpressFee{&ItemRecord::express_fee, 14, 14};
+const FieldPlace kWarranty{&ItemRecord::has_warranty, 18, 16};
+const FieldPlace kStatus{&ItemRecord::approve_status, 32, 25};
+const FieldPlace kNumId{&ItemRecord::num_id, 44, 36};
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PlainColumnTest,
+    ::testing::Values(
+        PlainValueCase{"cid_digits", kCid, "50010850", true, ""},
+        PlainValueCase{"cid_empty", kCid, "", true, ""},
+        PlainValueCase{"cid_comma", kCid, "1,2", false, "宝贝类目（cid）"},
+        PlainValueCase{"cid_line_break", kCid, "12\r\n3", false, "（cid）"},
+        PlainValueCase{"cid_marker", kCid, "1|*|2", false, "（cid）"},
+        PlainValueCase{"cid_blank", kCid, " 12", false, "（cid）"},
+        PlainValueCase{"cid_twenty_one_digits", kCid, std::string(21, '9'), false, "（cid）"},
+        PlainValueCase{"cid_twenty_digits", kCid, std::string(20, '9'), true, ""},
+        PlainValueCase{"price_decimal", kPrice, "99.00", true, ""},
+        PlainValueCase{"price_empty", kPrice, "", true, ""},
+        PlainValueCase{"price_comma", kPrice, "1,2", false, "宝贝价格（price）"},
+        PlainValueCase{"price_exponent", kPrice, "4.0518e-07", false, "（price）"},
+        PlainValueCase{"price_negative", kPrice, "-5", false, "（price）"},
+        PlainValueCase{"price_point_first", kPrice, ".5", false, "（price）"},
+        PlainValueCase{"price_point_last", kPrice, "5.", false, "（price）"},
+        PlainValueCase{"price_quote", kPrice, "1\"2", false, "（price）"},
+        PlainValueCase{"price_nul", kPrice, std::string("1\0", 2), false, "（price）"},
+        PlainValueCase{"num_fraction", kNum, "3.5", false, "宝贝数量（num）"},
+        PlainValueCase{"valid_thru_word", kValidThru, "x", false, "有效期（valid_thru）"},
+        PlainValueCase{"freight_code", kFreight, "0", true, ""},
+        PlainValueCase{"freight_uncoded", kFreight, "seller", false, "运费承担（freight_payer）"},
+        PlainValueCase{"post_fee_decimal", kPostFee, "10.00", true, ""},
+        PlainValueCase{"post_fee_comma", kPostFee, "10,00", false, "平邮（post_fee）"},
+        PlainValueCase{"ems_fee_letters", kEmsFee, "free", false, "EMS（ems_fee）"},
+        PlainValueCase{"express_fee_gbk", kExpressFee, utf8ToGbk("十"), false,
+                       "快递（express_fee）"},
+        PlainValueCase{"warranty_flag", kWarranty, "0", true, ""},
+        PlainValueCase{"warranty_word", kWarranty, "true", false, "保修（has_warranty）"},
+        PlainValueCase{"status_onsale_code", kStatus, "200", true, ""},
+        PlainValueCase{"status_unsold_code", kStatus, "100", true, ""},
+        PlainValueCase{"status_uncoded", kStatus, "onsale", false, "上传状态（approve_status）"},
+        PlainValueCase{"num_id_letters", kNumId, "12a", false, "数字ID（num_id）"}),
+    testing_support::CaseName());
+
+// A quoted field takes any GBK text but NUL bytes and bytes outside whole
+// GBK characters: a lead byte could take the closing quote into a character
+// of its own in a reader that reads GBK first.
+struct QuotedRefusalCase {
+  std::string label;
+  std::string value;  // GBK bytes
+};
+
+class QuotedColumnTest : public ::testing::TestWithParam<QuotedRefusalCase> {};
+
+TEST_P(QuotedColumnTest, RefusesWhatIsNoText) {
+  for (std::string ItemRecord::*field :
+       {&ItemRecord::title, &ItemRecord::desc, &ItemRecord::outer_id}) {
+    ItemRecord record = distinctRecord();
+    record.*field = GetParam().value;
+    for (PackageFormat format : kPackageFormats) {
+      const PackageRow row = packageLayout(format).row(record, "m");
+      EXPECT_EQ(row.text, "");
+      ASSERT_EQ(row.problems.size(), 1u);
+      EXPECT_NE(gbkToUtf8(row.problems[0]).find("栏目"), std::string::npos);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, QuotedColumnTest,
+                         ::testing::Values(QuotedRefusalCase{"nul", std::string("a\0b", 3)},
+                                           QuotedRefusalCase{"lone_lead_at_end", "a\x81"},
+                                           QuotedRefusalCase{"lead_before_quote", "a\x81\"b"},
+                                           QuotedRefusalCase{"byte_80", "\x80"},
+                                           QuotedRefusalCase{"byte_ff", "x\xFFy"}),
                          testing_support::CaseName());
 
 TEST(PackageRowTest, ItemLinkOfFormatFour) {
   const std::string row = replaceMarkers(
-      packageLayout(PackageFormat::assistant4).row(distinctRecord(), "detail.tmall.com"));
+      packageLayout(PackageFormat::assistant4).row(distinctRecord(), "detail.tmall.com").text);
   const auto fields = parseCsvLine(std::string_view(row).substr(0, row.size() - 2));
   EXPECT_EQ(fields[45], "http://detail.tmall.com/item.htm?id=12345&");
 }

@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "copy",
                  {"--out", "--format", "--percent", "--decimals", "--stock", "--desc-pictures",
                   "--taobao-only", "--failure-mode", "--replace", "--options", "--workers",
-                  "default: 5"}},
+                  "16) [default: 5]", "retry then delete [default: 3]",
+                  "rounded half up) [default: 2]", "at most 10000)"}},
         HelpCase{"item", "item", {"--format", "=5"}},
         HelpCase{"demo", "demo", {"--out", "=out", "--format"}},
         HelpCase{"check", "check", {"PACKAGE.csv"}}),
@@ -101,6 +102,12 @@ TEST_P(CliRefusalTest, ExitsOneSayingWhyBeforeAnyRequest) {
   const std::string odd =
       "A||" + itemId(1, 0) + "||1||http://a\r\nB||12||34||5||http://b\r\nC||c3||1||http://c\r\n";
   writeFile(m_folder / "odd.txt", odd);
+  writeFile(m_folder / "kept.csv", "a package the user keeps");
+  // The window's settings, ticked with a percentage of 0 (GBK 真).
+  writeFile(m_folder / "bad.ini", "[PR_INFO]\r\np_type=\xD5\xE6\r\nprice=0\r\n");
+  std::filesystem::permissions(m_folder / "kept.csv", std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::group_read |
+                                                          std::filesystem::perms::others_read);
 
   EXPECT_EQ(cli(filledIn(GetParam().args)), kExitUsage) << m_out.str() << m_err.str();
   EXPECT_NE(m_err.str().find(GetParam().says), std::string::npos) << m_err.str();
@@ -108,6 +115,7 @@ TEST_P(CliRefusalTest, ExitsOneSayingWhyBeforeAnyRequest) {
   EXPECT_FALSE(std::filesystem::exists(m_folder / "a.csv"));
   EXPECT_FALSE(std::filesystem::exists(m_folder / "list.txt"));
   EXPECT_EQ(readFile(m_folder / "odd.txt"), odd);
+  EXPECT_EQ(readFile(m_folder / "kept.csv"), "a package the user keeps");
 }
 
 std::vector<std::string> copyOne(std::vector<std::string> more) {
@@ -120,11 +128,30 @@ INSTANTIATE_TEST_SUITE_P(
     EveryCheck, CliRefusalTest,
     ::testing::Values(
         RefusalCase{"unknown_option", copyOne({"--bogus"}), "--bogus"},
-        RefusalCase{"negative_percent", copyOne({"--percent", "-50"}), "--percent"},
-        RefusalCase{"zero_percent", copyOne({"--percent=0"}), "--percent"},
-        RefusalCase{"decimals_not_a_number", copyOne({"--decimals", "abc"}), "whole number"},
-        RefusalCase{"fractional_stock", copyOne({"--stock=1.5"}), "whole number"},
-        RefusalCase{"negative_stock", copyOne({"--stock=-1"}), "whole number"},
+        // The number rule of the window's options, with its messages.
+        RefusalCase{"negative_percent", copyOne({"--percent", "-50"}),
+                    "copy: 价格调整的百分比须是大于0、不超过10000的数：“-50”"},
+        RefusalCase{"zero_percent", copyOne({"--percent=0"}), "大于0、不超过10000的数：“0”"},
+        RefusalCase{"percent_above_largest", copyOne({"--percent=10000.5"}),
+                    "大于0、不超过10000的数：“10000.5”"},
+        RefusalCase{"percent_exponent", copyOne({"--percent=1e2"}),
+                    "大于0、不超过10000的数：“1e2”"},
+        RefusalCase{"percent_of_four_hundred_digits",
+                    copyOne({"--percent=" + std::string(400, '1')}),
+                    "大于0、不超过10000的数：“1111111111"},
+        RefusalCase{"decimals_not_a_number", copyOne({"--percent=120", "--decimals", "abc"}),
+                    "保留小数位须是整数：“abc”"},
+        RefusalCase{"fractional_stock", copyOne({"--stock=1.5"}),
+                    "copy: 库存统一的数量须是0到999999999的整数：“1.5”"},
+        RefusalCase{"negative_stock", copyOne({"--stock=-1"}), "的整数：“-1”"},
+        RefusalCase{"options_file_percent", copyOne({"--options", "{DIR}/bad.ini"}),
+                    "copy: 价格调整的百分比须是大于0、不超过10000的数：“0”"},
+        RefusalCase{"save_path_with_a_quote",
+                    {"copy", "{ITEM}", "-o", "{DIR}/14\" bag/a.csv", "--home", "{HOME}"},
+                    "保存路径不能含有双引号"},
+        RefusalCase{"package_that_cannot_be_replaced",
+                    {"copy", "{ITEM}", "-o", "{DIR}/kept.csv", "--home", "{HOME}"},
+                    "kept.csv': the file is read-only"},
         RefusalCase{"format_six", copyOne({"--format=6"}), "--format"},
         RefusalCase{"failure_mode_four", copyOne({"--failure-mode", "4"}), "--failure-mode"},
         RefusalCase{"no_workers", copyOne({"--workers", "0"}), "--workers takes 1 to 16"},
