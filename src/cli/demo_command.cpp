@@ -22,9 +22,20 @@ namespace {
 constexpr int kDemoShop = 1;
 
 // The items of a shop that the sandbox gives a missing or an empty picture
-// on purpose, so the demo shows the failure report: each names such a
-// picture in its description, its main or its sale-property pictures.
-std::set<std::string> plantedFailures(const Catalogue& catalogue, int shop) {
+// on purpose, so the demo shows the failure report. An item whose main or
+// sale-property picture is such must fail; one whose description picture
+// is may fail (the failure mode may delete that picture from it).
+struct PlantedFailures {
+  std::set<std::string> must;
+  std::set<std::string> may;
+
+  bool explain(const std::set<std::string>& failed) const {
+    return std::includes(failed.begin(), failed.end(), must.begin(), must.end()) &&
+           std::includes(may.begin(), may.end(), failed.begin(), failed.end());
+  }
+};
+
+PlantedFailures plantedFailures(const Catalogue& catalogue, int shop) {
   std::vector<std::string_view> broken;
   for (const CataloguePicture& picture : catalogue.pictures) {
     if (picture.kind == CataloguePicture::Kind::Missing ||
@@ -36,12 +47,12 @@ std::set<std::string> plantedFailures(const Catalogue& catalogue, int shop) {
     return std::any_of(broken.begin(), broken.end(),
                        [&](std::string_view path) { return text.find(path) != text.npos; });
   };
-  std::set<std::string> planted;
+  PlantedFailures planted;
   for (const CatalogueItem* item : catalogue.itemsOfShop(shop)) {
-    bool plants =
-        names(item->desc) || std::any_of(item->itemImages.begin(), item->itemImages.end(), names);
-    for (const CataloguePropImage& image : item->propImages) plants = plants || names(image.url);
-    if (plants) planted.insert(item->numIid);
+    bool listed = std::any_of(item->itemImages.begin(), item->itemImages.end(), names);
+    for (const CataloguePropImage& image : item->propImages) listed = listed || names(image.url);
+    if (listed) planted.must.insert(item->numIid);
+    if (listed || names(item->desc)) planted.may.insert(item->numIid);
   }
   return planted;
 }
@@ -96,7 +107,7 @@ int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<
   copy.failureMode = static_cast<int>(PictureFailureMode::retryThenRemove);
   std::optional<CompletionTotals> totals;
   const int code = runCopyCommand(copy, home, console, interrupt, &totals);
-  const std::set<std::string> planted = plantedFailures(server.catalogue(), kDemoShop);
+  const PlantedFailures planted = plantedFailures(server.catalogue(), kDemoShop);
   server.stop();
   if (code == kCopySucceeded || code == kCopySomeFailed) {
     console.result("item list: " + utf8FromPath(collect.listFile));
@@ -107,14 +118,16 @@ int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<
   // do when exactly those failed.
   std::set<std::string> failed;
   for (const FailedItem& item : totals->failedItems) failed.insert(item.row.id);
-  if (failed != planted) {
-    console.error("demo: " + std::to_string(failed.size()) + " items failed where the sandbox " +
-                  "planted " + std::to_string(planted.size()) + "; see the failures above");
+  if (!planted.explain(failed)) {
+    console.error(
+        "demo: items failed that the sandbox did not fail on purpose, or the other "
+        "way round; see the failures above");
     return code;
   }
-  console.result("demo: the sandbox shop plants a missing or an empty picture in " +
-                 std::to_string(planted.size()) +
-                 " items to show the failure report; exactly those failed, as planned");
+  console.result(
+      "demo: the sandbox shop plants missing and empty pictures to show the failure "
+      "report; the " +
+      std::to_string(failed.size()) + " items that failed are those, as planned");
   return kCopySucceeded;
 }
 

@@ -17,8 +17,8 @@ class CliConsole;
 // writes the operation log to DIR/demo/operation-log.txt. An earlier demo's
 // DIR/demo is replaced. Exit codes as for copy, except that the items the
 // sandbox shop fails on purpose (a missing or an empty picture, to show the
-// failure report) do not count: when exactly those failed, the summary says
-// so and the demo exits 0.
+// failure report) do not count: when only those failed, the summary says so
+// and the demo exits 0.
 int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<bool>& interrupt);
 
 }  // namespace tessaly

@@ -71,10 +71,9 @@ struct FormCase {
 
 TEST(NumberFormTest, DigitsWithAtMostOnePointBetweenDigits) {
   const FormCase cases[] = {
-      {"0", true, true},       {"0123", true, true},  {"12.50", false, true},
-      {"", false, false},      {".5", false, false},  {"5.", false, false},
-      {"1.2.3", false, false}, {"-1", false, false},  {"+1", false, false},
-      {"1e5", false, false},   {" 1", false, false},  {"1,2", false, false},
+      {"0", true, true},    {"0123", true, true},  {"12.50", false, true},  {"", false, false},
+      {".5", false, false}, {"5.", false, false},  {"1.2.3", false, false}, {"-1", false, false},
+      {"+1", false, false}, {"1e5", false, false}, {" 1", false, false},    {"1,2", false, false},
   };
   for (const FormCase& c : cases) {
     EXPECT_EQ(isWholeNumberText(c.text), c.whole) << c.text;

@@ -552,6 +552,29 @@ TEST_F(CopyCommandTest, SomeItemsFailingGiveTheirOwnExitCode) {
   EXPECT_EQ(packageLines(readFile(package), PackageFormat::assistant5).size(), 2u);
 }
 
+// The demo's shop fails some items on purpose to show the failure report;
+// the demo did what it set out to do when exactly those failed, and says so.
+TEST_F(CopyCommandTest, DemoEndsWithZeroWhenOnlyThePlantedItemsFail) {
+  m_out.str("");
+  m_err.str("");
+  EXPECT_EQ(runCommandLine({"demo", "--out", m_folder.string(), "--quiet"},
+                           "/nonexistent/tessaly-cli", m_out, m_err),
+            kExitSucceeded)
+      << m_out.str() << m_err.str();
+  const std::regex summary("copied (\\d+) of 40 items, (\\d+) failed");
+  std::smatch counts;
+  const std::string out = m_out.str();
+  ASSERT_TRUE(std::regex_search(out, counts, summary)) << out;
+  const std::string failed = counts[2].str();
+  EXPECT_NE(failed, "0") << "the shop plants failures";
+  EXPECT_NE(out.find("demo: the sandbox shop plants missing and empty pictures to show the "
+                     "failure report; the " +
+                     failed + " items that failed are those, as planned"),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(std::filesystem::exists(m_folder / "demo" / "tessaly-demo.csv"));
+}
+
 // A format without a layout is refused by every command that takes one,
 // before anything is queried.
 TEST_F(CopyCommandTest, UnknownFormatIsRefusedByEveryCommand) {

@@ -75,5 +75,22 @@ const ChangeCase kChanges[] = {
 INSTANTIATE_TEST_SUITE_P(MainWindow, SavePathChangeTest, ::testing::ValuesIn(kChanges),
                          testing_support::CaseName());
 
+#ifndef _WIN32
+// Windows names hold no quote; elsewhere one would go into the local
+// picture addresses of every row, so such a path is refused at once.
+TEST_F(WindowTest, SavePathWithAQuoteIsRefused) {
+  std::filesystem::create_directories(home() / "14\" bag");
+  clickToolbar(2);
+  auto* box = control<QLineEdit>("编辑框3");
+  m_answerer.answerFileDialog(QDir::fromNativeSeparators(homeText("14\" bag/shop.csv")));
+
+  click("添加到列表2");
+
+  EXPECT_EQ(box->text(), QString());
+  EXPECT_TRUE(m_answerer.sawText(qs("保存路径不能含有双引号（\"）或“|*|”：") +
+                                 homeText("14\" bag/shop.csv")));
+}
+#endif
+
 }  // namespace
 }  // namespace tessaly::gui_test

@@ -147,6 +147,53 @@ TEST_F(SettingsPageTest, FailedSaveIsReportedNotConfirmed) {
       << m_answerer.boxes()[0].text.toStdString();
 }
 
+struct RefusedSaveCase {
+  const char* label;
+  bool priceTicked;
+  const char* percent;
+  bool stockTicked;
+  const char* stock;
+  const char* message;  // nullptr: saved
+};
+
+class RefusedSaveTest : public SettingsPageTest,
+                        public ::testing::WithParamInterface<RefusedSaveCase> {};
+
+// A ticked option whose box the number rule refuses is not saved; the
+// message is the one a run would refuse it with.
+TEST_P(RefusedSaveTest, TickedOptionsNeedValidNumbers) {
+  const RefusedSaveCase& c = GetParam();
+  clickToolbar(5);
+  check("选择框1")->setChecked(c.priceTicked);
+  check("选择框2")->setChecked(c.stockTicked);
+  box("编辑框4")->setText(qs(c.percent));
+  box("编辑框5")->setText(qs(c.stock));
+
+  click("按钮4");
+
+  ASSERT_EQ(m_answerer.boxes().size(), 1u);
+  EXPECT_EQ(m_answerer.boxes()[0].title, qs("提示"));
+  if (c.message) {
+    EXPECT_EQ(m_answerer.boxes()[0].text, qs(c.message));
+    EXPECT_FALSE(std::filesystem::exists(home() / "options" / "options.ini"));
+  } else {
+    EXPECT_EQ(m_answerer.boxes()[0].text, qs("已经保存！"));
+  }
+}
+
+const RefusedSaveCase kRefusedSaves[] = {
+    {"empty_percent", true, "", false, "", "价格调整的百分比须是大于0、不超过10000的数：“”"},
+    {"zero_percent", true, "0", false, "", "价格调整的百分比须是大于0、不超过10000的数：“0”"},
+    {"percent_above_largest", true, "20000", false, "",
+     "价格调整的百分比须是大于0、不超过10000的数：“20000”"},
+    {"empty_stock", false, "", true, "", "库存统一的数量须是0到999999999的整数：“”"},
+    {"unticked_boxes_not_checked", false, "", false, "", nullptr},
+    {"valid_numbers", true, "120.5", true, "0", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(SettingsPage, RefusedSaveTest, ::testing::ValuesIn(kRefusedSaves),
+                         testing_support::CaseName());
+
 struct NumberBoxCase {
   const char* label;
   const char* box;
