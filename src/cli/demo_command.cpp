@@ -115,7 +115,7 @@ int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<
   }
   if (code != kCopySomeFailed || !totals) return code;
   // The shop fails some items on purpose; the demo did what it set out to
-  // do when exactly those failed.
+  // do when the items that failed are those.
   std::set<std::string> failed;
   for (const FailedItem& item : totals->failedItems) failed.insert(item.row.id);
   if (!planted.explain(failed)) {

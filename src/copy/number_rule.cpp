@@ -102,7 +102,7 @@ bool isAbove(std::string_view text, long limit) {
   return !isZero(parseDecimal(text.substr(std::min(text.find('.'), text.size()))));
 }
 
-std::string problem(const char* utf8Message, std::string_view text) {
+std::string problem(const std::string& utf8Message, std::string_view text) {
   return utf8ToGbk(utf8Message) + shownValue(text);
 }
 
@@ -121,14 +121,15 @@ bool isDecimalNumberText(std::string_view text) {
 std::string percentProblem(std::string_view text) {
   if (!isDecimalNumberText(text) || isZero(parseDecimal(text)) ||
       isAbove(text, kMostPricePercent)) {
-    return problem("价格调整的百分比须是大于0、不超过10000的数：", text);
+    return problem(
+        "价格调整的百分比须是大于0、不超过" + std::to_string(kMostPricePercent) + "的数：", text);
   }
   return {};
 }
 
 std::string stockProblem(std::string_view text) {
   if (!isWholeNumberText(text) || isAbove(text, kMostStock)) {
-    return problem("库存统一的数量须是0到999999999的整数：", text);
+    return problem("库存统一的数量须是0到" + std::to_string(kMostStock) + "的整数：", text);
   }
   return {};
 }

@@ -89,9 +89,9 @@ std::string savePathProblem(const std::filesystem::path& savePath) {
   std::filesystem::path absolute = std::filesystem::absolute(savePath, error);
   if (error) absolute = savePath;
   const std::string text = gbkFromPath(absolute);
-  if (text.find('"') == std::string::npos && text.find(kMarkerQuote) == std::string::npos) {
-    return {};
-  }
+  // A marker counts only on whole characters, as the rows replace it.
+  const bool marker = replaceGbk(text, kMarkerQuote, "") != text;
+  if (text.find('"') == std::string::npos && !marker) return {};
   return utf8ToGbk("保存路径不能含有双引号（\"）或“|*|”：") + text;
 }
 

@@ -101,8 +101,8 @@ struct Field {
   std::string path;  // element path under item_get_response/item
   std::string normal;
   Reach reach;
-  std::size_t four;  // column, format 4 (0-based)
-  std::size_t five;  // column, format 5
+  std::size_t four;    // column, format 4 (0-based)
+  std::size_t five;    // column, format 5
   std::string column;  // what names it in a failure reason
   // The column text for a value (UTF-8), per format.
   std::string (*expected)(const std::string& value, bool formatFour);
@@ -239,10 +239,9 @@ class CliPackageValuesTest : public ::testing::Test {
     const fs::path script = s_root / "reader.py";
     writeFile(script, kReader);
     const fs::path rows = package.parent_path() / "rows.txt";
-    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" +
-                                package.string() + "' '" + rows.string() + "' " +
-                                (formatFour ? "1 46" : "3 44") + " > '" +
-                                (package.parent_path() / "reader.out").string() + "'";
+    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + package.string() +
+                                "' '" + rows.string() + "' " + (formatFour ? "1 46" : "3 44") +
+                                " > '" + (package.parent_path() / "reader.out").string() + "'";
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0) << readFile(package.parent_path() / "reader.out");
     std::map<std::string, std::vector<std::string>> byId;
@@ -328,15 +327,17 @@ TEST_P(CliPackageValuesFormatTest, EveryRowReadsWholeOrItsItemFailsNamingTheColu
       const std::string expected =
           field.expected ? field.expected(hostile.bytes, formatFour) : hostile.bytes;
       EXPECT_TRUE(row->second.at(column) == expected)
-          << "read " << row->second.at(column).size() << " bytes: "
-          << row->second.at(column).substr(0, 80) << "\nwanted " << expected.size()
+          << "read " << row->second.at(column).size()
+          << " bytes: " << row->second.at(column).substr(0, 80) << "\nwanted " << expected.size()
           << " bytes: " << expected.substr(0, 80);
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CliPackageValuesFormatTest, ::testing::Values(4, 5),
-                         [](const auto& format) { return "format" + std::to_string(format.param); });
+                         [](const auto& format) {
+                           return "format" + std::to_string(format.param);
+                         });
 
 // A title with an inch mark names the folder of its description pictures:
 // the folder holds no quote, the row reads whole and the description points
