@@ -166,7 +166,8 @@ void declareItem(CLI::App& app, ItemArgs& args, CommonArgs& common) {
   CLI::App* item =
       app.add_subcommand("item", "query one item through the gateway and print its record");
   item->add_option("id", args.itemId, "the item id")->required()->check(kWholeNumber);
-  addFormatOption(*item, args.format, kFormatHelp)->default_str("5");
+  addFormatOption(*item, args.format, kFormatHelp)
+      ->default_str(std::string(packageFormatText(args.format)));
   addCommonOptions(*item, common);
 }
 
@@ -175,7 +176,8 @@ void declareDemo(CLI::App& app, DemoArgs& args, CommonArgs& common) {
       "demo", "start a sandbox marketplace, collect its first shop and copy it into DIR/demo/");
   addPathOptionWithDefault(*demo, "--out", args.outFolder, "the folder that receives demo/")
       ->type_name("DIR");
-  addFormatOption(*demo, args.format, kFormatHelp)->default_str("5");
+  addFormatOption(*demo, args.format, kFormatHelp)
+      ->default_str(std::string(packageFormatText(args.format)));
   addCommonOptions(*demo, common);
 }
 
