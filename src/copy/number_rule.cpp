@@ -150,8 +150,8 @@ AdjustedPrice adjustPrice(std::string_view price, std::string_view percent, int 
   const Decimal rounded = roundHalfUp(product, static_cast<std::size_t>(places));
   AdjustedPrice adjusted{decimalText(rounded), {}};
   if (isZero(rounded)) {
-    adjusted.problem =
-        utf8ToGbk("调整后的价格低于0.01：") + shownValue(price) + " × " + shownValue(percent) + "%";
+    adjusted.problem = utf8ToGbk("调整后的价格低于0.01：") + shownValue(price) + utf8ToGbk(" × ") +
+                       shownValue(percent) + "%";
   }
   return adjusted;
 }

@@ -24,8 +24,8 @@ TEST_P(AdjustPriceTest, PlainDecimalRoundedHalfUp) {
   const AdjustedPrice adjusted = adjustPrice(c.price, c.percent, c.places);
   EXPECT_EQ(adjusted.text, c.expected);
   if (c.belowACent) {
-    EXPECT_NE(gbkToUtf8(adjusted.problem).find("调整后的价格低于0.01"), std::string::npos)
-        << gbkToUtf8(adjusted.problem);
+    EXPECT_EQ(gbkToUtf8(adjusted.problem),
+              "调整后的价格低于0.01：“" + c.price + "” × “" + c.percent + "”%");
   } else {
     EXPECT_EQ(adjusted.problem, "");
   }

@@ -213,6 +213,7 @@ class CliPackageValuesTest : public ::testing::Test {
       }
     }
     writeFile(s_root / "items" / (kInchItem + ".xml"), kInchAnswer);
+    writeFile(s_root / "items" / (kPriceItem + ".xml"), kPriceAnswer);
     writeFile(s_root / "items" / "pictures" / "a.jpg",
               pictureBytes(CataloguePicture::Kind::Jpeg, 7));
     s_server = std::make_unique<SandboxServer>(SandboxOptions{.extraItems = s_root / "items"});
@@ -278,6 +279,13 @@ class CliPackageValuesTest : public ::testing::Test {
       "<title>14\" laptop sleeve</title><cid>50010850</cid><price>99.00</price><num>5</num>"
       "<desc>&lt;img src=&quot;http://img.localhost:{{PORT}}/extra/a.jpg&quot;&gt;</desc>"
       "</item></item_get_response>";
+
+  static inline const std::string kPriceItem = "820000000002";
+  static inline const std::string kPriceAnswer =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><item_get_response><item>"
+      "<title>cup</title><cid>50010850</cid><price>251.56</price><num>5</num>"
+      "<skus><sku><price>99.00</price><quantity>5</quantity><properties>1:2</properties></sku>"
+      "</skus></item></item_get_response>";
 
   static inline std::unique_ptr<SandboxServer> s_server;
   static inline fs::path s_root;
@@ -362,6 +370,27 @@ TEST_F(CliPackageValuesTest, TitleWithAnInchMarkKeepsTheRowWhole) {
   EXPECT_EQ(file.parent_path(), fs::absolute(pictures));
   EXPECT_TRUE(fs::is_regular_file(file)) << file;
   EXPECT_EQ(cli({"check", package.string()}), kExitSucceeded) << m_out.str() << m_err.str();
+}
+
+// An adjusted price is a plain decimal to the cent, item and SKUs alike;
+// one that comes out below a cent fails its item with the reason.
+TEST_F(CliPackageValuesTest, AdjustedPricesAreCentsOrTheItemFails) {
+  if (!pythonReady()) GTEST_SKIP() << "/usr/bin/python3 is missing: no independent reader";
+  const fs::path folder = s_root / "prices";
+  fs::create_directories(folder);
+  const fs::path package = folder / "prices.csv";
+  ASSERT_EQ(cli({"copy", kPriceItem, "-o", package.string(), "--percent", "120"}), kExitSucceeded)
+      << m_out.str() << m_err.str();
+  const auto rows = readBack(package, false);
+  ASSERT_EQ(rows.count(kPriceItem), 1u);
+  EXPECT_EQ(rows.at(kPriceItem)[7], "301.87");
+  EXPECT_EQ(rows.at(kPriceItem)[30], "118.8:5::1:2;;");
+
+  EXPECT_EQ(cli({"copy", kPriceItem, "-o", package.string(), "--percent", "0.0000001"}),
+            kExitNoPackage);
+  EXPECT_NE(failures()[kPriceItem].find("调整后的价格低于0.01：“251.56” × “0.0000001”%"),
+            std::string::npos)
+      << m_out.str();
 }
 
 }  // namespace
