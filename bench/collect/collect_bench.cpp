@@ -113,7 +113,7 @@ void benchReaders(int rounds) {
     std::vector<double> single;
     for (int i = 0; i < 10; ++i) {
       const auto start = SteadyClock::now();
-      if (fetch(address, {}).empty()) return fail("the bulk shop's page 7 did not load");
+      if (fetch(address, {}).body.empty()) return fail("the bulk shop's page 7 did not load");
       single.push_back(secondsSince(start));
     }
     std::printf("  one page alone at %d ms latency: %.3f ms (median of 10)\n", kLatencyMs,
@@ -124,13 +124,12 @@ void benchReaders(int rounds) {
     ItemList list;
     OperationLog log;
     QuietFrontEnd frontEnd;
-    IntakeState state;
-    state.setAddress({ListAddressKind::None, {}, sandbox.hostName("shop6")});
     const auto start = SteadyClock::now();
     {
-      PageReaders readers({list, log, frontEnd}, state, webPageFetch(),
+      PageReaders readers({list, log, frontEnd}, webPageFetch(),
                           "http://" + sandbox.hostName("item") + "/item.htm?id=");
-      readers.start(kShopPages, CollectMode::Shop);
+      readers.start(kShopPages, CollectMode::Shop,
+                    {ListAddressKind::None, {}, sandbox.hostName("shop6")});
       readers.waitUntilIdle();
     }
     times.push_back(secondsSince(start));

@@ -1,5 +1,6 @@
 #include "cli/collect_command.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -42,22 +43,39 @@ class CollectTerminal : public CollectFrontEnd {
   CliConsole& m_console;
 };
 
-// Runs the intake to its end, or until Ctrl-C; true when interrupted. The
-// intake's destructor stops and joins the readers, so the list holds only
-// whole rows afterwards.
-bool collectInto(ItemList& list, const CollectArgs& args, const HostConfig& hosts,
-                 CliConsole& console, const std::atomic<bool>& interrupt) {
+struct CollectEnd {
+  bool interrupted = false;
+  std::vector<int> pagesMissed;    // result pages given up
+  std::size_t repeatsLeftOut = 0;  // items found that the list held already
+};
+
+// Runs the intake to its end, or until Ctrl-C. The intake's destructor stops
+// and joins the readers, so the list holds only whole rows afterwards.
+CollectEnd collectInto(ItemList& list, const CollectArgs& args, const HostConfig& hosts,
+                       CliConsole& console, const std::atomic<bool>& interrupt) {
   OperationLog log;
   log.subscribe([&](const std::string& line) { console.logLine(line); });
   CollectTerminal frontEnd(console);
   AddressIntake intake(list, log, frontEnd, hosts, webPageFetch());
   intake.setCollectMode(args.mode);
-  intake.addToList(utf8ToGbk(args.address));
-  while (!intake.idle()) {
-    if (interrupt.load()) return true;
+  std::atomic<bool> alreadyListed{false};
+  intake.addToList(utf8ToGbk(args.address), [&alreadyListed](IntakeOutcome outcome) {
+    alreadyListed = outcome == IntakeOutcome::AlreadyListed;
+  });
+  bool interrupted = false;
+  while (!interrupted && !intake.idle()) {
+    interrupted = interrupt.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return false;
+  CollectProgress progress = intake.progress();
+  return {interrupted, std::move(progress.pagesMissed),
+          progress.repeatsLeftOut + (alreadyListed ? 1 : 0)};
+}
+
+std::string pageNumbers(const std::vector<int>& pages) {
+  std::string text;
+  for (int page : pages) text += (text.empty() ? "" : ", ") + std::to_string(page);
+  return text;
 }
 
 }  // namespace
@@ -73,6 +91,7 @@ int runCollectCommand(const CollectArgs& args, const std::filesystem::path& home
   const HostConfig hosts = loadHostConfig(home);
 
   ItemList list;
+  std::size_t existingRepeats = 0;
   if (args.append && std::filesystem::exists(args.listFile)) {
     ListFileResult existing = importListFile(args.listFile);
     // Writing the list back would drop the lines it refused.
@@ -82,15 +101,20 @@ int runCollectCommand(const CollectArgs& args, const std::filesystem::path& home
       for (const std::string& line : problems) console.error("collect: " + line);
       return kCollectFailed;
     }
+    existingRepeats = dropRepeatedIds(existing.rows);
     list.replaceAll(std::move(existing.rows));
   }
   const std::size_t rowsBefore = list.size();
 
-  const bool interrupted = collectInto(list, args, hosts, console, interrupt);
+  const CollectEnd end = collectInto(list, args, hosts, console, interrupt);
   console.endProgress();
   const std::size_t found = list.size() - rowsBefore;
   const std::string listName = utf8FromPath(args.listFile);
-  if (found == 0 && !interrupted) {
+  if (existingRepeats > 0) {
+    console.result("collect: " + std::to_string(existingRepeats) + " repeated rows of " + listName +
+                   " left out");
+  }
+  if (found == 0 && end.repeatsLeftOut == 0 && !end.interrupted) {
     if (reportUnreachable("collect", hostOfAddress(args.address, true), console)) {
       return kCollectUnreachable;
     }
@@ -98,20 +122,28 @@ int runCollectCommand(const CollectArgs& args, const std::filesystem::path& home
                   " was not written");
     return kCollectNothingFound;
   }
-  if (found > 0) {
+  if (found > 0 || existingRepeats > 0) {
     const ListFileResult written = exportListFile(args.listFile, list.rows());
     if (!written.ok) {
       console.error("collect: " + gbkToUtf8(written.error));
       return kCollectFailed;
     }
   }
-  if (interrupted) {
+  if (end.interrupted) {
     console.error("collect: stopped by Ctrl-C; " + std::to_string(found) + " items read so far" +
                   (found > 0 ? " written to " + listName : ", " + listName + " was not written"));
     return kCollectInterrupted;
   }
   console.result("collect: " + std::to_string(found) + " items written to " + listName + " (" +
-                 std::to_string(list.size()) + " rows)");
+                 std::to_string(list.size()) + " rows)" +
+                 (end.repeatsLeftOut > 0 ? "; " + std::to_string(end.repeatsLeftOut) +
+                                               " found were in the list already"
+                                         : ""));
+  if (!end.pagesMissed.empty()) {
+    console.error("collect: result pages " + pageNumbers(end.pagesMissed) +
+                  " could not be read; their items are not in " + listName);
+    return kCollectPagesMissed;
+  }
   return kCollectSucceeded;
 }
 

@@ -14,6 +14,8 @@ class CliConsole;
 inline constexpr int kCollectSucceeded = kExitSucceeded;
 inline constexpr int kCollectFailed = kExitUsage;  // refused options, unreadable or unwritable list
 inline constexpr int kCollectNothingFound = kExitSomeFailed;  // nothing recognised at the address
+inline constexpr int kCollectPagesMissed =
+    kExitSomeFailed;  // result pages given up; the rest written
 inline constexpr int kCollectInterrupted = kExitInterrupted;  // Ctrl-C; what was read is written
 inline constexpr int kCollectUnreachable = kExitUnreachable;  // the address's host not reached
 
@@ -23,7 +25,8 @@ inline constexpr int kCollectUnreachable = kExitUnreachable;  // the address's h
 // collected rows into the list file, whole or not at all (with --append the
 // rows already in it are kept). The list's folder is made and checked before
 // the first page is read. Ctrl-C stops the readers and writes what they had
-// read. Hosts come from `home`.
+// read. Result pages that could not be read (after their retries) are named,
+// and the command ends with kCollectPagesMissed. Hosts come from `home`.
 int runCollectCommand(const CollectArgs& args, const std::filesystem::path& home,
                       CliConsole& console, const std::atomic<bool>& interrupt);
 

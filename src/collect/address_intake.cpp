@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "collect/list_item_text.h"
 #include "collect/page_layout.h"
 #include "text/code_page.h"
 #include "text/marker_search.h"
@@ -37,14 +38,15 @@ int pageCountOf(double pages) {
 }  // namespace
 
 AddressIntake::AddressIntake(ItemList& list, OperationLog& log, CollectFrontEnd& frontEnd,
-                             HostConfig hosts, PageFetch fetch)
+                             HostConfig hosts, PageFetch fetch,
+                             std::chrono::milliseconds retryPause)
     : m_list(list),
       m_log(log),
       m_frontEnd(frontEnd),
       m_hosts(std::move(hosts)),
       m_fetch(std::move(fetch)),
-      m_readers({list, log, frontEnd}, m_state, m_fetch,
-                "http://" + m_hosts.item + "/item.htm?id=") {}
+      m_readers({list, log, frontEnd}, m_fetch,
+                "http://" + m_hosts.item + "/item.htm?id=", retryPause) {}
 
 AddressIntake::~AddressIntake() {
   m_intake.request_stop();
@@ -107,10 +109,6 @@ bool AddressIntake::idle() {
 
 IntakeOutcome AddressIntake::runIntake(const std::string& address, CollectMode mode,
                                        const std::stop_token& stop) {
-  IntakeAddress state = m_state.address();
-  state.listAddressKind = ListAddressKind::None;
-  state.listKey.clear();
-  m_state.setAddress(state);
   switch (mode) {
     case CollectMode::SingleItem:
       return addSingleItem(address, stop);
@@ -127,7 +125,7 @@ IntakeOutcome AddressIntake::runIntake(const std::string& address, CollectMode m
 IntakeOutcome AddressIntake::addSingleItem(const std::string& address,
                                            const std::stop_token& stop) {
   // The address goes out exactly as typed, and the row keeps it so.
-  const std::string page = pageText(m_fetch(address, stop));
+  const std::string page = pageText(m_fetch(address, stop).body);
   if (stop.stop_requested()) return IntakeOutcome::Stopped;
   std::string id = textBetween(page, "itemId:\"", "\",");
   if (trimText(id).empty()) {
@@ -139,7 +137,11 @@ IntakeOutcome AddressIntake::addSingleItem(const std::string& address,
     m_log.append(itemRefused());
     return IntakeOutcome::Refused;
   }
-  m_list.append({std::move(name), {}, address, std::move(id)});
+  if (!m_list.appendNew({listItemText(name), {}, address, std::move(id)})) {
+    static const std::string listed = utf8ToGbk("  该宝贝已在列表中，没有重复加入");
+    m_log.append(listed);
+    return IntakeOutcome::AlreadyListed;
+  }
   m_frontEnd.setItemCount(m_list.size());
   return IntakeOutcome::ItemAdded;
 }
@@ -151,36 +153,29 @@ IntakeOutcome AddressIntake::readShop(const std::string& address, const std::sto
     m_log.append(shopRefused());
     return IntakeOutcome::Refused;
   }
-  IntakeAddress state = m_state.address();
-  state.shopHost = host;
-  m_state.setAddress(state);
-  const std::string page = pageText(m_fetch("http://" + host + "/search.htm?search=y", stop));
+  const std::string page = pageText(m_fetch("http://" + host + "/search.htm?search=y", stop).body);
   if (stop.stop_requested()) return IntakeOutcome::Stopped;
   if (page.empty()) m_log.append(shopRefused());
-  return countPages(page, CollectMode::Shop);
+  return countPages(page, CollectMode::Shop, {ListAddressKind::None, {}, host});
 }
 
 IntakeOutcome AddressIntake::readList(const std::string& address, const std::stop_token& stop) {
   static const std::string listRefused = utf8ToGbk("  分类地址输入不正确，未识别到宝贝！");
   static const std::string listPageEmpty = utf8ToGbk("  店铺地址输入不正确，未识别到宝贝！1");
   const ListAddress list = classifyListAddress(address);
-  IntakeAddress state = m_state.address();
-  state.listAddressKind = list.kind;
-  state.listKey = list.key;
-  m_state.setAddress(state);
   if (list.key.empty()) {
     m_log.append(listRefused);
     return IntakeOutcome::Refused;
   }
-  const std::string page = pageText(m_fetch(address, stop));
+  const std::string page = pageText(m_fetch(address, stop).body);
   if (stop.stop_requested()) return IntakeOutcome::Stopped;
   if (page.empty()) m_log.append(listPageEmpty);
-  state.shopHost = trimText(textBetween(address, "http://", "/"));
-  m_state.setAddress(state);
-  return countPages(page, CollectMode::List);
+  return countPages(page, CollectMode::List,
+                    {list.kind, list.key, trimText(textBetween(address, "http://", "/"))});
 }
 
-IntakeOutcome AddressIntake::countPages(const std::string& page, CollectMode mode) {
+IntakeOutcome AddressIntake::countPages(const std::string& page, CollectMode mode,
+                                        IntakeAddress address) {
   static const std::string hitsStart = utf8ToGbk("共搜索到<span>");
   static const std::string hitsEnd = utf8ToGbk("</span>个符合条件的商品。");
   static const std::string found = utf8ToGbk("  共搜索到：");
@@ -199,7 +194,7 @@ IntakeOutcome AddressIntake::countPages(const std::string& page, CollectMode mod
     return IntakeOutcome::NoPages;
   }
   m_log.append(pagesFrom + pagesText + pagesTotal + pagesText + pagesEnd);
-  m_readers.start(pageCountOf(pages), mode);
+  m_readers.start(pageCountOf(pages), mode, std::move(address));
   return IntakeOutcome::ReadersStarted;
 }
 

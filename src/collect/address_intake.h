@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -24,6 +25,7 @@ enum class IntakeOutcome {
   Ignored,         // no mode chosen, or the address was blank
   Busy,            // an earlier intake's first fetch was still running
   ItemAdded,       // single item: one row appended
+  AlreadyListed,   // single item: its id is in the list already
   Refused,         // the address or its page was not recognised
   NoPages,         // the first page named no page count
   ReadersStarted,  // the page readers were started
@@ -42,13 +44,14 @@ class AddressIntake {
   using Completion = std::function<void(IntakeOutcome)>;
 
   AddressIntake(ItemList& list, OperationLog& log, CollectFrontEnd& frontEnd, HostConfig hosts,
-                PageFetch fetch);
+                PageFetch fetch, std::chrono::milliseconds retryPause = kPageRetryPause);
   ~AddressIntake();
   AddressIntake(const AddressIntake&) = delete;
   AddressIntake& operator=(const AddressIntake&) = delete;
 
   // The mode the next intake reads its address in; page readers already
-  // running keep the mode their intake started them with.
+  // running keep the mode and address their intake started them with, and a
+  // later intake runs beside them.
   void setCollectMode(CollectMode mode) { m_mode = mode; }
   CollectMode collectMode() const { return m_mode.load(); }
 
@@ -71,7 +74,7 @@ class AddressIntake {
   IntakeOutcome addSingleItem(const std::string& address, const std::stop_token& stop);
   IntakeOutcome readShop(const std::string& address, const std::stop_token& stop);
   IntakeOutcome readList(const std::string& address, const std::stop_token& stop);
-  IntakeOutcome countPages(const std::string& page, CollectMode mode);
+  IntakeOutcome countPages(const std::string& page, CollectMode mode, IntakeAddress address);
 
   ItemList& m_list;
   OperationLog& m_log;
@@ -79,7 +82,6 @@ class AddressIntake {
   HostConfig m_hosts;
   PageFetch m_fetch;
   std::atomic<CollectMode> m_mode{CollectMode::None};
-  IntakeState m_state;
   PageReaders m_readers;
 
   std::mutex m_mutex;

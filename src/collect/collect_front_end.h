@@ -2,14 +2,17 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace tessaly {
 
 // How far the page readers of the latest intake have come.
 struct CollectProgress {
-  int pagesRead = 0;           // pages finished by the readers
-  int pageTotal = 0;           // pages the latest intake found
-  std::size_t itemsFound = 0;  // rows now in the whole list
+  int pagesRead = 0;               // pages finished by the readers, given up or not
+  int pageTotal = 0;               // pages the latest intake found
+  std::size_t itemsFound = 0;      // rows now in the whole list
+  std::vector<int> pagesMissed{};  // pages given up so far, ascending
+  std::size_t repeatsLeftOut = 0;  // items found that the list held already
 };
 
 // What collection asks of the window (or of the terminal, or of a test).

@@ -1,7 +1,5 @@
 #include "collect/intake_state.h"
 
-#include <utility>
-
 #include "text/marker_search.h"
 #include "text/trim.h"
 
@@ -25,31 +23,10 @@ ListAddress classifyListAddress(std::string_view address) {
   return result;
 }
 
-void IntakeState::setAddress(IntakeAddress address) {
-  std::lock_guard lock(m_mutex);
-  m_address = std::move(address);
-}
-
-IntakeAddress IntakeState::address() const {
-  std::lock_guard lock(m_mutex);
-  return m_address;
-}
-
-void IntakeState::startPages(int pageTotal) {
-  std::lock_guard lock(m_mutex);
-  m_pageTotal = pageTotal;
-  m_pageCursor = 0;
-}
-
 std::optional<int> IntakeState::takePage() {
   std::lock_guard lock(m_mutex);
   if (m_pageCursor >= m_pageTotal) return std::nullopt;
   return ++m_pageCursor;
-}
-
-int IntakeState::pageTotal() const {
-  std::lock_guard lock(m_mutex);
-  return m_pageTotal;
 }
 
 int IntakeState::pagesTaken() const {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tessaly {
 
@@ -26,34 +27,36 @@ struct ListAddress {
 // that hits overwrites what an earlier one set.
 ListAddress classifyListAddress(std::string_view address);
 
-// The intake's findings that the page readers read for every page.
+// An intake's findings, the page readers' address for every page.
 struct IntakeAddress {
   ListAddressKind listAddressKind = ListAddressKind::None;
   std::string listKey;
   std::string shopHost;
 };
 
-// Shared by intake and the page readers. Taking a page number (compare with
-// the total, increment, read back) is one step under one lock.
+// The state of one intake's read: its address, fixed when the read starts,
+// and its page cursor. Each intake has one of its own, so a later intake
+// neither retargets nor resets a read that still runs. Taking a page number
+// (compare with the total, increment, read back) is one step under one lock.
 class IntakeState {
  public:
-  void setAddress(IntakeAddress address);
-  IntakeAddress address() const;
+  IntakeState(IntakeAddress address, int pageTotal)
+      : m_address(std::move(address)), m_pageTotal(pageTotal) {}
 
-  // Sets the page total, then the cursor to 0.
-  void startPages(int pageTotal);
+  const IntakeAddress& address() const { return m_address; }
+  int pageTotal() const { return m_pageTotal; }
+
   // The next page number (1-based), or nothing when every page was taken.
   std::optional<int> takePage();
-  int pageTotal() const;
   // How many page numbers were taken since the start.
   int pagesTaken() const;
   // True once the last page number has been taken.
   bool lastPageTaken() const;
 
  private:
+  const IntakeAddress m_address;
+  const int m_pageTotal;
   mutable std::mutex m_mutex;
-  IntakeAddress m_address;
-  int m_pageTotal = 0;
   int m_pageCursor = 0;
 };
 

@@ -1,10 +1,12 @@
 #include "collect/list_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <unordered_set>
 #include <utility>
 
 #include "shared/path_text.h"
@@ -109,6 +111,16 @@ ListFileResult importListFile(const std::filesystem::path& path) {
   result.rows = std::move(read.rows);
   result.refused = std::move(read.refused);
   return result;
+}
+
+std::size_t dropRepeatedIds(std::vector<ItemListRow>& rows) {
+  std::unordered_set<std::string> seen;
+  const auto repeated = std::remove_if(rows.begin(), rows.end(), [&seen](const ItemListRow& row) {
+    return !seen.insert(row.id).second;
+  });
+  const auto count = static_cast<std::size_t>(rows.end() - repeated);
+  rows.erase(repeated, rows.end());
+  return count;
 }
 
 }  // namespace tessaly

@@ -62,4 +62,8 @@ ListFileResult exportListFile(const std::filesystem::path& path,
 // lines it refused.
 ListFileResult importListFile(const std::filesystem::path& path);
 
+// Keeps the first row of every item id and removes the rows that repeat it;
+// how many were removed.
+std::size_t dropRepeatedIds(std::vector<ItemListRow>& rows);
+
 }  // namespace tessaly

@@ -3,14 +3,31 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <utility>
 
 namespace tessaly {
 
-// Fetches one page by its address alone and gives the body bytes, empty on
-// every failure; an abandoned (stopped) fetch also gives empty bytes.
-using PageFetch = std::function<std::string(const std::string& address, std::stop_token stop)>;
+// One fetched page: its body, or why none came. A fetch that gives a body
+// alone (as fixtures do) converts to an answer without a failure.
+struct PageAnswer {
+  PageAnswer(std::string pageBody = {}) : body(std::move(pageBody)) {}  // NOLINT: implicit
+  static PageAnswer failed(std::string reason) {
+    PageAnswer answer;
+    answer.failure = std::move(reason);
+    return answer;
+  }
 
-// The web client's GET with every option at its default.
+  std::string body;
+  std::string failure;  // GBK, for the log; empty when the page came
+};
+
+// Fetches one page by its address alone; an abandoned (stopped) fetch gives
+// an empty answer.
+using PageFetch = std::function<PageAnswer(const std::string& address, std::stop_token stop)>;
+
+// The web client's GET with every option at its default. An error status
+// (400 and above) is a failure: its body is the server's error page, not the
+// page asked for.
 PageFetch webPageFetch();
 
 }  // namespace tessaly

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "collect/list_item_text.h"
 #include "text/code_page.h"
 #include "text/marker_search.h"
 
@@ -38,6 +39,8 @@ ResultPageParser::ResultPageParser(std::string itemAddressPrefix)
 
 ResultPage ResultPageParser::parse(std::string& pageText) {
   ResultPage page;
+  // Taken before the cut, which may leave the page info behind.
+  const bool resultPageInfo = !readPageInfo(pageText).empty();
   cutLargePage(pageText);
   // Item patterns run over the page until one finds items, then its price
   // pattern: the page is converted for all of them once.
@@ -55,15 +58,16 @@ ResultPage ResultPageParser::parse(std::string& pageText) {
       break;
     }
   }
+  page.recognised = matched != nullptr || resultPageInfo;
   if (matched == nullptr) return page;
   for (int i = 1; i <= itemCount; ++i) {
     std::string id = m_items.subMatch(i, matched->idGroup);
     if (matched->idInLinkQuery) id = textBetween(id, "id=", "&");
     if (id.empty()) continue;
-    std::string name = m_items.subMatch(i, matched->nameGroup);
+    std::string name = listItemText(m_items.subMatch(i, matched->nameGroup));
     std::string address = m_itemAddressPrefix + id;
-    page.rows.push_back(
-        {std::move(name), m_prices.subMatch(i, 1), std::move(address), std::move(id)});
+    page.rows.push_back({std::move(name), listItemText(m_prices.subMatch(i, 1)), std::move(address),
+                         std::move(id)});
   }
   return page;
 }

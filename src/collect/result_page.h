@@ -22,11 +22,16 @@ void cutLargePage(std::string& pageText);
 struct ResultPage {
   PageKind kind = PageKind::Ordinary;
   std::vector<ItemListRow> rows;  // in page order, rows without an id left out
+  // A result page: an item pattern matched, or the page carries the page
+  // info of a result page that lists no items. A page that is neither (an
+  // error or log-in page, a layout of another kind) was not read.
+  bool recognised = false;
 };
 
 // Recognises the layout of one shop or category result page by trying the
 // item pattern of every layout in table order and turns every item match of
-// the first that matches into a row. Owns its two matchers, so each page reader has one of its own.
+// the first that matches into a row, its name and price as listItemText
+// gives them. Owns its two matchers, so each page reader has one of its own.
 class ResultPageParser {
  public:
   // `itemAddressPrefix` is "http://" + item-page host + "/item.htm?id=".

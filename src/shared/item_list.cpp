@@ -12,6 +12,18 @@ bool isItemId(std::string_view id) {
 
 void ItemList::append(ItemListRow row) {
   std::lock_guard lock(m_mutex);
+  pushBack(std::move(row));
+}
+
+bool ItemList::appendNew(ItemListRow row) {
+  std::lock_guard lock(m_mutex);
+  if (m_idCounts.contains(row.id)) return false;
+  pushBack(std::move(row));
+  return true;
+}
+
+void ItemList::pushBack(ItemListRow row) {
+  ++m_idCounts[row.id];
   m_rows.push_back(std::move(row));
   if (m_listener) m_listener({ItemListChange::Kind::Appended, m_rows.size() - 1, {m_rows.back()}});
 }
@@ -35,6 +47,7 @@ std::vector<ItemListRow> ItemList::rows() const {
 void ItemList::removeAt(std::size_t index) {
   std::lock_guard lock(m_mutex);
   if (index >= m_rows.size()) return;
+  if (--m_idCounts[m_rows[index].id] == 0) m_idCounts.erase(m_rows[index].id);
   m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(index));
   if (m_listener) m_listener({ItemListChange::Kind::Removed, index, {}});
 }
@@ -42,12 +55,15 @@ void ItemList::removeAt(std::size_t index) {
 void ItemList::clear() {
   std::lock_guard lock(m_mutex);
   m_rows.clear();
+  m_idCounts.clear();
   if (m_listener) m_listener({ItemListChange::Kind::Cleared, 0, {}});
 }
 
 void ItemList::replaceAll(std::vector<ItemListRow> rows) {
   std::lock_guard lock(m_mutex);
   m_rows = std::move(rows);
+  m_idCounts.clear();
+  for (const ItemListRow& row : m_rows) ++m_idCounts[row.id];
   if (m_listener) m_listener({ItemListChange::Kind::Replaced, 0, m_rows});
 }
 

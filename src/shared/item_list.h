@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessaly {
@@ -35,12 +36,14 @@ struct ItemListChange {
 // The item list shared by the page readers (which append), the copy workers
 // (which read rows by position while a run goes on) and the front end (which
 // deletes, clears and replaces). Every operation is one locked step. Rows are
-// never sorted and never deduplicated.
+// never sorted; appendNew() leaves out a row whose id the list holds.
 class ItemList {
  public:
   using Listener = std::function<void(const ItemListChange&)>;
 
   void append(ItemListRow row);
+  // Appends the row unless a row with its id is in the list; false when left out.
+  bool appendNew(ItemListRow row);
   std::size_t size() const;
   std::optional<ItemListRow> row(std::size_t index) const;  // 0-based
   std::vector<ItemListRow> rows() const;
@@ -54,8 +57,11 @@ class ItemList {
   void setListener(Listener listener);
 
  private:
+  void pushBack(ItemListRow row);  // under the lock
+
   mutable std::mutex m_mutex;
   std::vector<ItemListRow> m_rows;
+  std::unordered_map<std::string, std::size_t> m_idCounts;  // rows by id
   Listener m_listener;
 };
 

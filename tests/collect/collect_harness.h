@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,8 @@ struct CollectHarness {
   RecordingFrontEnd frontEnd;
   PageTable pages;
   HostConfig hosts = testHosts();
-  AddressIntake intake{list, log, frontEnd, hosts, pages.fetch()};
+  // Failed pages are tried again at once.
+  AddressIntake intake{list, log, frontEnd, hosts, pages.fetch(), std::chrono::milliseconds(1)};
 };
 
 }  // namespace tessaly::testing_support

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "collect_harness.h"
@@ -197,25 +198,15 @@ TEST(PageReadersTest, OnePageIsReadByOneReaderTheOthersWriteNothing) {
   EXPECT_EQ(h.pages.requested().size(), 2u);
 }
 
-TEST(PageReadersTest, UnreachablePagesAddNothingButAreStillLogged) {
-  CollectHarness h;
-  h.pages.set("http://shop1.test/search.htm?search=y", "<span class=\"page-info\">1/2</span>");
-  ASSERT_EQ(h.run(CollectMode::Shop, "http://shop1.test/"), IntakeOutcome::ReadersStarted);
-  const ReaderLines lines = readerLines(h.messages(), 2);
-  EXPECT_EQ(lines.pagesRead, (std::vector<int>{1, 2}));
-  EXPECT_EQ(lines.successCounts, (std::vector<int>{0, 0}));
-  EXPECT_FALSE(lines.doneCounts.empty());
-  EXPECT_EQ(h.list.size(), 0u);
-}
-
-TEST(PageReadersTest, RepeatedIntakeReadsThePagesAgain) {
+TEST(PageReadersTest, RepeatedIntakeListsEachItemOnceAndCountsTheRepeats) {
   CollectHarness h;
   addShop(h, 3);
   h.run(CollectMode::Shop, "http://shop1.test/");
   h.run(CollectMode::Shop, "http://shop1.test/");
-  std::multiset<std::string> twice = shopIds(3);
-  for (const std::string& id : shopIds(3)) twice.insert(id);
-  EXPECT_EQ(listIds(h.list), twice);
+  EXPECT_EQ(listIds(h.list), shopIds(3));
+  const std::vector<std::string> messages = h.messages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "  6 个宝贝已在列表中，没有重复加入"), 1);
+  EXPECT_EQ(messages.back(), "  宝贝下载完成 【共提取了：  6  个宝贝】");
 }
 
 TEST(PageReadersTest, SwitchingModeWhileReadersRunLeavesThemInTheirMode) {
@@ -292,7 +283,8 @@ TEST_P(EndlessShopTest, ReadingEndsAndSaysWhy) {
     const int page = std::stoi(address.substr(address.rfind('=') + 1));
     return page <= c.realPages ? itemPage(page) : c.beyond(page);
   };
-  AddressIntake intake(list, log, frontEnd, CollectHarness::testHosts(), fetch);
+  AddressIntake intake(list, log, frontEnd, CollectHarness::testHosts(), fetch,
+                       std::chrono::milliseconds(1));
   intake.setCollectMode(CollectMode::Shop);
   intake.addToList("http://shop1.test/");
   intake.waitUntilIdle();
@@ -309,15 +301,240 @@ INSTANTIATE_TEST_SUITE_P(
     Shops, EndlessShopTest,
     ::testing::Values(EndlessShopCase{"claims_the_int_range_and_repeats_its_last_page",
                                       "2147483647", 3, [](int) { return itemPage(3); },
-                                      3 + 10 + 2 * 5, 3 + 10, 3 + 10 + 2 * 5,
+                                      3 + 10 + 2 * 5, 3, 3,
                                       "  连续 10 页没有新的宝贝，不再读取后面的页！"},
+                      // Empty pages are pages not read, each tried three times.
                       EndlessShopCase{"claims_the_int_range_and_serves_empty_pages", "2147483647",
-                                      3, [](int) { return std::string(); }, 3 + 10 + 2 * 5, 3, 3,
-                                      "  连续 10 页没有新的宝贝，不再读取后面的页！"},
+                                      3, [](int) { return std::string(); }, 3 + (30 + 10) * 3, 3, 3,
+                                      "  连续 30 页没有读到，不再读取后面的页！"},
                       EndlessShopCase{"more_pages_than_the_cap_with_new_items_on_each", "5000",
                                       5000, nullptr, 1000, 1000, 1000,
                                       "  页码数超过 1000 页，只读取前 1000 页！"}),
     testing_support::CaseName());
+
+// A shop of `pages` pages of two items each (as addShop) whose page p answers
+// its n-th fetch with `answer(p, n)`; nothing means the page as it is.
+struct FaultyPageCase {
+  std::string label;
+  int pages;
+  std::optional<PageAnswer> (*answer)(int page, int fetchNumber);
+  std::vector<int> missed;
+  std::map<int, int> fetches;  // fetches of a page where not 1
+  std::string failureLine;     // the first line naming a page given up, without the reader
+  std::string endLine;
+};
+
+class FaultyPageTest : public ::testing::TestWithParam<FaultyPageCase> {};
+
+TEST_P(FaultyPageTest, PagesGivenUpAreNamedAndTheOthersListedWhole) {
+  const FaultyPageCase& c = GetParam();
+  CollectHarness h;
+  addShop(h, c.pages);
+  std::mutex mutex;
+  std::map<int, int> fetches;
+  ItemList& list = h.list;
+  AddressIntake intake(
+      list, h.log, h.frontEnd, CollectHarness::testHosts(),
+      [&](const std::string& address, std::stop_token stop) -> PageAnswer {
+        const std::size_t at = address.rfind("pageNum=");
+        if (at == std::string::npos) return h.pages.fetch()(address, stop);
+        const int page = std::stoi(address.substr(at + 8));
+        int number = 0;
+        {
+          std::lock_guard lock(mutex);
+          number = ++fetches[page];
+        }
+        if (auto answer = c.answer(page, number)) return *answer;
+        return h.pages.fetch()(address, stop);
+      },
+      std::chrono::milliseconds(1));
+  intake.setCollectMode(CollectMode::Shop);
+  intake.addToList("http://shop1.test/");
+  intake.waitUntilIdle();
+
+  std::multiset<std::string> expected = shopIds(c.pages);
+  for (int page : c.missed) {
+    expected.erase(std::to_string(page * 10 + 1));
+    expected.erase(std::to_string(page * 10 + 2));
+  }
+  EXPECT_EQ(listIds(list), expected);
+  EXPECT_EQ(intake.progress().pagesMissed, c.missed);
+  for (int page = 1; page <= c.pages; ++page) {
+    const auto where = c.fetches.find(page);
+    EXPECT_EQ(fetches[page], where == c.fetches.end() ? 1 : where->second) << "page " << page;
+  }
+  const std::vector<std::string> messages = h.messages();
+  EXPECT_EQ(messages.back(), c.endLine);
+  std::vector<std::string> failures;
+  for (const std::string& line : messages) {
+    EXPECT_EQ(line.find("连续"), std::string::npos) << line;
+    if (line.find("没有读到：") != std::string::npos)
+      failures.push_back(line.substr(line.find("  第")));
+  }
+  EXPECT_EQ(failures.size(), c.missed.size());
+  if (!c.missed.empty()) {
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(*std::min_element(failures.begin(), failures.end()), c.failureLine);
+  }
+  // Success lines only for the pages read.
+  const ReaderLines lines = readerLines(messages, c.pages);
+  EXPECT_EQ(lines.successCounts.size(), static_cast<std::size_t>(c.pages) - c.missed.size());
+}
+
+std::optional<PageAnswer> emptyOnce(int page, int fetchNumber) {
+  if (page == 2 && fetchNumber == 1) return PageAnswer();
+  return std::nullopt;
+}
+
+std::optional<PageAnswer> twoAndThreeFail(int page, int) {
+  if (page == 2) return PageAnswer::failed(gbk("服务器答复 500"));
+  if (page == 3) return PageAnswer();
+  return std::nullopt;
+}
+
+std::optional<PageAnswer> unknownLayout(int page, int) {
+  if (page == 4) return PageAnswer(gbk("<html><body>系统维护中</body></html>"));
+  return std::nullopt;
+}
+
+// The shop: pages 2 to 11 of 20 never come.
+std::optional<PageAnswer> tenInARowFail(int page, int) {
+  if (page >= 2 && page <= 11) return PageAnswer::failed(gbk("读取超时"));
+  return std::nullopt;
+}
+
+std::map<int, int> threeFetchesEach(int from, int to) {
+  std::map<int, int> fetches;
+  for (int page = from; page <= to; ++page) fetches[page] = 3;
+  return fetches;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultyPageTest,
+    ::testing::Values(
+        FaultyPageCase{"fails_once_then_comes",
+                       3,
+                       emptyOnce,
+                       {},
+                       {{2, 2}},
+                       "",
+                       "  宝贝下载完成 【共提取了：  6  个宝贝】"},
+        FaultyPageCase{"fail_always",
+                       4,
+                       twoAndThreeFail,
+                       {2, 3},
+                       threeFetchesEach(2, 3),
+                       "  第 2 页没有读到：服务器答复 500",
+                       "  第 2、3 页没有读到，宝贝没有下载完整 【共提取了：  4  个宝贝】"},
+        FaultyPageCase{"no_known_layout",
+                       5,
+                       unknownLayout,
+                       {4},
+                       {{4, 3}},
+                       "  第 4 页没有读到：不是认得的宝贝列表页",
+                       "  第 4 页没有读到，宝贝没有下载完整 【共提取了：  8  个宝贝】"},
+        FaultyPageCase{"ten_in_a_row_do_not_stop_reading",
+                       20,
+                       tenInARowFail,
+                       {2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+                       threeFetchesEach(2, 11),
+                       "  第 10 页没有读到：读取超时",
+                       "  第 2、3、4、5、6、7、8、9、10、11 页没有读到，宝贝没有下载完整 "
+                       "【共提取了：  20  个宝贝】"}),
+    testing_support::CaseName());
+
+// A result page that lists nothing (a category emptied since) was read: it
+// is not tried again and not named.
+TEST(PageReadersTest, AResultPageWithoutItemsIsRead) {
+  CollectHarness h;
+  addShop(h, 2);
+  h.pages.set("http://shop1.test/search.htm?&pageNum=2", "<span class=\"page-info\">2/2</span>");
+  h.run(CollectMode::Shop, "http://shop1.test/");
+  EXPECT_EQ(h.list.size(), 2u);
+  EXPECT_EQ(h.intake.progress().pagesMissed, std::vector<int>{});
+  EXPECT_EQ(h.messages().back(), "  宝贝下载完成 【共提取了：  2  个宝贝】");
+}
+
+// Each intake owns its address: a single item added, and a second shop read,
+// while a category read is under way neither retarget nor cut it short.
+TEST(PageReadersTest, LaterIntakesLeaveARunningReadWhole) {
+  CollectHarness h;
+  h.pages.set("http://shop1.test/search.htm?&search=y&scid=5&o=1",
+              "<span class=\"page-info\">1/20</span>");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  int waiting = 0;
+  for (int p = 1; p <= 20; ++p) {
+    h.pages.set(
+        "http://shop1.test/search.htm?&search=y&scid=5&viewType=grid&orderType=_hotsell&"
+        "pageNum=" +
+            std::to_string(p),
+        itemPage(100 + p));
+  }
+  addShop(h, 3);
+  h.pages.set("http://item.test/item.htm?id=7", "<title>A &amp; B</title>itemId:\"7\",");
+  AddressIntake intake(
+      h.list, h.log, h.frontEnd, CollectHarness::testHosts(),
+      [&](const std::string& address, std::stop_token stop) -> PageAnswer {
+        if (address.find("scid=5&viewType") != std::string::npos &&
+            address.find("pageNum=3") != std::string::npos) {
+          std::unique_lock lock(mutex);
+          ++waiting;
+          changed.notify_all();
+          changed.wait(lock, [&] { return release; });
+        }
+        return h.pages.fetch()(address, stop);
+      },
+      std::chrono::milliseconds(1));
+  intake.setCollectMode(CollectMode::List);
+  intake.addToList("http://shop1.test/search.htm?&search=y&scid=5&o=1");
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return waiting == 1; }));
+  }
+  // Page 3 of the category is in flight.
+  IntakeOutcome single = IntakeOutcome::Stopped;
+  intake.setCollectMode(CollectMode::SingleItem);
+  intake.addToList("http://item.test/item.htm?id=7", [&](IntakeOutcome o) { single = o; });
+  while (!intake.idle() && single == IntakeOutcome::Stopped)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  IntakeOutcome shop = IntakeOutcome::Stopped;
+  intake.setCollectMode(CollectMode::Shop);
+  for (int tries = 0; tries < 1000 && shop != IntakeOutcome::ReadersStarted; ++tries) {
+    intake.addToList("http://shop1.test/", [&](IntakeOutcome o) { shop = o; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  intake.waitUntilIdle();
+  EXPECT_EQ(single, IntakeOutcome::ItemAdded);
+  EXPECT_EQ(shop, IntakeOutcome::ReadersStarted);
+
+  std::set<std::string> ids;
+  for (const ItemListRow& row : h.list.rows()) ids.insert(row.id);
+  std::set<std::string> expected = {"7"};
+  for (int p = 1; p <= 20; ++p) expected.insert(std::to_string(100 + p));
+  for (const std::string& id : shopIds(3)) expected.insert(id);
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(h.list.size(), expected.size());
+  for (const ItemListRow& row : h.list.rows()) {
+    if (row.id == "7") {
+      EXPECT_EQ(row.name, "A & B");  // entities decoded
+    }
+  }
+  std::vector<std::string> endLines;
+  for (const std::string& line : h.messages()) {
+    EXPECT_EQ(line.find("连续"), std::string::npos) << line;
+    if (line.rfind("  宝贝下载完成", 0) == 0) endLines.push_back(line);
+  }
+  // One end line per read; the read that ends last sees every row.
+  ASSERT_EQ(endLines.size(), 2u);
+  EXPECT_EQ(endLines.back(), "  宝贝下载完成 【共提取了：  27  个宝贝】");
+}
 
 TEST(PageReadersTest, ClosingAbandonsReadersInFlight) {
   ItemList list;

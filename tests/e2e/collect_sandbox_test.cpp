@@ -87,7 +87,7 @@ class CollectSandboxTest : public ::testing::Test {
   static std::multiset<std::string> expectedRows(const std::vector<const CatalogueItem*>& items) {
     std::multiset<std::string> rows;
     for (const CatalogueItem* item : items) {
-      rows.insert(escapeMarkup(item->title) + "|" + item->price + "|http://" + s_hosts.item +
+      rows.insert(item->title + "|" + item->price + "|http://" + s_hosts.item +
                   "/item.htm?id=" + item->numIid + "|" + item->numIid);
     }
     return rows;
@@ -201,7 +201,7 @@ TEST_F(CollectSandboxTest, SingleItemModeAddsOneRow) {
   EXPECT_EQ(row.id, item.numIid);
   EXPECT_EQ(row.address, address);
   EXPECT_EQ(row.price, "");
-  EXPECT_EQ(row.name.substr(0, escapeMarkup(item.title).size()), escapeMarkup(item.title));
+  EXPECT_EQ(row.name.substr(0, item.title.size()), item.title);  // entities decoded
   EXPECT_TRUE(m_log.lines().empty());
 }
 
