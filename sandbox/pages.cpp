@@ -17,9 +17,9 @@ std::string shopAddress(const CatalogueShop& shop) {
   return "http://shop" + std::to_string(shop.number) + ".localhost:{{PORT}}";
 }
 
-std::string entry(const CatalogueShop& shop, const CatalogueItem& item) {
+std::string entry(const CatalogueShop& shop, const CatalogueItem& item, bool barredName) {
   const std::string address = itemAddress(item);
-  const std::string title = escapeMarkup(item.title);
+  const std::string title = escapeMarkup(barredName ? "||" + item.title + "||x" : item.title);
   const std::string picture = item.itemImages.empty() ? std::string() : item.itemImages.front();
   switch (shop.layout) {
     case PageLayout::Permalink:
@@ -107,8 +107,12 @@ int pageCount(const CatalogueShop& shop, std::size_t matches) {
                           static_cast<std::size_t>(shop.pageSize));
 }
 
+std::string maintenancePage() {
+  return pageHead(gbk("系统维护中")) + gbk("<p>系统维护中，请稍后再来。</p>\n</body>\n</html>\n");
+}
+
 std::string resultPage(const CatalogueShop& shop, const std::vector<const CatalogueItem*>& matches,
-                       int page) {
+                       int page, bool barredNames) {
   const int pages = pageCount(shop, matches.size());
   const std::string info = std::to_string(page) + "/" + std::to_string(pages);
   std::string out = pageHead(escapeMarkup(shop.name) + gbk(" - 淘宝网"));
@@ -126,7 +130,7 @@ std::string resultPage(const CatalogueShop& shop, const std::vector<const Catalo
       static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(shop.pageSize);
   for (std::size_t i = first;
        page >= 1 && i < matches.size() && i < first + static_cast<std::size_t>(shop.pageSize); ++i)
-    out += entry(shop, *matches[i]);
+    out += entry(shop, *matches[i], barredNames);
   out += shop.layout == PageLayout::ShopStreet ? "</ul>\n" : "</div>\n";
   out += gbk("<div class=\"pagination\"><a class=\"prev\">上一页</a>");
   for (int p = 1; p <= pages; ++p) out += " <a class=\"page\">" + std::to_string(p) + "</a>";

@@ -21,8 +21,13 @@ std::string shopHomePage(const CatalogueShop& shop);
 
 // One result page (1-based) of the items that matched a shop search or
 // category, in the shop's layout: hit count, page info, items and prices.
+// With `barredNames` every item name on it holds "||".
 std::string resultPage(const CatalogueShop& shop, const std::vector<const CatalogueItem*>& matches,
-                       int page);
+                       int page, bool barredNames = false);
+
+// A page of no result-page layout: what a shop serves while it is down for
+// maintenance.
+std::string maintenancePage();
 
 int pageCount(const CatalogueShop& shop, std::size_t matches);
 

@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <charconv>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "catalogue.h"
@@ -82,6 +85,13 @@ struct SandboxServer::State {
   RequestLog log;
   std::map<std::string, ServedPicture> pictures;
   std::map<std::string, const CatalogueItem*> itemsById;
+  std::mutex faultMutex;
+  std::map<std::pair<int, int>, ResultPageFault> pageFaults;  // by shop and page
+  std::set<std::pair<int, int>> failedOnce;
+
+  // The fault page `page` of `shop` answers with now; a FailOnce turns into
+  // no fault once it has failed.
+  std::optional<ResultPageFault> pageFault(int shop, int page);
 
   std::string withPort(std::string text) const {
     return replaceAll(std::move(text), "{{PORT}}", portText);
@@ -249,8 +259,26 @@ void SandboxServer::State::answerShop(const CatalogueShop& shop, const httplib::
     if (!keyword.empty() && item->title.find(keyword) == std::string::npos) continue;
     matches.push_back(item);
   }
-  const int page = std::max(1, intParameter(request, "pageNum", 1));
-  response.set_content(withPort(resultPage(shop, matches, page)), kHtml);
+  int page = std::max(1, intParameter(request, "pageNum", 1));
+  const std::optional<ResultPageFault> fault = pageFault(shop.number, page);
+  if (fault == ResultPageFault::FailAlways || fault == ResultPageFault::FailOnce) {
+    response.status = 500;
+    return response.set_content("status 500 from the sandbox\n", "text/plain");
+  }
+  if (fault == ResultPageFault::NoKnownLayout)
+    return response.set_content(maintenancePage(), kHtml);
+  if (fault == ResultPageFault::RepeatPrevious) page = std::max(1, page - 1);
+  response.set_content(
+      withPort(resultPage(shop, matches, page, fault == ResultPageFault::BarredNames)), kHtml);
+}
+
+std::optional<ResultPageFault> SandboxServer::State::pageFault(int shop, int page) {
+  std::lock_guard lock(faultMutex);
+  const auto found = pageFaults.find({shop, page});
+  if (found == pageFaults.end()) return std::nullopt;
+  if (found->second == ResultPageFault::FailOnce && !failedOnce.insert(found->first).second)
+    return std::nullopt;
+  return found->second;
 }
 
 void SandboxServer::State::answerPicture(const httplib::Request& request,
@@ -337,6 +365,18 @@ bool SandboxServer::writeHome(const std::filesystem::path& dir) const {
 }
 
 void SandboxServer::setLatencyMs(int ms) { m_state->latencyMs = ms; }
+
+void SandboxServer::setResultPageFault(int shop, int page, ResultPageFault fault) {
+  std::lock_guard lock(m_state->faultMutex);
+  m_state->pageFaults[{shop, page}] = fault;
+  m_state->failedOnce.erase({shop, page});
+}
+
+void SandboxServer::clearResultPageFaults() {
+  std::lock_guard lock(m_state->faultMutex);
+  m_state->pageFaults.clear();
+  m_state->failedOnce.clear();
+}
 
 void SandboxServer::setQuota(const std::string& appKey, int callsPerSecond) {
   m_state->gateway.setQuota(appKey, callsPerSecond);

@@ -41,6 +41,15 @@ struct RecordedRequest {
   std::string header(const std::string& name) const;  // first match, any case
 };
 
+// What a shop's result page does instead of answering as it should.
+enum class ResultPageFault {
+  FailAlways,      // status 500, every time
+  FailOnce,        // status 500 the first time it is asked for, then the page
+  NoKnownLayout,   // a maintenance page of no result-page layout
+  RepeatPrevious,  // the page before it again
+  BarredNames,     // every item name on it holds "||"
+};
+
 // One credential set the maker's server hands out, with the gateway's call
 // quota for its app key (0 = unlimited).
 struct SandboxCredential {
@@ -77,6 +86,10 @@ class SandboxServer {
   bool writeHome(const std::filesystem::path& dir) const;
 
   void setLatencyMs(int ms);
+  // Page `page` of every search and category of shop `shop` (1-based) from
+  // now on; clearResultPageFaults() takes every such fault back.
+  void setResultPageFault(int shop, int page, ResultPageFault fault);
+  void clearResultPageFaults();
   // Per-second call quota of an app key (0 = unlimited); also resets its count.
   void setQuota(const std::string& appKey, int callsPerSecond);
   std::vector<SandboxCredential> credentials() const;

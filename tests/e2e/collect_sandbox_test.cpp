@@ -281,5 +281,107 @@ TEST_F(CollectSandboxTest, CommandLineTellsNothingRecognisedFromFailure) {
   EXPECT_EQ(collectCommand({"--bogus"}, out, err), kCollectFailed);
 }
 
+struct PageFaultCase {
+  std::string label;
+  int page;  // of shop 1's four result pages
+  ResultPageFault fault;
+  int exitCode;
+  std::vector<int> pagesListed;  // whose items the list holds, each once
+  std::string logLine;           // a line the log must hold (UTF-8)
+  std::string errText;           // what the command must say on stderr; empty: nothing
+};
+
+class CollectPageFaultTest : public CollectSandboxTest,
+                             public ::testing::WithParamInterface<PageFaultCase> {
+ protected:
+  void TearDown() override { s_server->clearResultPageFaults(); }
+};
+
+TEST_P(CollectPageFaultTest, EveryItemOfEveryPageThatAnswersIsListedOnce) {
+  const PageFaultCase& c = GetParam();
+  s_server->setResultPageFault(1, c.page, c.fault);
+  const std::filesystem::path file = s_home / ("faulty-" + c.label + ".txt");
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(collectCommand({"--shop", "http://" + shop(1) + "/", "-o", file.string(), "--home",
+                            s_home.string(), "--verbose"},
+                           out, err),
+            c.exitCode)
+      << err.str();
+  const std::vector<const CatalogueItem*> items = itemsOf(1);
+  std::set<std::string> expected;
+  for (int page : c.pagesListed) {
+    for (std::size_t i = static_cast<std::size_t>(page - 1) * 12;
+         i < items.size() && i < static_cast<std::size_t>(page) * 12; ++i) {
+      expected.insert(items[i]->numIid);
+    }
+  }
+  const ListFileResult written = importListFile(file);
+  ASSERT_TRUE(written.ok);
+  EXPECT_TRUE(written.refused.empty());
+  std::multiset<std::string> ids;
+  for (const ItemListRow& row : written.rows) ids.insert(row.id);
+  EXPECT_EQ(ids, std::multiset<std::string>(expected.begin(), expected.end()));
+  EXPECT_NE(out.str().find(c.logLine), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("连续"), std::string::npos) << out.str();
+  if (c.errText.empty()) {
+    EXPECT_EQ(err.str().find("could not be read"), std::string::npos) << err.str();
+  } else {
+    EXPECT_NE(err.str().find(c.errText), std::string::npos) << err.str();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CollectPageFaultTest,
+    ::testing::Values(PageFaultCase{"fails_always",
+                                    2,
+                                    ResultPageFault::FailAlways,
+                                    kCollectPagesMissed,
+                                    {1, 3, 4},
+                                    "第 2 页没有读到，宝贝没有下载完整 【共提取了：  28  个宝贝】",
+                                    "result pages 2 could not be read"},
+                      PageFaultCase{"fails_once",
+                                    3,
+                                    ResultPageFault::FailOnce,
+                                    kCollectSucceeded,
+                                    {1, 2, 3, 4},
+                                    "宝贝下载完成 【共提取了：  40  个宝贝】",
+                                    ""},
+                      PageFaultCase{"no_known_layout",
+                                    4,
+                                    ResultPageFault::NoKnownLayout,
+                                    kCollectPagesMissed,
+                                    {1, 2, 3},
+                                    "  第 4 页没有读到：不是认得的宝贝列表页",
+                                    "result pages 4 could not be read"},
+                      PageFaultCase{"repeats_the_page_before",
+                                    3,
+                                    ResultPageFault::RepeatPrevious,
+                                    kCollectSucceeded,
+                                    {1, 2, 4},
+                                    "12 个宝贝已在列表中，没有重复加入",
+                                    ""},
+                      PageFaultCase{"names_holding_the_separator",
+                                    1,
+                                    ResultPageFault::BarredNames,
+                                    kCollectSucceeded,
+                                    {1, 2, 3, 4},
+                                    "宝贝下载完成 【共提取了：  40  个宝贝】",
+                                    ""}),
+    testing_support::CaseName());
+
+TEST_F(CollectSandboxTest, AppendLeavesOutItemsTheListHolds) {
+  const std::filesystem::path file = s_home / "append-twice.txt";
+  std::ostringstream out;
+  std::ostringstream err;
+  const std::vector<std::string> args = {
+      "--shop",       "http://" + shop(3) + "/", "-o", file.string(), "--append", "--home",
+      s_home.string()};
+  ASSERT_EQ(collectCommand(args, out, err), kCollectSucceeded) << err.str();
+  ASSERT_EQ(collectCommand(args, out, err), kCollectSucceeded) << err.str();
+  EXPECT_EQ(importListFile(file).rows.size(), itemsOf(3).size());
+  EXPECT_NE(out.str().find("40 found were in the list already"), std::string::npos) << out.str();
+}
+
 }  // namespace
 }  // namespace tessaly
