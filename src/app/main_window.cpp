@@ -100,6 +100,11 @@ std::string makerPage(const HostConfig& hosts, const char* path) {
   return hosts.maker.empty() ? std::string() : "http://" + hosts.maker + path;
 }
 
+// `file` with `suffix` added when its file name (not a folder's) has no ".".
+QString withDefaultSuffix(const QString& file, const QString& suffix) {
+  return QFileInfo(file).fileName().contains(QLatin1Char('.')) ? file : file + suffix;
+}
+
 }  // namespace
 
 template <typename Task>
@@ -471,7 +476,7 @@ void MainWindow::changeSavePath() {
   QString chosen = QDir::toNativeSeparators(QFileDialog::getSaveFileName(
       this, QString(), m_collect->savePathBox->text(), text("逗号分隔符文件(*.csv)")));
   if (chosen.isEmpty()) return;
-  if (!chosen.contains(QLatin1Char('.'))) chosen += QStringLiteral(".csv");
+  chosen = withDefaultSuffix(chosen, QStringLiteral(".csv"));
   m_collect->savePathBox->setText(chosen);
   // The base name is the file name up to its first "."; a file name without
   // one has none, even when a folder name holds a ".", and the package would
@@ -559,7 +564,7 @@ void MainWindow::connectListCommands() {
   m_listMenu->setObjectName(text("列表菜单"));
   m_listMenu->addAction(text("导出宝贝列表"), this, &MainWindow::exportList);
   m_listMenu->addAction(text("用IE打开宝贝链接"), this, [this] {
-    const std::string address = m_listCommands->itemAddress(currentRow());
+    const std::string address = m_listCommands->webAddress(currentRow());
     if (!address.empty()) QDesktopServices::openUrl(QUrl(fromGbk(address)));
   });
   m_listMenu->addAction(text("用EXCEL打开宝贝列表"), this, [this] {
@@ -594,8 +599,7 @@ void MainWindow::exportList() {
   const QString file =
       QFileDialog::getSaveFileName(this, QString(), QString(), text("宝贝列表文件(*.txt)"));
   if (file.isEmpty()) return;
-  m_listCommands->exportList(
-      toPath(file.contains(QLatin1Char('.')) ? file : file + QStringLiteral(".txt")));
+  m_listCommands->exportList(toPath(withDefaultSuffix(file, QStringLiteral(".txt"))));
 }
 
 void MainWindow::importList() {

@@ -85,6 +85,9 @@ QWidget* SettingsPage::pictureGroup() {
   m_downloadDesc->setObjectName(text("选择框6"));
   m_taobaoOnly = new QCheckBox(text("只下载淘宝空间图片"), group);
   m_taobaoOnly->setObjectName(text("选择框7"));
+  // Taking only the picture space's pictures means something only for
+  // description pictures: the box follows 下载描述图片 as it is ticked.
+  connect(m_downloadDesc, &QCheckBox::toggled, m_taobaoOnly, &QCheckBox::setEnabled);
   grid->addWidget(m_downloadDesc, 0, 0);
   grid->addWidget(m_taobaoOnly, 0, 1);
   grid->addWidget(new QLabel(text("（只有“下载描述图片”选择时才有效）"), group), 0, 2);

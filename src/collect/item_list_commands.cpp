@@ -6,7 +6,9 @@
 
 #include "collect/list_file.h"
 #include "collect/spreadsheet_file.h"
+#include "text/ascii_text.h"
 #include "text/code_page.h"
+#include "text/trim.h"
 
 namespace tessaly {
 
@@ -62,6 +64,14 @@ std::string ItemListCommands::itemName(std::optional<std::size_t> currentRow) co
   if (!currentRow) return {};
   const std::optional<ItemListRow> row = m_list.row(*currentRow);
   return row ? row->name : std::string();
+}
+
+std::string ItemListCommands::webAddress(std::optional<std::size_t> currentRow) const {
+  std::string address = trimText(itemAddress(currentRow));
+  const std::string scheme = lowerAscii(address.substr(0, address.find("://") + 3));
+  // A file:, smb: or program path would have the system run or open it.
+  if (scheme != "http://" && scheme != "https://") return {};
+  return address;
 }
 
 bool ItemListCommands::exportList(const std::filesystem::path& path) {

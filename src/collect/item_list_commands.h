@@ -34,6 +34,9 @@ class ItemListCommands {
   // Column 2 or column 0 of the current row; empty without one.
   std::string itemAddress(std::optional<std::size_t> currentRow) const;
   std::string itemName(std::optional<std::size_t> currentRow) const;
+  // Column 2 of the current row trimmed, when it is an http or https
+  // address, the only kinds handed to the browser; empty otherwise.
+  std::string webAddress(std::optional<std::size_t> currentRow) const;
 
   // Writes the list file chosen in the save dialog and says how it went. The
   // front end opens no dialog for an empty list (hasRows()).

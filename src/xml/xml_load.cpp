@@ -30,7 +30,8 @@ std::size_t findIgnoringCase(std::string_view text, std::string_view lowerWord) 
 }
 
 // The encoding named after the first "encoding" up to the next "?>", with
-// "=" and double quotes removed, trimmed of spaces and in lower case.
+// "=" and quotes (double or single) removed, trimmed of spaces and in lower
+// case.
 std::string declaredEncoding(std::string_view text) {
   const std::size_t at = findIgnoringCase(text, "encoding");
   if (at == std::string_view::npos) return {};
@@ -38,7 +39,7 @@ std::string declaredEncoding(std::string_view text) {
   rest = rest.substr(0, rest.find("?>"));
   std::string value;
   for (char c : rest) {
-    if (c != '=' && c != '"') value.push_back(lowerAscii(c));
+    if (c != '=' && c != '"' && c != '\'') value.push_back(lowerAscii(c));
   }
   const std::size_t first = value.find_first_not_of(' ');
   if (first == std::string::npos) return {};

@@ -95,6 +95,27 @@ TEST_F(CommandsFixture, CopyAddressAndNameOfTheCurrentRow) {
   EXPECT_EQ(commands.itemName(7), "");
 }
 
+// Only web addresses go to the browser; anything else the address column
+// holds (an imported list can hold any text) is not handed to the system.
+TEST_F(CommandsFixture, OnlyHttpAndHttpsAddressesAreOpened) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://i/1", "http://i/1"},
+      {" HTTPS://item.test/item.htm?id=1 ", "HTTPS://item.test/item.htm?id=1"},
+      {"file:///C:/Windows/system32/calc.exe", ""},
+      {"smb://host/share/x.exe", ""},
+      {"C:\\Windows\\notepad.exe", ""},
+      {"javascript:alert(1)", ""},
+      {"http:/one-slash", ""},
+      {"", ""},
+  };
+  ItemListCommands commands(list, frontEnd, hosts, folder);
+  for (const auto& [address, opened] : cases) {
+    list.replaceAll({{"A", "1", address, "1"}});
+    EXPECT_EQ(commands.webAddress(0), opened) << address;
+  }
+  EXPECT_EQ(commands.webAddress(std::nullopt), "");
+}
+
 TEST_F(CommandsFixture, ClearAndDeleteSetTheCountLabel) {
   ItemListCommands commands(list, frontEnd, hosts, folder);
   commands.deleteSelectedRows({0});

@@ -67,7 +67,8 @@ const ChangeCase kChanges[] = {
     {"csv_name_kept", "out/shop.csv", "out/shop.csv", false},
     {"two_dots_kept", "out/shop.v2.csv", "out/shop.v2.csv", false},
     {"no_dot_anywhere_gets_csv", "out/shop", "out/shop.csv", false},
-    {"dot_only_in_a_folder_name", "a.b/shop", "", true},
+    {"dot_only_in_a_folder_name_gets_csv", "a.b/shop", "a.b/shop.csv", false},
+    {"name_in_a_dotted_folder_kept", "a.b/shop.csv", "a.b/shop.csv", false},
     {"name_without_base", "out/.csv", "", true},
     {"cancelled", nullptr, nullptr, false},
 };

@@ -69,7 +69,8 @@ TEST_F(SettingsPageTest, FirstStartWithoutAFile) {
 TEST_F(SettingsPageTest, SavedSettingsAreWrittenAsGbkAndLoadBackAfterARestart) {
   clickToolbar(5);
   click("选择框6");
-  check("选择框7")->setChecked(true);  // enabled only by loading
+  EXPECT_TRUE(check("选择框7")->isEnabled());  // follows 选择框6 at once
+  click("选择框7");
   click("选择框1");
   click("选择框2");
   failureList()->setCurrentIndex(failureList()->findText(qs("删除图片")));
