@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   // The window hides to the tray; only the exit confirmation ends the program.
   app.setQuitOnLastWindowClosed(false);
 
-  tessaly::Startup startup(tessaly::tessalyHome(tessaly::programFilePath(argv[0])));
+  tessaly::Startup startup(tessaly::preparedTessalyHome(tessaly::programFilePath(argv[0])));
   QObject::connect(&startup, &tessaly::Startup::finished, &app, [](bool started) {
     if (!started) QApplication::exit(0);
   });

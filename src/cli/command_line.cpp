@@ -246,7 +246,7 @@ int runCommandLine(const std::vector<std::string>& args, const std::filesystem::
       return kExitUsage;
     }
   }
-  const std::filesystem::path home = common.home ? *common.home : tessalyHome(programFile);
+  const std::filesystem::path home = common.home ? *common.home : preparedTessalyHome(programFile);
   const std::string command = app.get_subcommands().front()->get_name();
 
   if (command == "check") return runCheckCommand(checkArgs, console);

@@ -121,4 +121,27 @@ std::filesystem::path tessalyHome(const std::filesystem::path& programFile) {
   return chooseTessalyHome(sources);
 }
 
+std::vector<std::string> adoptShippedOptions(const std::filesystem::path& programFolder,
+                                             const std::filesystem::path& home) {
+  std::vector<std::string> adopted;
+  std::error_code error;
+  if (std::filesystem::equivalent(programFolder, home, error)) return adopted;
+  for (const char* name : {"options.ini", "hosts.ini"}) {
+    const std::filesystem::path shipped = programFolder / "options" / name;
+    const std::filesystem::path own = home / "options" / name;
+    if (!std::filesystem::is_regular_file(shipped, error) || std::filesystem::exists(own, error)) {
+      continue;
+    }
+    std::filesystem::create_directories(own.parent_path(), error);
+    if (std::filesystem::copy_file(shipped, own, error)) adopted.emplace_back(name);
+  }
+  return adopted;
+}
+
+std::filesystem::path preparedTessalyHome(const std::filesystem::path& programFile) {
+  const std::filesystem::path home = tessalyHome(programFile);
+  adoptShippedOptions(programFile.parent_path(), home);
+  return home;
+}
+
 }  // namespace tessaly

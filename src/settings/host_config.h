@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tessaly {
 
@@ -43,6 +44,17 @@ std::filesystem::path chooseTessalyHome(const HomeSources& sources);
 // chooseTessalyHome for the running program and its environment. The folder
 // may not exist yet; whatever writes into it creates it.
 std::filesystem::path tessalyHome(const std::filesystem::path& programFile);
+
+// Copies options/options.ini and options/hosts.ini that came with the
+// program (in its folder) into HOME/options where HOME holds no such file
+// yet: a program folder the user may not write to is not the home, and its
+// options would otherwise never be read. Files in HOME are never replaced,
+// so this happens once, at the first start. The names of the files copied.
+std::vector<std::string> adoptShippedOptions(const std::filesystem::path& programFolder,
+                                             const std::filesystem::path& home);
+
+// tessalyHome, with the options that came with the program adopted.
+std::filesystem::path preparedTessalyHome(const std::filesystem::path& programFile);
 
 // The running program's file (/proc/self/exe on Linux, the module file
 // name on Windows), falling back to argv0.

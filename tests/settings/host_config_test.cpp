@@ -172,6 +172,31 @@ TEST_F(TessalyHomeEnvironmentTest, EnvironmentAndProgramFolderDecide) {
   EXPECT_EQ(tessalyHome(installed), at("/srv/demo"));
 }
 
+// Options that came with a program in a folder the user may not write to
+// reach the user's own folder once, and never replace the user's own.
+TEST_F(HostConfigTest, ShippedOptionsAreAdoptedOnceWhereTheHomeHasNone) {
+  const std::filesystem::path program = m_folder / "program";
+  const std::filesystem::path home = m_folder / "home";
+  std::filesystem::create_directories(program / "options");
+  std::ofstream(program / "options" / "hosts.ini", std::ios::binary)
+      << "[hosts]\nitem=item.shipped.test\n";
+  std::ofstream(program / "options" / "options.ini", std::ios::binary) << "[set]\nfall=2\n";
+  EXPECT_EQ(adoptShippedOptions(program, home),
+            (std::vector<std::string>{"options.ini", "hosts.ini"}));
+  EXPECT_EQ(loadHostConfig(home).item, "item.shipped.test");
+
+  ASSERT_TRUE(saveHostConfig(home, HostConfig{}));  // the user's own choice
+  std::ofstream(program / "options" / "hosts.ini", std::ios::binary)
+      << "[hosts]\nitem=item.newer.test\n";
+  EXPECT_TRUE(adoptShippedOptions(program, home).empty());
+  EXPECT_EQ(loadHostConfig(home).item, "item.taobao.com");
+
+  // The program's folder as the home: nothing to copy.
+  EXPECT_TRUE(adoptShippedOptions(program, program).empty());
+  EXPECT_TRUE(adoptShippedOptions(m_folder / "no-program", m_folder / "other").empty());
+  EXPECT_FALSE(std::filesystem::exists(m_folder / "other"));
+}
+
 TEST(TessalyHomeTest, ProgramFileIsTheRunningProgram) {
   const std::filesystem::path program = programFilePath("ignored");
   EXPECT_TRUE(std::filesystem::is_regular_file(program)) << program;
