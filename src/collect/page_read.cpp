@@ -1,5 +1,6 @@
 #include "collect/page_read.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "collect/page_readers.h"

@@ -1,0 +1,74 @@
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+#include "gui/window_fixture.h"
+#include "sandbox/catalogue.h"
+
+namespace tessaly::gui_test {
+namespace {
+
+// Collection through the window against sandbox shops that misbehave.
+class CollectWindowTest : public WindowTest {
+ protected:
+  void TearDown() override {
+    sandbox().clearResultPageFaults();
+    sandbox().setLatencyMs(0);
+    WindowTest::TearDown();
+  }
+
+  int listRows() { return control<QTableView>("超级列表框1")->model()->rowCount(); }
+  QString log() { return control<QPlainTextEdit>("编辑框2")->toPlainText(); }
+  void addToList(int toolbarButton, const std::string& address) {
+    clickToolbar(toolbarButton);
+    control<QLineEdit>("编辑框1")->setText(QString::fromStdString(address));
+    click("添加到列表");
+  }
+  static std::string shop(int number) {
+    return "http://" + sandbox().hostName("shop" + std::to_string(number));
+  }
+};
+
+TEST_F(CollectWindowTest, PagesThatFailAreNamedAndTheRestListedOnce) {
+  sandbox().setResultPageFault(1, 2, ResultPageFault::FailAlways);
+  sandbox().setResultPageFault(1, 3, ResultPageFault::FailOnce);
+  addToList(4, shop(1) + "/index.htm");
+  ASSERT_TRUE(waitFor([&] { return log().contains(qs("宝贝没有下载完整")); }, 60000))
+      << log().toStdString();
+  // Shop 1 has 40 items, 12 a page: page 2's twelve are missing.
+  EXPECT_EQ(listRows(), 28);
+  EXPECT_EQ(control<QLabel>("透明标签4")->text(), QStringLiteral("28"));
+  EXPECT_TRUE(log().contains(qs("  第 2 页没有读到，宝贝没有下载完整 【共提取了：  28  个宝贝】")));
+  EXPECT_TRUE(log().contains(qs("  第 2 页没有读到：服务器答复 500")));
+  EXPECT_FALSE(log().contains(qs("连续")));
+  EXPECT_FALSE(log().contains(qs("宝贝下载完成")));
+}
+
+// A single item added while a category is being read: both come out whole.
+TEST_F(CollectWindowTest, ASingleItemAddedDuringACategoryReadLeavesItWhole) {
+  sandbox().setLatencyMs(150);
+  const CatalogueShop& shop2 = *sandbox().catalogue().findShop(2);
+  addToList(3, shop(2) + "/search.htm?search=y&scid=" +
+                   std::to_string(shop2.categories[0].id) + "&orderType=hotsell");
+  // The readers have started; their pages are in flight for the latency.
+  ASSERT_TRUE(waitFor([&] { return log().contains(qs("宝贝页码从第 1 页")); }))
+      << log().toStdString();
+  EXPECT_EQ(listRows(), 0);
+  const CatalogueItem& single = *sandbox().catalogue().itemsOfShop(1).front();
+  addToList(2, "http://" + sandbox().hostName("item") + "/item.htm?id=" + single.numIid);
+
+  std::size_t category = 0;
+  for (const CatalogueItem* item : sandbox().catalogue().itemsOfShop(2))
+    category += item->category == shop2.categories[0].id ? 1 : 0;
+  const int expected = static_cast<int>(category) + 1;
+  ASSERT_TRUE(waitFor([&] { return log().contains(qs("宝贝下载完成")) && listRows() == expected; },
+                      60000))
+      << listRows() << " rows\n"
+      << log().toStdString();
+  EXPECT_FALSE(log().contains(qs("连续")));
+}
+
+}  // namespace
+}  // namespace tessaly::gui_test
