@@ -50,8 +50,8 @@ TEST_F(CollectWindowTest, PagesThatFailAreNamedAndTheRestListedOnce) {
 TEST_F(CollectWindowTest, ASingleItemAddedDuringACategoryReadLeavesItWhole) {
   sandbox().setLatencyMs(150);
   const CatalogueShop& shop2 = *sandbox().catalogue().findShop(2);
-  addToList(3, shop(2) + "/search.htm?search=y&scid=" +
-                   std::to_string(shop2.categories[0].id) + "&orderType=hotsell");
+  addToList(3, shop(2) + "/search.htm?search=y&scid=" + std::to_string(shop2.categories[0].id) +
+                   "&orderType=hotsell");
   // The readers have started; their pages are in flight for the latency.
   ASSERT_TRUE(waitFor([&] { return log().contains(qs("宝贝页码从第 1 页")); }))
       << log().toStdString();
@@ -63,8 +63,8 @@ TEST_F(CollectWindowTest, ASingleItemAddedDuringACategoryReadLeavesItWhole) {
   for (const CatalogueItem* item : sandbox().catalogue().itemsOfShop(2))
     category += item->category == shop2.categories[0].id ? 1 : 0;
   const int expected = static_cast<int>(category) + 1;
-  ASSERT_TRUE(waitFor([&] { return log().contains(qs("宝贝下载完成")) && listRows() == expected; },
-                      60000))
+  ASSERT_TRUE(
+      waitFor([&] { return log().contains(qs("宝贝下载完成")) && listRows() == expected; }, 60000))
       << listRows() << " rows\n"
       << log().toStdString();
   EXPECT_FALSE(log().contains(qs("连续")));

@@ -32,5 +32,30 @@ TEST(ItemListTest, RowsKeepOrderAndDuplicatesAndReportChanges) {
                                         Kind::Removed, Kind::Cleared}));
 }
 
+// appendNew knows the ids of the list as every other change leaves it.
+TEST(ItemListTest, AppendNewLeavesOutIdsTheListHolds) {
+  ItemList list;
+  std::size_t appended = 0;
+  list.setListener([&](const ItemListChange& change) {
+    appended += change.kind == ItemListChange::Kind::Appended ? 1 : 0;
+  });
+  EXPECT_TRUE(list.appendNew({"a", "", "u", "1"}));
+  EXPECT_FALSE(list.appendNew({"a again", "", "u", "1"}));
+  list.append({"b", "", "u", "2"});
+  list.append({"b twice", "", "u", "2"});  // append itself never refuses
+  EXPECT_FALSE(list.appendNew({"b", "", "u", "2"}));
+  list.removeAt(1);
+  EXPECT_FALSE(list.appendNew({"b", "", "u", "2"}));  // one row of id 2 is left
+  list.removeAt(1);
+  EXPECT_TRUE(list.appendNew({"b", "", "u", "2"}));
+  list.replaceAll({{"c", "", "u", "3"}});
+  EXPECT_TRUE(list.appendNew({"a", "", "u", "1"}));
+  EXPECT_FALSE(list.appendNew({"c", "", "u", "3"}));
+  list.clear();
+  EXPECT_TRUE(list.appendNew({"c", "", "u", "3"}));
+  EXPECT_EQ(list.size(), 1u);
+  EXPECT_EQ(appended, 6u);
+}
+
 }  // namespace
 }  // namespace tessaly
