@@ -118,6 +118,11 @@ int runCollectCommand(const CollectArgs& args, const std::filesystem::path& home
     if (reportUnreachable("collect", hostOfAddress(args.address, true), console)) {
       return kCollectUnreachable;
     }
+    if (!end.pagesMissed.empty()) {
+      console.error("collect: result pages " + pageNumbers(end.pagesMissed) +
+                    " could not be read; " + listName + " was not written");
+      return kCollectPagesMissed;
+    }
     console.error("collect: nothing recognised at " + args.address + "; " + listName +
                   " was not written");
     return kCollectNothingFound;

@@ -50,7 +50,7 @@ struct PageReadSetup {
 // once kStalePageLimit pages in a row were read and brought no item id new to
 // this read (a shop that claims more pages than it has serves its last page
 // again), or once kFailedPageLimit pages in a row were given up. A page given
-// up counts toward neither run of the other kind. Pages are judged in page
+// up neither counts toward nor breaks a run of pages without new items. Pages are judged in page
 // order, whatever order their answers arrive in, and no reader takes a page
 // more than kStalePageLimit past the pages judged so far, so where reading
 // stops does not depend on which answer came first. The reader that ends last
