@@ -96,11 +96,15 @@ bool ItemListCommands::importList(const std::filesystem::path& path) {
     m_frontEnd.showMessage(messageTitle(), result.error);
     return false;
   }
+  const std::size_t repeats = dropRepeatedIds(result.rows);
   const std::size_t rowCount = result.rows.size();
   m_list.replaceAll(std::move(result.rows));
   m_frontEnd.setItemCount(m_list.size());
+  const std::string repeatsLeftOut =
+      repeats == 0 ? std::string()
+                   : "\r\n" + utf8ToGbk(std::to_string(repeats) + " 个重复的宝贝没有再导入。");
   if (result.refused.empty()) {
-    m_frontEnd.showMessage(title, imported);
+    m_frontEnd.showMessage(title, imported + repeatsLeftOut);
     return true;
   }
   std::string text = someRefused;
@@ -109,7 +113,7 @@ bool ItemListCommands::importList(const std::filesystem::path& path) {
   for (const std::string& line : refusedListLineTexts(result.refused, kRefusedLinesShown)) {
     text += "\r\n" + line;
   }
-  m_frontEnd.showMessage(title, text);
+  m_frontEnd.showMessage(title, text + repeatsLeftOut);
   return true;
 }
 

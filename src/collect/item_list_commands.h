@@ -44,7 +44,8 @@ class ItemListCommands {
   // Replaces the list by the rows of the file chosen in the open dialog; a
   // file that cannot be read leaves the list as it was and says why. Lines
   // that give no row (an id that is not all digits, a field holding "||")
-  // are named by line number and id in the closing message.
+  // are named by line number and id in the closing message; a row whose id
+  // an earlier row holds is left out, and the message says how many were.
   bool importList(const std::filesystem::path& path);
   bool hasRows() const { return m_list.size() > 0; }
 

@@ -147,6 +147,17 @@ TEST_F(CommandsFixture, ExportAndImportReportAsTheyWent) {
   EXPECT_EQ(frontEnd.messages.back().text, "已经成功导入宝贝列表！");
 }
 
+TEST_F(CommandsFixture, ImportListsEachIdOnceAndSaysHowManyRepeated) {
+  ItemListCommands commands(list, frontEnd, hosts, folder);
+  std::ofstream(folder / "twice.txt", std::ios::binary)
+      << "A||1||2||http://i/1\r\nB||2||3||http://i/2\r\nA2||1||2||http://i/1\r\n"
+         "B2||2||3||http://i/2\r\n";
+  ASSERT_TRUE(commands.importList(folder / "twice.txt"));
+  EXPECT_EQ(namesOf(list), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(frontEnd.itemCounts.back(), 2u);
+  EXPECT_EQ(frontEnd.messages.back().text, "已经成功导入宝贝列表！\r\n2 个重复的宝贝没有再导入。");
+}
+
 TEST_F(CommandsFixture, ImportTakesTheGoodRowsAndNamesEachRefusedLine) {
   ItemListCommands commands(list, frontEnd, hosts, folder);
   std::string text = "A||1||2||http://i/1\r\nB||12||34||5||http://i/2\r\n";
