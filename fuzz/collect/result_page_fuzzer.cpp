@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collect/list_item_text.h"
 #include "collect/result_page.h"
 #include "sandbox/catalogue.h"
 #include "sandbox/pages.h"
@@ -53,10 +54,13 @@ void rawPage(std::string_view input, bool large) {
   for (const ItemListRow& row : result.rows) {
     require(!row.id.empty());
     require(row.address == kPrefix + row.id);
-    // Every value is a piece of the text the patterns ran over.
+    // The id is a piece of the text the patterns ran over; name and price
+    // are pieces of it decoded for the list, whose separator they never hold
+    // or end next to.
     require(page.find(row.id) != std::string::npos);
-    require(page.find(row.name) != std::string::npos);
-    require(page.find(row.price) != std::string::npos);
+    for (const std::string& text : {row.name, row.price}) {
+      require(text.find("||") == std::string::npos && !text.ends_with('|'));
+    }
   }
 
   // The same page again through the same parser gives the same rows and the
@@ -125,7 +129,7 @@ void builtPage(std::uint8_t mode, std::string_view input) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const ItemListRow& row = result.rows[i];
     require(row.id == items[i].numIid);
-    require(row.name == escapeMarkup(items[i].title));
+    require(row.name == listItemText(escapeMarkup(items[i].title)));
     require(row.price == items[i].price);
     require(row.address == kPrefix + items[i].numIid);
   }
