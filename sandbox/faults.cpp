@@ -47,15 +47,15 @@ void hang(const httplib::Request& request, httplib::Response& response,
   response.set_content("gave up waiting\n", "text/plain");
 }
 
-void drip(const httplib::Request& request, httplib::Response& response,
+void drip(const httplib::Request& request, httplib::Response& response, std::string_view start,
           const std::atomic<bool>& stopping) {
   const auto bytes = static_cast<std::size_t>(numberParameter(request, "bytes", 50));
   const auto interval = std::chrono::milliseconds(numberParameter(request, "ms", 100));
   response.set_content_provider(
       bytes, "text/plain",
-      [interval, &stopping](std::size_t, std::size_t, httplib::DataSink& sink) {
+      [interval, start, &stopping](std::size_t offset, std::size_t, httplib::DataSink& sink) {
         if (!pause(interval, stopping)) return false;
-        return sink.write("d", 1);
+        return sink.write(offset < start.size() ? &start[offset] : "d", 1);
       });
 }
 
@@ -114,8 +114,8 @@ bool answerFault(const httplib::Request& request, httplib::Response& response,
   const std::string& path = request.path;
   if (path == "/fault/hang") {
     hang(request, response, stopping);
-  } else if (path == "/fault/drip") {
-    drip(request, response, stopping);
+  } else if (path == "/fault/drip" || path == "/fault/drip/gif") {
+    drip(request, response, path.ends_with("/gif") ? "GIF89a" : "", stopping);
   } else if (path == "/fault/reset") {
     reset(request, response);
   } else if (path.rfind("/fault/status/", 0) == 0) {

@@ -9,6 +9,7 @@ namespace tessaly {
 // Fault endpoints, on every host under /fault/:
 //   /fault/hang                      never answers (until the client leaves or the sandbox stops)
 //   /fault/drip?bytes=N&ms=M         N bytes (50), one every M ms (100)
+//   /fault/drip/gif?bytes=N&ms=M     the same, the first six bytes "GIF89a": a picture
 //   /fault/reset?bytes=N             declares N bytes (100000), sends half, then aborts the
 //   connection /fault/status/NNN                status NNN with a short text body
 //   /fault/redirect-loop             302 to itself with a growing counter, forever

@@ -9,51 +9,13 @@
 
 namespace tessaly {
 
-namespace {
-
-std::string problemText(const PackageProblem& problem) {
-  std::string text;
-  switch (problem.kind) {
-    case PackageProblemKind::unreadable:
-      text = "cannot read the file";
-      break;
-    case PackageProblemKind::unknownHeader:
-      text = "the header is neither the format 4 nor the format 5 layout";
-      break;
-    case PackageProblemKind::notGbk:
-      text = "not GBK text";
-      break;
-    case PackageProblemKind::badQuoting:
-      text = "broken quoting: a quote inside an unquoted field or text after a closing quote";
-      break;
-    case PackageProblemKind::truncatedRow:
-      text = "the row is cut short";
-      break;
-    case PackageProblemKind::columnCount:
-      text = "wrong column count";
-      break;
-    case PackageProblemKind::missingPicture:
-      text = "picture missing";
-      break;
-    case PackageProblemKind::emptyPicture:
-      text = "picture file is empty";
-      break;
-    case PackageProblemKind::notAPicture:
-      text = "picture file is not a known picture type";
-      break;
-    case PackageProblemKind::missingLocalFile:
-      text = "the description names a local file that does not exist";
-      break;
-  }
-  if (!problem.detail.empty()) text += ": " + problem.detail;
-  return (problem.line > 0 ? "line " + std::to_string(problem.line) + ": " : "") + text;
-}
-
-}  // namespace
-
 int runCheckCommand(const CheckArgs& args, CliConsole& console) {
-  const PackageCheck check = checkPackage(args.package);
-  for (const PackageProblem& problem : check.problems) console.result(problemText(problem));
+  // Each problem is printed as it is found: nothing piles up, however large
+  // the package.
+  const PackageCheck check = checkPackage(args.package, [&console](const PackageProblem& problem) {
+    const std::string where = problem.line > 0 ? "line " + std::to_string(problem.line) + ": " : "";
+    console.result(where + packageProblemText(problem));
+  });
   const std::string name = gbkToUtf8(gbkFromPath(args.package));
   if (!check.format) {
     console.result(name + ": not a package");
@@ -62,8 +24,8 @@ int runCheckCommand(const CheckArgs& args, CliConsole& console) {
   console.result(name + ": format " + std::string(packageFormatText(*check.format)) + ", " +
                  std::to_string(check.rows) + " rows, " + std::to_string(check.pictures) +
                  " pictures in " + gbkToUtf8(gbkFromPath(packageFolder(args.package))) + ", " +
-                 std::to_string(check.problems.size()) + " problems");
-  return check.problems.empty() ? kExitSucceeded : kExitSomeFailed;
+                 std::to_string(check.problems) + " problems");
+  return check.problems == 0 ? kExitSucceeded : kExitSomeFailed;
 }
 
 }  // namespace tessaly

@@ -113,9 +113,13 @@ std::string readPinnedMoment(std::optional<std::int64_t>& moment) {
 }
 
 void printSummary(const CompletionTotals& totals, CliConsole& console) {
-  console.result("copied " + std::to_string(totals.successCount) + " of " +
-                 std::to_string(totals.totalRows) + " items, " +
-                 std::to_string(totals.failureCount) + " failed");
+  std::string counts = "copied " + std::to_string(totals.successCount) + " of " +
+                       std::to_string(totals.totalRows) + " items, " +
+                       std::to_string(totals.failureCount) + " failed";
+  if (totals.repeatsSkipped > 0) {
+    counts += ", " + std::to_string(totals.repeatsSkipped) + " repeated in the list and skipped";
+  }
+  console.result(counts);
   // The lines of the failure report's log, by id.
   for (const FailedItem& item : totals.failedItems) {
     for (const std::string& failure : item.failures) {

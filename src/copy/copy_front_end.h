@@ -25,6 +25,9 @@ struct CompletionTotals {
   int totalRows = 0;
   int successCount = 0;
   int failureCount = 0;
+  // Rows of the list whose item id an earlier row held: not copied again
+  // and not counted in totalRows.
+  int repeatsSkipped = 0;
   std::filesystem::path packagePath;  // where the package was (to be) written
   bool packageWritten = false;
   std::string writeError;  // GBK; why the write failed, empty when it did not

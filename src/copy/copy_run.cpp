@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "copy/failure_report.h"
+#include "copy/package_check.h"
 #include "copy/package_file.h"
 #include "copy/package_paths.h"
 #include "shared/background_priority.h"
@@ -31,6 +34,8 @@ struct Texts {
   std::string writeFailedMessage = utf8ToGbk("数据包文件写入失败：");
   std::string checkSavePath = utf8ToGbk("请检查保存的文件名是否正确！");
   std::string noItemRead = utf8ToGbk("没有读到任何宝贝，未生成数据包");
+  std::string repeatsBefore = utf8ToGbk(" 列表中有 ");
+  std::string repeatsAfter = utf8ToGbk(" 个重复的宝贝，每个只复制一次，已跳过重复的行");
   std::string hint = utf8ToGbk("提示");
   std::string pause = utf8ToGbk("暂停");
   std::string resume = utf8ToGbk("继续");
@@ -51,6 +56,21 @@ void removeLeftOverFiles(const std::filesystem::path& savePath) {
   const std::filesystem::path folder = saveFolder(savePath);
   removeStalePendingFiles(folder.empty() ? std::filesystem::path(".") : folder, runStart);
   removeStalePendingFiles(packageFolder(savePath), runStart);
+}
+
+// Keeps the first row of each item id; gives the number of rows dropped.
+int removeRepeatedItems(std::vector<ItemListRow>& rows) {
+  std::unordered_set<std::string> seen;
+  const auto repeats =
+      std::erase_if(rows, [&seen](const ItemListRow& row) { return !seen.insert(row.id).second; });
+  return static_cast<int>(repeats);
+}
+
+// Whether a row can go into the package: problems that would make the
+// listing tool misread the file keep it out, so they cost only their item.
+bool fitsPackage(const std::vector<PackageProblem>& problems) {
+  return std::none_of(problems.begin(), problems.end(),
+                      [](const PackageProblem& problem) { return breaksPackage(problem.kind); });
 }
 
 constexpr RunButtons kIdleButtons{true, false, false};
@@ -82,7 +102,14 @@ struct CopyRun::Run {
   std::atomic<int> failureCount{0};
   PackageBody body;
   FailureReport failures;
-  std::mutex bodyMutex;  // a row and its count are added in one step
+  // The item of each row in the package body, in order: the list row's
+  // index and the item's title.
+  struct BodyRow {
+    std::size_t listIndex;
+    std::string title;
+  };
+  std::vector<BodyRow> bodyRows;
+  std::mutex bodyMutex;  // a row, its item and its count are added in one step
 
   mutable std::mutex endMutex;
   mutable std::condition_variable endChanged;
@@ -128,6 +155,7 @@ StartResult CopyRun::start(std::shared_ptr<ItemStep> step,
   if (m_run && !m_run->hasEnded()) return StartResult::alreadyRunning;
   if (!rows) rows = m_list.rows();
   if (rows->empty()) return StartResult::emptyList;
+  const int repeats = removeRepeatedItems(*rows);
   const std::filesystem::path savePath = m_options.savePath();
   if (savePath.empty()) {
     m_frontEnd.showMessage(texts().hint, texts().checkSavePath);
@@ -139,11 +167,13 @@ StartResult CopyRun::start(std::shared_ptr<ItemStep> step,
   auto run = std::make_shared<Run>(m_log, std::move(step), std::move(*rows),
                                    m_options.packageFormat(), savePath);
   run->completion.totalRows = run->totalRows;
+  run->completion.repeatsSkipped = repeats;
   run->completion.packagePath = savePath;
   std::error_code ignored;
   std::filesystem::create_directories(packageFolder(savePath), ignored);
   m_run = run;
 
+  if (repeats > 0) run->scope.log(texts().repeatsBefore + number(repeats) + texts().repeatsAfter);
   m_frontEnd.setButtons(kRunningButtons);
   m_frontEnd.showProgress({0, run->totalRows, 0});
   for (int n = 1; n <= m_workerCount; ++n) {
@@ -254,15 +284,23 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
     const std::string rowText = number(currentRow) + totalText;
     scope.log(t.worker + workerText + t.startRow + rowText + t.itemName + task.itemName);
 
-    const ItemOutcome outcome = worker->processItem(task);
+    ItemOutcome outcome = worker->processItem(task);
+    // The row is read as `tessaly-cli check` reads a package before it goes in.
+    if (outcome.row) {
+      const std::vector<PackageProblem> problems =
+          checkPackageRow(replaceMarkers(*outcome.row), run->packageFormat, task.packageFolder, 0);
+      for (const PackageProblem& problem : problems)
+        outcome.failures.push_back(checkFailureText(problem));
+      if (!fitsPackage(problems)) outcome.row.reset();
+    }
     scope.ifLive([&] {
       if (!outcome.row) return run->failures.add(row, outcome);
       std::lock_guard lock(run->bodyMutex);
       if (!run->body.append(*outcome.row)) {
-        ItemOutcome notStored = outcome;
-        notStored.failures.push_back(run->body.error() ? run->body.error()->reason : "");
-        return run->failures.add(row, notStored);
+        outcome.failures.push_back(run->body.error() ? run->body.error()->reason : "");
+        return run->failures.add(row, outcome);
       }
+      run->bodyRows.push_back({static_cast<std::size_t>(currentRow - 1), outcome.title});
       if (outcome.succeeded()) run->successCount.fetch_add(1);
       run->failures.add(row, outcome);
     });
@@ -282,28 +320,50 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
   worker.reset();
 }
 
+// Reads the written package back as `tessaly-cli check` reads it, pictures
+// included: each row's problems fail its item. A problem of the whole file
+// (or rows that do not match those written) fails the package.
+std::optional<FileError> CopyRun::checkWrittenPackage(Run& run, const PendingFile& package) {
+  std::lock_guard lock(run.bodyMutex);
+  std::map<int, std::vector<std::string>> rowFailures;
+  std::optional<std::string> wholeFile;
+  const PackageCheck check = checkPackage(
+      package.temporary(), packageFolder(run.savePath), [&](const PackageProblem& problem) {
+        if (problem.row > 0 && static_cast<std::size_t>(problem.row) <= run.bodyRows.size()) {
+          rowFailures[problem.row].push_back(checkFailureText(problem));
+        } else if (!wholeFile) {
+          wholeFile = checkFailureText(problem);
+        }
+      });
+  if (!wholeFile && static_cast<std::size_t>(check.rows) != run.bodyRows.size()) {
+    wholeFile = checkFailureText({0, 0, PackageProblemKind::splitRow,
+                                  std::to_string(run.bodyRows.size()) + " rows written, " +
+                                      std::to_string(check.rows) + " read back"});
+  }
+  if (wholeFile) return FileError{run.savePath, *wholeFile};
+  for (auto& [row, failures] : rowFailures) {
+    const Run::BodyRow& item = run.bodyRows[static_cast<std::size_t>(row - 1)];
+    if (run.failures.addLater(run.rows[item.listIndex], item.title, std::move(failures))) {
+      run.successCount.fetch_sub(1);
+    }
+  }
+  return std::nullopt;
+}
+
 void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
   const Texts& t = texts();
   RunScope& scope = run.scope;
-  const int success = run.successCount.load();
-  run.failureCount.store(run.totalRows - success);
-  scope.log(" " + t.worker + number(workerNumber) + t.row + number(currentRow) + "/" +
-            number(run.totalRows) + t.itemDone + t.success + number(success) + t.failure +
-            number(run.totalRows - success) + t.writing);
-
   CompletionTotals totals;
   totals.totalRows = run.totalRows;
-  totals.successCount = success;
-  totals.failureCount = run.totalRows - success;
+  totals.repeatsSkipped = run.completion.repeatsSkipped;
   totals.packagePath = run.savePath;
   totals.copiedRows = run.rows;
-  totals.failedItems = run.failures.items();
 
-  // The package is written as a pending file first. Putting it in place,
-  // the lines that say so and the completion window pass the run's gate as
-  // one step: a Stop that comes while the file is written leaves no package
-  // behind and never waits for the write, and a run either ends whole or
-  // not at all.
+  // The package is written as a pending file first and read back before
+  // the counts are told. Putting it in place, the lines that say so and the
+  // completion window pass the run's gate as one step: a Stop that comes
+  // while the file is written leaves no package behind and never waits for
+  // the write, and a run either ends whole or not at all.
   std::optional<FileError> error = run.body.error();
   if (!error && totals.packagePath.empty()) {
     error = FileError{totals.packagePath, t.checkSavePath};
@@ -315,7 +375,18 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
     package.emplace(totals.packagePath);
     error = writePackage(run.body, run.packageFormat, *package);
   }
+  if (!error) error = checkWrittenPackage(run, *package);
+  if (error && package) package->discard();
   run.body.discard();
+
+  const int success = run.successCount.load();
+  run.failureCount.store(run.totalRows - success);
+  scope.log(" " + t.worker + number(workerNumber) + t.row + number(currentRow) + "/" +
+            number(run.totalRows) + t.itemDone + t.success + number(success) + t.failure +
+            number(run.totalRows - success) + t.writing);
+  totals.successCount = success;
+  totals.failureCount = run.totalRows - success;
+  totals.failedItems = run.failures.items();
 
   std::optional<PendingFailureReport> report;
   if (!run.failures.empty() && !totals.packagePath.empty())

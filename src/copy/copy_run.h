@@ -18,6 +18,9 @@
 
 namespace tessaly {
 
+struct FileError;
+class PendingFile;
+
 // One row handed to the item step.
 struct ItemTask {
   int workerNumber = 0;
@@ -120,6 +123,7 @@ class CopyRun {
   };
   void workerBody(const std::shared_ptr<Run>& run, int workerNumber);
   void finishRun(Run& run, int workerNumber, int currentRow);
+  static std::optional<FileError> checkWrittenPackage(Run& run, const PendingFile& package);
   void reapEndedThreads();
 
   const ItemList& m_list;

@@ -21,6 +21,22 @@ void FailureReport::add(const ItemListRow& row, const ItemOutcome& outcome) {
   m_entries.push_back(std::move(item));
 }
 
+bool FailureReport::addLater(const ItemListRow& row, const std::string& title,
+                             std::vector<std::string> failures) {
+  std::lock_guard lock(m_mutex);
+  for (FailedItem& item : m_entries) {
+    if (item.row.id != row.id) continue;
+    item.failures.insert(item.failures.end(), failures.begin(), failures.end());
+    return false;
+  }
+  m_entries.push_back({row, title.empty() ? row.name : title, std::move(failures)});
+  return true;
+}
+
+std::string checkFailureText(const PackageProblem& problem) {
+  return utf8ToGbk("数据包检查：" + packageProblemText(problem));
+}
+
 bool FailureReport::empty() const {
   std::lock_guard lock(m_mutex);
   return m_entries.empty();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "copy/copy_run.h"
+#include "copy/package_check.h"
 #include "shared/item_list.h"
 #include "shared/pending_file.h"
 
@@ -29,6 +30,11 @@ class FailureReport {
  public:
   // Records `row` when its item did not succeed. Safe from several threads.
   void add(const ItemListRow& row, const ItemOutcome& outcome);
+  // Adds failures found after the item ended (by the package's read-back)
+  // to the item of `row`'s id, recording it when it had none yet; true
+  // then, when the item thus turns from copied into failed.
+  bool addLater(const ItemListRow& row, const std::string& title,
+                std::vector<std::string> failures);
   bool empty() const;
   // The failed items, in the order they were added.
   std::vector<FailedItem> items() const;
@@ -41,6 +47,10 @@ class FailureReport {
   mutable std::mutex m_mutex;
   std::vector<FailedItem> m_entries;
 };
+
+// A problem the package check found in an item's row, as its failure
+// (GBK): the words `tessaly-cli check` prints for it.
+std::string checkFailureText(const PackageProblem& problem);
 
 // The report's two files as pending files; committing both puts them in
 // place. Nothing is left behind when either cannot be written.

@@ -54,9 +54,12 @@ struct SignatureRow {
   std::string_view extension;
 };
 
+// "<!DOCTYPE ": a web page, which the table below gives as "jpg".
+constexpr std::string_view kDoctypeSignature = "3C21444F435459504520";
+
 const std::vector<SignatureRow>& signatureTable() {
   static const std::vector<SignatureRow> table = {
-      {{"FFD8", "3C21444F435459504520"}, "jpg"},
+      {{"FFD8", kDoctypeSignature}, "jpg"},
       {{"0000020000", "0000100000"}, "tga"},
       {{"474946383961", "474946383761"}, "gif"},
       {{"89504E47"}, "png"},
@@ -71,8 +74,11 @@ const std::vector<SignatureRow>& signatureTable() {
   return table;
 }
 
+// How many first bytes decide a type.
+constexpr std::size_t kSignatureBytes = 10;
+
 std::string signatureOf(std::string_view bytes) {
-  return hexText(bytes.substr(0, 10), HexCase::upper);
+  return hexText(bytes.substr(0, kSignatureBytes), HexCase::upper);
 }
 
 std::string_view recognisedExtension(std::string_view signature) {
@@ -96,6 +102,32 @@ std::string detectPictureType(std::string_view bytes) {
 std::string pictureFileExtension(std::string_view bytes) {
   const std::string_view extension = recognisedExtension(signatureOf(bytes));
   return std::string(extension.empty() ? kUnknownPictureExtension : extension);
+}
+
+bool isPicture(std::string_view firstBytes) {
+  const std::string signature = signatureOf(firstBytes);
+  const std::string_view extension = recognisedExtension(signature);
+  if (extension.empty() || signature.starts_with(kDoctypeSignature)) return false;
+  if (extension == "pcx") {
+    const auto at = [&](std::size_t i) {
+      return i < firstBytes.size() ? static_cast<unsigned char>(firstBytes[i]) : 0xFF;
+    };
+    const unsigned char version = at(1);
+    return (version == 0 || (version >= 2 && version <= 5)) && at(2) <= 1;
+  }
+  return true;
+}
+
+std::string notAPictureReason(std::string_view firstBytes) {
+  firstBytes = firstBytes.substr(0, kSignatureBytes);
+  std::size_t text = 0;
+  while (text < firstBytes.size() && firstBytes[text] > ' ' && firstBytes[text] < 0x7F &&
+         firstBytes[text] != '>') {
+    ++text;
+  }
+  const std::string start =
+      text > 0 ? std::string(firstBytes.substr(0, text)) : signatureOf(firstBytes);
+  return "not a picture: starts with " + (start.empty() ? std::string("nothing") : start);
 }
 
 std::string replaceIgnoringCase(std::string_view text, std::string_view from, std::string_view to) {

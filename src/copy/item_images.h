@@ -38,6 +38,19 @@ std::string detectPictureType(std::string_view bytes);
 std::string pictureFileExtension(std::string_view bytes);
 inline constexpr std::string_view kUnknownPictureExtension = "bin";
 
+// Whether bytes are a picture by their first bytes: a type
+// detectPictureType recognises, except for the two texts its table takes
+// for pictures, a web page opening with a document-type declaration ("jpg")
+// and a text opening with a line feed ("pcx", whose real files carry a
+// version and an encoding byte next).
+bool isPicture(std::string_view firstBytes);
+
+// Why bytes are no picture, for logs and reports: "not a picture: starts
+// with " and the first bytes, as text up to the first blank, ">" or byte
+// that is not printable ASCII, in hex when there is no such text ("<html",
+// "1F8B0800000000000003").
+std::string notAPictureReason(std::string_view firstBytes);
+
 // "http://" + address, everything matched regardless of ASCII letter case
 // and on whole GBK characters, replaced by `to`.
 std::string replaceIgnoringCase(std::string_view text, std::string_view from, std::string_view to);

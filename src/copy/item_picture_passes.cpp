@@ -36,6 +36,7 @@ struct Texts {
   std::string propertyPicture = utf8ToGbk("  张 销售属性图片数据... ");
   std::string notWritten = utf8ToGbk("  图片写入失败：");
   std::string emptyPicture = utf8ToGbk("  图片字节集为0：");
+  std::string notPicture = utf8ToGbk("  图片无效：");
   std::string emptyReason = utf8ToGbk("字节集为0");
 };
 
@@ -49,17 +50,20 @@ constexpr std::string_view kBackgroundPattern = "background=\"\"http://(.*?)\"\"
 
 std::string number(int value) { return std::to_string(value); }
 
-// Whether a transfer brought bytes: a body that could not be stored did.
-bool broughtBytes(const PictureFileSink& file, const NetResult& result) {
-  return file.failed() || (result.ok() && file.size() > 0);
+// Whether a transfer brought a picture: a body that could not be stored
+// did; one that is no picture did not.
+bool broughtPicture(const PictureFileSink& file, const NetResult& result) {
+  return file.failed() || (result.ok() && file.size() > 0 && !file.notAPicture());
 }
 
 }  // namespace
 
 // One pass over the description with one pattern. Every match is one
-// picture; a picture is fetched once to learn its type and, where the
-// content address differs (Chinese characters in it), once more for its
-// content, then once again when the failure mode says so. The description
+// picture, fetched from its content address (Chinese characters in it
+// percent-encoded, not with "只下载淘宝空间图片") into a file named by the
+// bytes that arrive, then once again when the failure mode says so. A
+// picture that does not come, or comes as no picture, is handled by the
+// failure mode alike, with or without "只下载淘宝空间图片". The description
 // is rewritten, in match order, when every picture of the pass has ended.
 class ItemImages::DescriptionPass {
  public:
@@ -86,18 +90,14 @@ class ItemImages::DescriptionPass {
   struct Picture {
     std::string a;  // the address as matched, without "http://"
     std::string remote;
-    std::string plainRemote;
     std::string content;
     std::string ofN;
     PictureLog::SlotRef slot;
-    PictureTypeSink type;
     std::unique_ptr<PictureFileSink> file;
     std::optional<std::string> replacement;  // what "http://" + a becomes
   };
 
-  void fetchTaobaoOnly(Picture& picture);
   void fetchContent(Picture& picture, bool again);
-  void taobaoOnlyEnded(Picture& picture, const NetResult& result);
   void contentEnded(Picture& picture, const NetResult& result, bool again);
   void pictureDone(Picture& picture);
   void passDone();
@@ -144,16 +144,20 @@ void ItemImages::DescriptionPass::issue() {
     auto& picture = *m_pictures.emplace_back(std::make_unique<Picture>());
     picture.a = addresses[static_cast<std::size_t>(i - 1)];
     picture.remote = "http://" + picture.a;
-    picture.plainRemote = "http://" + replaceGbk(picture.a, "amp;", "");
-    picture.content = m_images.contentAddress(picture.a);
     picture.ofN = number(i) + "/" + number(count);
     picture.slot = m_log.openBefore(m_context.end);
-    if (m_context.options.taobaoPicturesOnly) {
-      fetchTaobaoOnly(picture);
+    const std::string started = startLine(picture);
+    if (!m_context.options.taobaoPicturesOnly) {
+      picture.content = m_images.contentAddress(picture.a);
+    } else if (picture.a.find("taobao") != std::string::npos) {
+      picture.content = "http://" + replaceGbk(picture.a, "amp;", "");
     } else {
-      m_log.line(picture.slot, startLine(picture));
-      fetchContent(picture, false);
+      m_log.line(picture.slot, started + texts().notTaobao);
+      pictureDone(picture);
+      continue;
     }
+    m_log.line(picture.slot, started);
+    fetchContent(picture, false);
   }
 }
 
@@ -172,61 +176,29 @@ std::string ItemImages::DescriptionPass::resultLine(const std::string& text,
          number(step.total) + text + picture.ofN;
 }
 
-void ItemImages::DescriptionPass::fetchTaobaoOnly(Picture& picture) {
-  const std::string started = startLine(picture);
-  if (picture.a.find("taobao") == std::string::npos) {
-    m_log.line(picture.slot, started + texts().notTaobao);
-    return pictureDone(picture);
-  }
-  m_log.line(picture.slot, started);
-  picture.file = std::make_unique<PictureFileSink>(m_folder, md5Hex(picture.a, true));
-  m_images.m_transfers->add(picture.plainRemote, *picture.file, [this, &picture](NetResult result) {
-    taobaoOnlyEnded(picture, result);
-  });
-}
-
-void ItemImages::DescriptionPass::taobaoOnlyEnded(Picture& picture, const NetResult& result) {
-  if (m_images.m_scope.stopped()) return;
-  // Whatever came is written, also nothing; a failed transfer brought nothing.
-  if (!broughtBytes(*picture.file, result)) picture.file->discard();
-  if (m_images.place(m_log, picture.slot, *picture.file, picture.plainRemote)) {
-    picture.replacement = descriptionFileAddress(picture.file->path());
-  }
-  pictureDone(picture);
-}
-
 void ItemImages::DescriptionPass::fetchContent(Picture& picture, bool again) {
-  auto ended = [this, &picture, again](NetResult result) { contentEnded(picture, result, again); };
-  TransferSet& transfers = *m_images.m_transfers;
-  if (again) {
-    transfers.add(picture.content, *picture.file, ended);
-  } else if (picture.content == picture.plainRemote) {
-    // The type check's bytes are the content: one transfer, its file named
-    // by its first bytes.
-    picture.file = std::make_unique<PictureFileSink>(m_folder, md5Hex(picture.a, true));
-    transfers.add(picture.content, *picture.file, ended);
-  } else {
-    transfers.add(picture.plainRemote, picture.type, [this, &picture, ended](NetResult result) {
-      if (m_images.m_scope.stopped()) return;
-      const std::string typeBytes = result.ok() ? picture.type.bytes() : std::string();
-      const std::string name = md5Hex(picture.a, true) + "." + pictureFileExtension(typeBytes);
-      picture.file = std::make_unique<PictureFileSink>(m_folder / pathFromGbk(name));
-      m_images.m_transfers->add(picture.content, *picture.file, ended);
-    });
-  }
+  // Named by the bytes of this transfer, never by those of an earlier try.
+  picture.file = std::make_unique<PictureFileSink>(m_folder, md5Hex(picture.a, true));
+  m_images.m_transfers->add(
+      picture.content, *picture.file,
+      [this, &picture, again](NetResult result) { contentEnded(picture, result, again); });
 }
 
 void ItemImages::DescriptionPass::contentEnded(Picture& picture, const NetResult& result,
                                                bool again) {
   if (m_images.m_scope.stopped()) return;
   const Texts& t = texts();
-  if (broughtBytes(*picture.file, result)) {
+  if (broughtPicture(*picture.file, result)) {
     if (m_images.place(m_log, picture.slot, *picture.file, picture.content)) {
       picture.replacement = descriptionFileAddress(picture.file->path());
     }
     return pictureDone(picture);
   }
-  // Nothing came: a file named by its bytes is now named as for none.
+  // No picture came: said so when bytes did, then handled as if none had.
+  if (const std::optional<std::string> notPicture = picture.file->notAPicture()) {
+    m_log.line(picture.slot,
+               resultLine(t.descPicture + *notPicture + " " + picture.content + " ", picture));
+  }
   picture.file->discard();
   if (again) {
     picture.replacement = "";
@@ -242,7 +214,6 @@ void ItemImages::DescriptionPass::contentEnded(Picture& picture, const NetResult
       break;
     case PictureFailureMode::retryThenRemove:
       m_log.line(picture.slot, resultLine(t.emptyRetry, picture));
-      picture.file = std::make_unique<PictureFileSink>(picture.file->path());
       return fetchContent(picture, true);
   }
   pictureDone(picture);
@@ -329,11 +300,16 @@ void ItemImages::ListPass::issue(const PictureItem& item, const XmlDocument& ans
 void ItemImages::ListPass::ended(Picture& picture, const NetResult& result) {
   if (m_images.m_scope.stopped()) return;
   const Texts& t = texts();
-  if (!broughtBytes(*picture.file, result)) {
-    // Written and listed all the same, but never silently.
+  if (!broughtPicture(*picture.file, result)) {
+    // Written (empty) and listed all the same, but never silently; bytes
+    // that are no picture are not kept.
+    const std::optional<std::string> notPicture = picture.file->notAPicture();
     picture.file->discard();
-    const std::string reason = result.ok() ? t.emptyReason : utf8ToGbk(result.message);
-    m_log.line(picture.slot, t.emptyPicture + picture.address + " " + reason);
+    const std::string reason = notPicture    ? *notPicture
+                               : result.ok() ? t.emptyReason
+                                             : utf8ToGbk(result.message);
+    m_log.line(picture.slot,
+               (notPicture ? t.notPicture : t.emptyPicture) + picture.address + " " + reason);
     m_log.failure(picture.slot, {picture.address, gbkFromPath(picture.file->path()), reason});
   }
   picture.listed = m_images.place(m_log, picture.slot, *picture.file, picture.address);

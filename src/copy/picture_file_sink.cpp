@@ -23,19 +23,20 @@ std::filesystem::path PictureFileSink::path() const {
   return path;
 }
 
+std::optional<std::string> PictureFileSink::notAPicture() const {
+  if (m_size == 0 || isPicture(m_type.bytes())) return std::nullopt;
+  return notAPictureReason(m_type.bytes());
+}
+
 bool PictureFileSink::take(std::string_view bytes) {
   if (failed()) return false;
   m_size += bytes.size();
   if (m_file) return write(bytes);
-  if (m_stem.empty()) {
-    openFile();
-    return write(bytes);
-  }
-  // A file named by its type is made once the type is decided; until then
-  // the few bytes that decide it wait here.
+  // The few bytes that decide the type wait here.
   const std::size_t held = m_type.bytes().size();
   m_type.take(bytes);
-  if (m_type.bytes().size() < PictureTypeSink::kTypeBytes) return true;
+  if (!m_type.decided()) return true;
+  if (notAPicture()) return false;
   openFile();
   return write(std::string_view(m_type.bytes()).substr(0, held)) && write(bytes);
 }

@@ -18,15 +18,18 @@ class PictureTypeSink : public BodySink {
 
   bool take(std::string_view bytes) override;
   const std::string& bytes() const { return m_bytes; }
+  bool decided() const { return m_bytes.size() == kTypeBytes; }
 
  private:
   std::string m_bytes;
 };
 
 // Streams a picture's body into a file written whole or not at all. The
-// pending file is made with the first bytes, so only pictures whose
-// transfer runs hold an open file. A file named by its type waits for the
-// bytes that decide it (or the end of the body) before the file is made.
+// first bytes wait until they decide the body's type: a body that is no
+// picture by them (a web page, compressed data) ends its transfer there and
+// never reaches a file, so only bytes of pictures are kept under a picture
+// name. The pending file is made once the type is decided (or the body has
+// ended), so only pictures whose transfer runs hold an open file.
 class PictureFileSink : public BodySink {
  public:
   // A file at `path`.
@@ -43,6 +46,9 @@ class PictureFileSink : public BodySink {
   // Whether writing the bytes failed (error() says why).
   bool failed() const { return !m_error.empty(); }
   const std::string& error() const { return m_error; }
+  // Why the bytes that came are no picture (notAPictureReason, GBK); none
+  // when nothing came or they are a picture.
+  std::optional<std::string> notAPicture() const;
   // Where the file goes; a file named by its type is named by the bytes so
   // far.
   std::filesystem::path path() const;

@@ -34,6 +34,9 @@ class PendingFile {
   void discard();
 
   const std::filesystem::path& target() const { return m_target; }
+  // The temporary file the bytes go into until commit, readable as written
+  // so far (for a check before it is put in place); empty when none was made.
+  const std::filesystem::path& temporary() const { return m_temporary; }
   // Why the file could not be written (UTF-8 system text), else "".
   const std::string& error() const { return m_error; }
 

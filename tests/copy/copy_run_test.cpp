@@ -12,7 +12,10 @@
 
 #include "copy/failure_report.h"
 #include "copy/item_pipeline.h"
+#include "copy/item_record.h"
+#include "copy/package_file.h"
 #include "copy/package_layout.h"
+#include "copy/package_paths.h"
 #include "copy_test_support.h"
 #include "net/net_result.h"
 #include "support/case_name.h"
@@ -96,12 +99,21 @@ class ScriptedStep : public ItemStep {
   Process m_process;
 };
 
-std::string rowFor(const ItemTask& task) {
-  return "|*|" + task.itemId + "|*|," + task.itemName + "\r\n";
+// The package row of an item with only a title and an id, in marker form,
+// and as the file holds it.
+std::string markerRow(const std::string& id, const std::string& name, PackageFormat format) {
+  ItemRecord record;
+  record.title = name;
+  record.num_id = id;
+  return packageLayout(format).row(record, "detail.localhost");
 }
 
-std::string fileRowFor(const std::string& id, const std::string& name) {
-  return "\"" + id + "\"," + name + "\r\n";
+std::string rowFor(const ItemTask& task) {
+  return markerRow(task.itemId, task.itemName, task.packageFormat);
+}
+
+std::string fileRowFor(const std::string& id, const std::string& name, PackageFormat format) {
+  return replaceMarkers(markerRow(id, name, format));
 }
 
 // The rows of a package file after its header, as a set.
@@ -197,7 +209,8 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
   for (int row = 1; row <= c.rows; ++row) {
     expectedRows.insert(row);
     if (!c.failingRows.contains(row)) {
-      expectedFileRows.insert(fileRowFor(std::to_string(1000 + row), "item" + std::to_string(row)));
+      expectedFileRows.insert(
+          fileRowFor(std::to_string(1000 + row), "item" + std::to_string(row), c.format));
     }
   }
   EXPECT_EQ(seenRows, expectedRows);
@@ -355,7 +368,9 @@ TEST_P(CopyRunFormatTest, FormatSavedDuringRunChangesNothingInItsPackage) {
     });
     return NetResult{sellerPaysItem(address)};
   };
-  network.download = [](std::string_view, std::stop_token) { return NetResult{"picture"}; };
+  network.download = [](std::string_view, std::stop_token) {
+    return NetResult{copy_testing::kJpg};
+  };
   auto pipeline = std::make_shared<ItemPipeline>(
       CredentialList(std::vector<CredentialSet>{{"key", "secret"}}),
       PipelineHosts{"gw.localhost", "detail.localhost"}, f.options, f.clock, network);
@@ -472,12 +487,116 @@ TEST(CopyRunStartTest, GivenRowsAreCopiedInsteadOfTheList) {
   std::sort(seenIds.begin(), seenIds.end());
   EXPECT_EQ(seenIds, (std::vector<std::string>{"1002", "1004"}));
   EXPECT_EQ(packageRows(readFile(f.values.savePath), f.values.packageFormat),
-            (std::multiset<std::string>{fileRowFor("1002", "item2"), fileRowFor("1004", "item4")}));
+            (std::multiset<std::string>{fileRowFor("1002", "item2", f.values.packageFormat),
+                                        fileRowFor("1004", "item4", f.values.packageFormat)}));
   EXPECT_EQ(f.list.size(), 5u) << "the list is left as it was";
 
   CopyRun again(f.list, f.log, f.options, f.frontEnd);
   EXPECT_EQ(again.start(step, std::vector<ItemListRow>{}), StartResult::emptyList);
 }
+
+TEST(CopyRunStartTest, ItemRepeatedInTheListIsCopiedOnceAndTheRepeatsAreCounted) {
+  Fixture f("repeats", 3);
+  f.list.append({"again1", "", "", "1001"});
+  f.list.append({"again3", "", "", "1003"});
+  f.list.append({"again1", "", "", "1001"});
+  std::mutex seenMutex;
+  std::multiset<std::string> seenIds;
+  auto step = std::make_shared<ScriptedStep>([&](const ItemTask& task, RunScope&) {
+    EXPECT_EQ(task.totalRows, 3);
+    std::lock_guard lock(seenMutex);
+    seenIds.insert(task.itemId);
+    return std::optional<std::string>(rowFor(task));
+  });
+  {
+    CopyRun run(f.list, f.log, f.options, f.frontEnd);
+    ASSERT_EQ(run.start(step), StartResult::started);
+    ASSERT_TRUE(run.waitUntilIdle(10s));
+    const CompletionTotals totals = run.lastTotals();
+    EXPECT_EQ(totals.totalRows, 3);
+    EXPECT_EQ(totals.successCount, 3);
+    EXPECT_EQ(totals.repeatsSkipped, 3);
+  }
+  EXPECT_EQ(seenIds, (std::multiset<std::string>{"1001", "1002", "1003"}));
+  EXPECT_EQ(packageRows(readFile(f.values.savePath), f.values.packageFormat).size(), 3u);
+  EXPECT_EQ(f.count("列表中有 3 个重复的宝贝，每个只复制一次，已跳过重复的行"), 1u);
+}
+
+// ---- the run reads its own package back --------------------------------------
+
+struct SelfCheckCase {
+  std::string label;
+  // Spoils the record of item 1002; the others stay sound.
+  std::function<void(ItemRecord&, const std::filesystem::path& pictureFolder)> spoil;
+  std::string reason;  // UTF-8 start of the failure of item 1002
+  bool rowKept;        // whether its row is in the package all the same
+};
+
+class CopyRunSelfCheckTest : public ::testing::TestWithParam<SelfCheckCase> {};
+
+TEST_P(CopyRunSelfCheckTest, ProblemTheCheckWouldFindFailsItsItem) {
+  const SelfCheckCase& c = GetParam();
+  Fixture f("self-check", 3);
+  const std::filesystem::path pictures = packageFolder(f.values.savePath);
+  auto step = std::make_shared<ScriptedStep>([&](const ItemTask& task, RunScope&) {
+    ItemRecord record;
+    record.title = task.itemName;
+    record.num_id = task.itemId;
+    if (task.itemId == "1002") c.spoil(record, pictures);
+    return std::optional<std::string>(packageLayout(task.packageFormat).row(record, "d"));
+  });
+  {
+    CopyRun run(f.list, f.log, f.options, f.frontEnd);
+    ASSERT_EQ(run.start(step), StartResult::started);
+    ASSERT_TRUE(run.waitUntilIdle(10s));
+  }
+  const auto completions = f.frontEnd.read(&RecordingFrontEnd::completions);
+  ASSERT_EQ(completions.size(), 1u);
+  const CompletionTotals& totals = completions[0];
+  EXPECT_EQ(totals.successCount, 2);
+  EXPECT_EQ(totals.failureCount, 1);
+  ASSERT_EQ(totals.failedItems.size(), 1u);
+  EXPECT_EQ(totals.failedItems[0].row.id, "1002");
+  ASSERT_FALSE(totals.failedItems[0].failures.empty());
+  const std::string reason = gbkToUtf8(totals.failedItems[0].failures[0]);
+  EXPECT_TRUE(reason.starts_with("数据包检查：" + c.reason)) << reason;
+  EXPECT_NE(readFile(failureReportPaths(f.values.savePath).log).find(utf8ToGbk(c.reason)),
+            std::string::npos);
+  const std::string package = readFile(f.values.savePath);
+  EXPECT_EQ(package.find("item2") != std::string::npos, c.rowKept);
+  EXPECT_EQ(packageRows(package, f.values.packageFormat).size(), c.rowKept ? 3u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Problems, CopyRunSelfCheckTest,
+    ::testing::Values(
+        SelfCheckCase{"comma_in_a_plain_column_is_left_out",
+                      [](ItemRecord& r, const std::filesystem::path&) { r.cid = "1,2"; },
+                      "wrong column count: 45 columns", false},
+        SelfCheckCase{"line_break_in_a_plain_column_is_left_out",
+                      [](ItemRecord& r, const std::filesystem::path&) { r.num = "1\r\n2"; },
+                      "wrong column count", false},
+        SelfCheckCase{"byte_that_is_no_gbk_is_left_out",
+                      [](ItemRecord& r, const std::filesystem::path&) { r.outer_id = "\x80"; },
+                      "not GBK text", false},
+        SelfCheckCase{"description_naming_a_missing_file_keeps_its_row",
+                      [](ItemRecord& r, const std::filesystem::path& pictures) {
+                        r.desc =
+                            "<img src=\"\"" + localFileAddress(pictures / "t" / "x.jpg") + "\"\">";
+                      },
+                      "the description names a local file that does not exist", true},
+        SelfCheckCase{"missing_picture_found_when_read_back",
+                      [](ItemRecord& r, const std::filesystem::path&) {
+                        r.picture = "0123456789abcdef0123456789abcdef:1:0:|;";
+                      },
+                      "picture missing", true},
+        SelfCheckCase{"web_page_under_a_picture_name_found_when_read_back",
+                      [](ItemRecord& r, const std::filesystem::path& pictures) {
+                        std::ofstream(pictures / "p1.tbi") << "<html>not found</html>";
+                        r.picture = "p1:1:0:|;";
+                      },
+                      "picture file is not a known picture type", true}),
+    testing_support::CaseName());
 
 TEST(CopyRunStartTest, EmptySavePathShowsMessageAndDoesNotStart) {
   Fixture f("empty-path", 3);

@@ -62,6 +62,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "你杯具了 无法识别 特征码:3C68746D6C3E3C626F64", "bin"}),
     testing_support::CaseName());
 
+struct PictureCase {
+  std::string label;
+  std::string bytes;
+  std::string reason;  // empty for a picture
+};
+
+class IsPictureTest : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(IsPictureTest, TextsTheTypeTableTakesForPicturesAreNone) {
+  const PictureCase& c = GetParam();
+  EXPECT_EQ(isPicture(c.bytes), c.reason.empty());
+  if (!c.reason.empty()) {
+    EXPECT_EQ(notAPictureReason(c.bytes), c.reason);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, IsPictureTest,
+    ::testing::Values(
+        PictureCase{"jpeg", kJpg, ""}, PictureCase{"gif", kGif, ""},
+        PictureCase{"pcx_with_version_and_encoding", std::string("\x0A\x05\x01", 3), ""},
+        PictureCase{"doctype_page", "<!DOCTYPE html><html>",
+                    "not a picture: starts with <!DOCTYPE"},
+        PictureCase{"page_opening_with_a_line_feed", "\n<html>",
+                    "not a picture: starts with 0A3C68746D6C3E"},
+        PictureCase{"html_page", "<html><body>", "not a picture: starts with <html"},
+        PictureCase{"json_error", "{\"code\":404}", "not a picture: starts with {\"code\":40"},
+        PictureCase{"nothing", "", "not a picture: starts with nothing"}),
+    testing_support::CaseName());
+
 // ---- description pictures ---------------------------------------------------
 
 constexpr int kWorker = 2;
@@ -79,6 +109,10 @@ std::string dEmpty(const std::string& what, int i, int n) {
 std::string d3(int i, int n) { return dEmpty("已经删除", i, n); }
 std::string d4(int i, int n) { return dEmpty("正在重新下载", i, n); }
 std::string d5(int i, int n) { return dEmpty("重新下载失败===已经删除图片", i, n); }
+std::string notPicture(const std::string& start, const std::string& address, int i, int n) {
+  return " 线程：2  第:3/7 个宝贝 描述图片 not a picture: starts with " + start + " http://" +
+         address + " " + std::to_string(i) + "/" + std::to_string(n);
+}
 
 struct DescCase {
   std::string label;
@@ -190,11 +224,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "<IMG src=\"\"{img.localhost/p.jpg?x=1&amp;y=2}\"\">",
                  {d1(1, 1)},
                  {{"img.localhost/p.jpg?x=1&amp;y=2", kJpg}}},
-        DescCase{"chinese_characters_percent_encoded_in_gbk",
+        DescCase{"chinese_characters_percent_encoded_in_gbk_named_by_the_content",
                  "<IMG src=\"\"http://img.localhost/红杯.jpg\"\">",
                  false,
                  PictureFailureMode::keep,
-                 {{"http://img.localhost/红杯.jpg", {kJpg}},
+                 // The raw address is never asked for.
+                 {{"http://img.localhost/红杯.jpg", {""}},
                   {"http://img.localhost/%BA%EC%B1%AD.jpg", {kJpg + "content"}}},
                  "<IMG src=\"\"{img.localhost/红杯.jpg}\"\">",
                  {d1(1, 1)},
@@ -207,14 +242,46 @@ INSTANTIATE_TEST_SUITE_P(
                  "<IMG src=\"\"http://img.localhost/a.jpg\"\">",
                  {d2(1, 1)},
                  {}},
-        DescCase{"taobao_only_writes_even_an_empty_picture",
+        DescCase{"taobao_only_handles_a_failed_picture_by_the_failure_mode",
                  "<IMG src=\"\"http://img.taobao.localhost/t.jpg\"\">",
                  true,
                  PictureFailureMode::remove,
                  {},
-                 "<IMG src=\"\"{img.taobao.localhost/t.jpg}\"\">",
+                 "<IMG src=\"\"\"\">",
+                 {d1(1, 1), d3(1, 1)},
+                 {}},
+        DescCase{"taobao_only_keeps_the_address_of_a_failed_picture_in_keep_mode",
+                 "<IMG src=\"\"http://img.taobao.localhost/t.jpg\"\">",
+                 true,
+                 PictureFailureMode::keep,
+                 {},
+                 "<IMG src=\"\"http://img.taobao.localhost/t.jpg\"\">",
                  {d1(1, 1)},
-                 {{"img.taobao.localhost/t.jpg", ""}}},
+                 {}},
+        DescCase{"web_page_is_no_picture_and_is_removed",
+                 "<IMG src=\"\"http://img.localhost/a.jpg\"\">",
+                 false,
+                 PictureFailureMode::remove,
+                 {{"http://" + kA, {"<!DOCTYPE html><html>not found</html>"}}},
+                 "<IMG src=\"\"\"\">",
+                 {d1(1, 1), notPicture("<!DOCTYPE", kA, 1, 1), d3(1, 1)},
+                 {}},
+        DescCase{"short_text_is_no_picture_and_retry_brings_one",
+                 "<IMG src=\"\"http://img.localhost/a.jpg\"\">",
+                 false,
+                 PictureFailureMode::retryThenRemove,
+                 {{"http://" + kA, {"\n<html>", kGif}}},
+                 "<IMG src=\"\"{img.localhost/a.jpg}\"\">",
+                 {d1(1, 1), notPicture("0A3C68746D6C3E", kA, 1, 1), d4(1, 1)},
+                 {{kA, kGif}}},
+        DescCase{"compressed_data_is_no_picture_kept_in_keep_mode",
+                 "<IMG src=\"\"http://img.localhost/a.jpg\"\">",
+                 false,
+                 PictureFailureMode::keep,
+                 {{"http://" + kA, {std::string("\x1F\x8B\x08\0\0\0\0\0\0\x03rest", 14)}}},
+                 "<IMG src=\"\"http://img.localhost/a.jpg\"\">",
+                 {d1(1, 1), notPicture("1F8B0800000000000003", kA, 1, 1)},
+                 {}},
         DescCase{"keep_mode_leaves_remote_address",
                  "<IMG src=\"\"http://img.localhost/a.jpg\"\">",
                  false,
@@ -239,17 +306,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "<td background=\"\"\"\">",
                  {d1(1, 1), d4(1, 1), d5(1, 1)},
                  {}},
-        DescCase{"retry_mode_second_try_succeeds",
-                 // A Chinese address: the type check and the content use
-                 // different addresses, so the content can fail on its own.
+        DescCase{"retry_mode_second_try_succeeds_and_names_the_file_by_its_bytes",
+                 // The failed first try says nothing of the type.
                  "<IMG src=\"\"http://img.localhost/红杯.jpg\"\">",
                  false,
                  PictureFailureMode::retryThenRemove,
-                 {{"http://img.localhost/红杯.jpg", {kJpg}},
-                  {"http://img.localhost/%BA%EC%B1%AD.jpg", {"", kJpg}}},
+                 {{"http://img.localhost/%BA%EC%B1%AD.jpg", {"", kGif}}},
                  "<IMG src=\"\"{img.localhost/红杯.jpg}\"\">",
                  {d1(1, 1), d4(1, 1)},
-                 {{"img.localhost/红杯.jpg", kJpg}}},
+                 {{"img.localhost/红杯.jpg", kGif}}},
         DescCase{"same_address_fetched_once_for_type_and_content",
                  "<IMG src=\"\"http://img.localhost/a.jpg\"\">",
                  false,
@@ -443,7 +508,8 @@ TEST_P(UnwritablePictureTest, FailureIsLoggedKeptAndNeverNamedInThePictureText) 
   EXPECT_EQ(file.parent_path(), package);
   EXPECT_EQ(picture.empty(), !c.expectEntry) << picture;
   if (c.expectEntry) {
-    EXPECT_TRUE(std::filesystem::exists(package / (picture.substr(0, 32) + ".tbi")));
+    // Listed as the failed picture it is: an empty file, never the bytes.
+    EXPECT_EQ(std::filesystem::file_size(package / (picture.substr(0, 32) + ".tbi")), 0u);
   }
   bool logged = false;
   for (const std::string& line : logBodies(log, clock.now())) {
@@ -461,7 +527,12 @@ INSTANTIATE_TEST_SUITE_P(
         UnwritableCase{"empty_main_picture_is_reported", true, "", false, true, "字节集为0"},
         UnwritableCase{"empty_property_picture_is_reported", false, "", false, true, "字节集为0"},
         UnwritableCase{"unanswered_picture_reports_the_transfer", true, "", false, true,
-                       "connection refused", false}),
+                       "connection refused", false},
+        UnwritableCase{"web_page_in_place_of_a_main_picture", true, "<html><body>404</body></html>",
+                       false, true, "not a picture: starts with <html"},
+        UnwritableCase{"compressed_data_in_place_of_a_property_picture", false,
+                       std::string("\x1F\x8B\x08\0\0\0\0\0\0\x03zz", 12), false, true,
+                       "not a picture: starts with 1F8B0800000000000003"}),
     testing_support::CaseName());
 
 TEST(DescriptionPicturesFolderTest, UnmakeableFolderKeepsRemoteAddressesAndReportsEach) {

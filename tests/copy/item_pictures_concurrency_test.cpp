@@ -312,7 +312,7 @@ class StallingTransfers : public TransferSet {
     m_queued.push_back({std::move(address), &sink, std::move(done)});
   }
   void run(const TransferGate& gate) override {
-    for (const QueuedTransfer& transfer : m_queued) transfer.sink->take(kJpg.substr(0, 5));
+    for (const QueuedTransfer& transfer : m_queued) transfer.sink->take(kJpg);
     {
       std::lock_guard lock(m_mutex);
       m_inFlight = true;
@@ -393,9 +393,9 @@ TEST_F(PicturesInFlightTest, StopLeavesNoFileAndNoFurtherLine) {
                                   package, kStep, DescriptionPictureOptions{});
   });
   transfers.waitUntilInFlight();
-  // Seven pictures have begun their files: five ".tbi" and two named by
-  // their first bytes, which are not all there yet.
-  EXPECT_EQ(filesUnder(package), 5u);
+  // Seven pictures have begun their files once their first bytes showed
+  // them pictures: five ".tbi" and two named by those bytes.
+  EXPECT_EQ(filesUnder(package), 7u);
   const std::size_t linesAtStop = log.lines().size();
   scope.stop();
   worker.join();

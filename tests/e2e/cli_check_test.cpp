@@ -2,7 +2,12 @@
 
 #include <functional>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "cli/exit_codes.h"
+#include "copy/package_layout.h"
 #include "e2e/cli_fixture.h"
 #include "support/case_name.h"
 
@@ -69,66 +74,99 @@ TEST_P(CliCheckTest, ReportsEachProblemWithItsLine) {
   EXPECT_NE(m_out.str().find(c.says), std::string::npos) << m_out.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Packages, CliCheckTest,
-    ::testing::Values(
-        CheckCase{"good", [](const fs::path&, const fs::path&) {}, kExitSucceeded,
-                  "format 5, 2 rows"},
-        CheckCase{
-            "missing_picture",
-            [](const fs::path&, const fs::path& pictures) { fs::remove(firstFileAt(pictures, 0)); },
-            kExitSomeFailed, "picture missing: "},
-        CheckCase{"empty_picture",
-                  [](const fs::path&, const fs::path& pictures) {
-                    fs::resize_file(firstFileAt(pictures, 0), 0);
-                  },
-                  kExitSomeFailed, "picture file is empty"},
-        CheckCase{"text_in_place_of_a_picture",
-                  [](const fs::path&, const fs::path& pictures) {
-                    writeFile(firstFileAt(pictures, 0), "<html>not found</html>");
-                  },
-                  kExitSomeFailed, "not a known picture type"},
-        CheckCase{
-            "missing_description_picture",
-            [](const fs::path&, const fs::path& pictures) { fs::remove(firstFileAt(pictures, 1)); },
-            kExitSomeFailed, "local file that does not exist"},
-        CheckCase{"truncated_row",
-                  [](const fs::path& package, const fs::path&) {
-                    const std::string text = readFile(package);
-                    const std::size_t row = firstRowAt(text);
-                    // Cut inside the first row's title, a quoted field.
-                    writeFile(package, text.substr(0, row + 4));
-                  },
-                  kExitSomeFailed, "line 4: the row is cut short"},
-        CheckCase{"wrong_column_count",
-                  [](const fs::path& package, const fs::path&) {
-                    std::string text = readFile(package);
-                    const std::size_t rowEnd = text.find("\r\n", firstRowAt(text));
-                    text.erase(text.rfind(',', rowEnd), 1);  // two last fields become one
-                    writeFile(package, text);
-                  },
-                  kExitSomeFailed, "line 4: wrong column count: 43 columns, the header has 44"},
-        CheckCase{"quote_inside_plain_field",
-                  [](const fs::path& package, const fs::path&) {
-                    std::string text = readFile(package);
-                    const std::size_t rowEnd = text.find("\r\n", firstRowAt(text));
-                    text.insert(rowEnd, "x\"y");
-                    writeFile(package, text);
-                  },
-                  kExitSomeFailed, "broken quoting"},
-        CheckCase{"byte_that_is_no_gbk",
-                  [](const fs::path& package, const fs::path&) {
-                    std::string text = readFile(package);
-                    text.insert(firstRowAt(text) + 1, "\x80");
-                    writeFile(package, text);
-                  },
-                  kExitSomeFailed, "not GBK"},
-        CheckCase{"foreign_header",
-                  [](const fs::path& package, const fs::path&) {
-                    writeFile(package, "name,price\r\nx,1\r\n");
-                  },
-                  kExitSomeFailed, "neither the format 4 nor the format 5"}),
-    testing_support::CaseName());
+std::vector<CheckCase> checkCases() {
+  std::vector<CheckCase> cases = {
+      CheckCase{"good", [](const fs::path&, const fs::path&) {}, kExitSucceeded,
+                "format 5, 2 rows"},
+      CheckCase{
+          "missing_picture",
+          [](const fs::path&, const fs::path& pictures) { fs::remove(firstFileAt(pictures, 0)); },
+          kExitSomeFailed, "picture missing: "},
+      CheckCase{"empty_picture",
+                [](const fs::path&, const fs::path& pictures) {
+                  fs::resize_file(firstFileAt(pictures, 0), 0);
+                },
+                kExitSomeFailed, "picture file is empty"},
+      CheckCase{"text_in_place_of_a_picture",
+                [](const fs::path&, const fs::path& pictures) {
+                  writeFile(firstFileAt(pictures, 0), "<html>not found</html>");
+                },
+                kExitSomeFailed, "not a known picture type"},
+      CheckCase{
+          "missing_description_picture",
+          [](const fs::path&, const fs::path& pictures) { fs::remove(firstFileAt(pictures, 1)); },
+          kExitSomeFailed, "local file that does not exist"},
+      CheckCase{"truncated_row",
+                [](const fs::path& package, const fs::path&) {
+                  const std::string text = readFile(package);
+                  const std::size_t row = firstRowAt(text);
+                  // Cut inside the first row's title, a quoted field.
+                  writeFile(package, text.substr(0, row + 4));
+                },
+                kExitSomeFailed, "line 4: the row is cut short"},
+      CheckCase{"wrong_column_count",
+                [](const fs::path& package, const fs::path&) {
+                  std::string text = readFile(package);
+                  const std::size_t rowEnd = text.find("\r\n", firstRowAt(text));
+                  text.erase(text.rfind(',', rowEnd), 1);  // two last fields become one
+                  writeFile(package, text);
+                },
+                kExitSomeFailed, "line 4: wrong column count: 43 columns, the header has 44"},
+      CheckCase{"quote_inside_plain_field",
+                [](const fs::path& package, const fs::path&) {
+                  std::string text = readFile(package);
+                  const std::size_t rowEnd = text.find("\r\n", firstRowAt(text));
+                  text.insert(rowEnd, "x\"y");
+                  writeFile(package, text);
+                },
+                kExitSomeFailed, "broken quoting"},
+      CheckCase{"byte_that_is_no_gbk",
+                [](const fs::path& package, const fs::path&) {
+                  std::string text = readFile(package);
+                  text.insert(firstRowAt(text) + 1, "\x80");
+                  writeFile(package, text);
+                },
+                kExitSomeFailed, "not GBK"},
+      CheckCase{"absolute_picture_name",
+                [](const fs::path& package, const fs::path& pictures) {
+                  // A picture beside the package, outside its folder.
+                  const fs::path picture = firstFileAt(pictures, 0);
+                  const fs::path outside = package.parent_path() / "outside";
+                  fs::copy_file(picture, fs::path(outside) += ".tbi");
+                  std::string text = readFile(package);
+                  const std::string name = picture.stem().string();
+                  text.replace(text.find(name), name.size(), outside.string());
+                  writeFile(package, text);
+                },
+                kExitSomeFailed, "picture name leads out of the picture folder"},
+      CheckCase{"foreign_header",
+                [](const fs::path& package, const fs::path&) {
+                  writeFile(package, "name,price\r\nx,1\r\n");
+                },
+                kExitSomeFailed, "neither the format 4 nor the format 5"}};
+#ifndef _WIN32
+  const std::vector<CheckCase> posixOnly = {
+      CheckCase{"picture_that_is_a_fifo",
+                [](const fs::path&, const fs::path& pictures) {
+                  const fs::path picture = firstFileAt(pictures, 0);
+                  fs::remove(picture);
+                  ::mkfifo(picture.c_str(), 0600);
+                },
+                kExitSomeFailed, "picture is not a regular file"},
+      CheckCase{"picture_that_leads_to_dev_zero",
+                [](const fs::path&, const fs::path& pictures) {
+                  const fs::path picture = firstFileAt(pictures, 0);
+                  fs::remove(picture);
+                  fs::create_symlink("/dev/zero", picture);
+                },
+                kExitSomeFailed, "picture is not a regular file"}};
+  cases.insert(cases.end(), posixOnly.begin(), posixOnly.end());
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, CliCheckTest, ::testing::ValuesIn(checkCases()),
+                         testing_support::CaseName());
 
 // Format 4 keeps its pictures and description in other columns.
 TEST_F(CliFixture, CheckReadsFormatFourColumns) {
@@ -150,6 +188,28 @@ TEST_F(CliFixture, CheckReadsFormatFourColumns) {
   EXPECT_NE(m_out.str().find("line 2: picture missing"), std::string::npos) << m_out.str();
   EXPECT_NE(m_out.str().find("line 2: the description names a local file"), std::string::npos);
 }
+
+#ifndef _WIN32
+// A package of 1 GB, nearly all of it one hole: read in pieces, held to
+// one row's limit, and reported, in bounded time (its peak memory is
+// measured by hand, see the report of the bounded check).
+TEST_F(CliFixture, CheckOfAOneGigabyteSparsePackageReportsItsRow) {
+  const fs::path package = m_folder / "sparse.csv";
+  writeFile(package, packageLayout(PackageFormat::assistant5).header + "\"a\",");
+  fs::resize_file(package, std::uintmax_t{1} << 30);
+  EXPECT_EQ(cli({"check", package.string()}), kExitSomeFailed);
+  EXPECT_NE(m_out.str().find("line 4: the row is too long"), std::string::npos) << m_out.str();
+  EXPECT_NE(m_out.str().find("line 4: the row is cut short"), std::string::npos);
+  EXPECT_NE(m_out.str().find("format 5, 1 rows"), std::string::npos);
+}
+
+TEST_F(CliFixture, CheckOfAFifoSaysItIsNoFileWithoutWaiting) {
+  const fs::path fifo = m_folder / "pipe.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(cli({"check", fifo.string()}), kExitSomeFailed);
+  EXPECT_NE(m_out.str().find("not a regular file"), std::string::npos) << m_out.str();
+}
+#endif
 
 TEST_F(CliFixture, CheckOfAMissingFileSaysSo) {
   EXPECT_EQ(cli({"check", (m_folder / "none.csv").string()}), kExitSomeFailed);

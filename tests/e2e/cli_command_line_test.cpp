@@ -241,13 +241,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 class CliWorkersTest : public CliFixture, public ::testing::WithParamInterface<int> {};
 
-TEST_P(CliWorkersTest, AnyWorkerCountCopiesEveryItem) {
+TEST_P(CliWorkersTest, AnyWorkerCountCopiesEachItemOnce) {
   const std::string package = (m_folder / "out.csv").string();
   ASSERT_EQ(cli({"copy", itemId(3, 0), itemId(3, 0), itemId(3, 0), "-o", package, "--home",
                  s_home.string(), "--workers", std::to_string(GetParam())}),
             kExitSucceeded)
       << m_err.str();
-  EXPECT_NE(m_out.str().find("copied 3 of 3 items, 0 failed"), std::string::npos) << m_out.str();
+  EXPECT_NE(m_out.str().find("copied 1 of 1 items, 0 failed, 2 repeated in the list and skipped"),
+            std::string::npos)
+      << m_out.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, CliWorkersTest, ::testing::Values(1, 16));

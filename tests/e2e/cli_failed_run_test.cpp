@@ -41,7 +41,7 @@ const std::string kSlowItemId = "700000000001";
 const std::string kSlowItemAnswer =
     "<?xml version=\"1.0\" encoding=\"utf-8\" ?><item_get_response><item><title>慢图宝贝</title>"
     "<price>9.90</price><item_imgs><item_img><url>http://img.localhost:{{PORT}}/fault/"
-    "drip?bytes=100000</url></item_img></item_imgs></item></item_get_response>";
+    "drip/gif?bytes=100000</url></item_img></item_imgs></item></item_get_response>";
 
 // The gateway knows no such item.
 const std::string kRefusedItemId = "999999999";

@@ -253,8 +253,8 @@ TEST_P(CopyWholeRunTest, MixedListGivesExpectedPackagePicturesAndLog) {
 
   // Items chosen by what their descriptions hold: a missing picture, an
   // empty one, Chinese characters in an address, a picture off the picture
-  // space, "&amp;" in an address, a background picture; one item twice and
-  // one id the gateway does not know.
+  // space, "&amp;" in an address, a background picture; one item twice
+  // (copied once) and one id the gateway does not know.
   std::vector<const CatalogueItem*> items;
   for (const std::string& marker :
        {std::string("/taobao/desc/missing_"), std::string("/taobao/desc/empty_"),
@@ -278,13 +278,14 @@ TEST_P(CopyWholeRunTest, MixedListGivesExpectedPackagePicturesAndLog) {
   ASSERT_EQ(run.start(pipeline()), StartResult::started);
   ASSERT_TRUE(run.waitUntilIdle(60s));
   const CompletionTotals totals = run.lastTotals();
-  EXPECT_EQ(totals.totalRows, 12);
-  EXPECT_EQ(totals.successCount, 11);
+  EXPECT_EQ(totals.totalRows, 11);
+  EXPECT_EQ(totals.repeatsSkipped, 1);
+  EXPECT_EQ(totals.successCount, 10);
   EXPECT_EQ(totals.failureCount, 1);
   EXPECT_TRUE(totals.packageWritten);
 
   const std::vector<std::string> lines = packageLines(readFile(m_values.savePath), c.format);
-  ASSERT_EQ(lines.size(), 11u);
+  ASSERT_EQ(lines.size(), 10u);
   std::multiset<std::string> ids;
   std::set<std::string> tbiNames;
   const std::filesystem::path packageFolder = m_folder / "shop";
@@ -334,7 +335,6 @@ TEST_P(CopyWholeRunTest, MixedListGivesExpectedPackagePicturesAndLog) {
   }
   std::multiset<std::string> expectedIds;
   for (const CatalogueItem* item : items) expectedIds.insert(item->numIid);
-  expectedIds.insert(items[0]->numIid);
   EXPECT_EQ(ids, expectedIds);
 
   // The Chinese address was fetched percent-encoded in GBK and rewritten.
@@ -346,8 +346,8 @@ TEST_P(CopyWholeRunTest, MixedListGivesExpectedPackagePicturesAndLog) {
 
   // Log: every row started and finished once, failing pictures retried and
   // removed, the unknown item rotated through the sets, the file written.
-  for (int row = 1; row <= 12; ++row) {
-    const std::string rowText = "第：" + std::to_string(row) + "/12 ";
+  for (int row = 1; row <= 11; ++row) {
+    const std::string rowText = "第：" + std::to_string(row) + "/11 ";
     EXPECT_EQ(logged("  开始下载 " + rowText + "个宝贝:"), 1u) << row;
     EXPECT_EQ(logged("  开始获取 " + rowText + "个宝贝   基本信息！"), 1u) << row;
     EXPECT_EQ(logged("  成功获取 " + rowText + " 个宝贝   描述信息！"), 1u) << row;
@@ -355,7 +355,8 @@ TEST_P(CopyWholeRunTest, MixedListGivesExpectedPackagePicturesAndLog) {
   EXPECT_GE(logged("个宝贝 描述图片 字节集为0 正在重新下载 "), 2u);
   EXPECT_GE(logged("个宝贝 描述图片 字节集为0 重新下载失败===已经删除图片 "), 2u);
   EXPECT_EQ(logged("淘宝接口忙"), 1u);
-  EXPECT_EQ(logged(" 个宝贝 下载完成！成功： 11 失败：1 正在写文件..."), 1u);
+  EXPECT_EQ(logged(" 个宝贝 下载完成！成功： 10 失败：1 正在写文件..."), 1u);
+  EXPECT_EQ(logged(" 列表中有 1 个重复的宝贝，每个只复制一次，已跳过重复的行"), 1u);
   EXPECT_TRUE(logLines().back().ends_with(" 文件写成功！\r\n"));
 }
 
@@ -779,7 +780,8 @@ TEST_F(CopySandboxTest, RunFullOfFaultsEndsInTimeAndReportsEveryFailedItem) {
 
   // The slow item's main pictures come from a host that sends one byte a
   // second, under limits short enough for a test.
-  const std::string drip = "http://" + s_server->hostName("img") + "/fault/drip?bytes=50&ms=1000";
+  const std::string drip =
+      "http://" + s_server->hostName("img") + "/fault/drip/gif?bytes=50&ms=1000";
   constexpr TransferLimits kShortLimits{.connect = 2s,
                                         .idle = 2s,
                                         .deadline = 3s,

@@ -1,0 +1,34 @@
+#include <cstdio>
+#include <system_error>
+
+#include "copy/package_check_file.h"
+
+namespace tessaly {
+
+RegularFile openRegularFile(const std::filesystem::path& path) {
+  RegularFile result;
+  std::error_code error;
+  // symlink_status: a link at the name is not followed.
+  const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+  if (!std::filesystem::exists(status)) {
+    result.opening = FileOpening::missing;
+    return result;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    result.opening = FileOpening::notRegular;
+    return result;
+  }
+  result.file.reset(::_wfopen(path.c_str(), L"rb"));
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!result.file || error) {
+    result.file.reset();
+    result.opening = FileOpening::unreadable;
+    result.reason = error ? error.message() : "cannot open the file";
+    return result;
+  }
+  result.opening = FileOpening::opened;
+  result.size = size;
+  return result;
+}
+
+}  // namespace tessaly

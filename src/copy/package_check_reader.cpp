@@ -1,0 +1,173 @@
+#include "copy/package_check_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessaly {
+
+namespace {
+
+bool isGbkTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
+
+}  // namespace
+
+std::string_view PackageRecord::field(std::size_t i) const {
+  return i < fieldCount && i < kept.size() ? std::string_view(kept[i]) : std::string_view();
+}
+
+PackageRecordReader::PackageRecordReader(std::size_t keptFields, std::size_t longestRecord,
+                                         Done done)
+    : m_keptFields(keptFields), m_longestRecord(longestRecord), m_done(std::move(done)) {}
+
+void PackageRecordReader::startAt(int line, std::uint64_t offset) {
+  m_line = line;
+  m_offset = offset;
+}
+
+void PackageRecordReader::feed(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (m_inRecord && m_record.tooLong) {
+      const std::size_t next = skipInLongRow(bytes, i);
+      m_offset += next - i;
+      i = next;
+      if (i == bytes.size()) break;
+    }
+    step(bytes[i]);
+    ++i;
+    ++m_offset;
+  }
+}
+
+void PackageRecordReader::finish() {
+  if (!m_inRecord) return;
+  m_record.truncated = true;
+  end();
+}
+
+std::size_t PackageRecordReader::skipInLongRow(std::string_view bytes, std::size_t i) {
+  const char* from = bytes.data() + i;
+  const std::size_t left = bytes.size() - i;
+  const auto found = [&](const void* at) {
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data()) : bytes.size();
+  };
+  if (m_state == State::quoted) {
+    const std::size_t quote = found(std::memchr(from, '"', left));
+    for (const char* at = from; (at = static_cast<const char*>(
+                                     std::memchr(at, '\n', bytes.data() + quote - at)));
+         ++at) {
+      ++m_record.lines;
+    }
+    return quote;
+  }
+  if (m_state == State::quoteInQuoted || m_state == State::carriageReturn) return i;
+  // Outside quotes: a comma may open a quoted field.
+  std::size_t next = bytes.size();
+  for (const char stop : {'"', ',', '\r', '\n'}) next = std::min(next, found(std::memchr(from, stop, left)));
+  return next;
+}
+
+void PackageRecordReader::begin() {
+  m_inRecord = true;
+  m_state = State::fieldStart;
+  PackageRecord& r = m_record;
+  r.fieldCount = 1;
+  if (r.kept.empty() && m_keptFields > 0) r.kept.emplace_back();
+  for (std::string& field : r.kept) field.clear();
+  r.line = m_line;
+  r.lines = 1;
+  r.offset = m_offset;
+  r.badQuoting = r.bareLineBreak = r.truncated = r.tooLong = false;
+  r.nonGbkAt.reset();
+  r.nulAt.reset();
+  m_leadAt.reset();
+}
+
+void PackageRecordReader::store(char c) {
+  if (m_record.tooLong || m_record.fieldCount > m_keptFields) return;
+  m_record.kept[m_record.fieldCount - 1] += c;
+}
+
+void PackageRecordReader::nextField() {
+  m_state = State::fieldStart;
+  ++m_record.fieldCount;
+  if (m_record.fieldCount <= m_keptFields && m_record.kept.size() < m_record.fieldCount) {
+    m_record.kept.emplace_back();
+  }
+}
+
+void PackageRecordReader::end() {
+  if (m_leadAt && !m_record.nonGbkAt) m_record.nonGbkAt = m_leadAt;
+  m_inRecord = false;
+  m_done(m_record);
+  m_line += m_record.lines;
+}
+
+void PackageRecordReader::step(char c) {
+  if (!m_inRecord) begin();
+  PackageRecord& r = m_record;
+  if (m_state == State::carriageReturn) {
+    if (c == '\n') return end();
+    r.bareLineBreak = true;
+    end();
+    return step(c);
+  }
+  if (!r.tooLong && m_offset - r.offset >= m_longestRecord) r.tooLong = true;
+
+  const auto byte = static_cast<unsigned char>(c);
+  if (!r.tooLong) {
+    if (m_leadAt) {
+      const std::uint64_t lead = *m_leadAt;
+      m_leadAt.reset();
+      if (isGbkTrail(byte)) {
+        // A trail byte never shapes the row; it belongs to the lead's field.
+        if (m_state == State::quoted || m_state == State::plain) store(c);
+        return;
+      }
+      if (!r.nonGbkAt) r.nonGbkAt = lead;
+    }
+    if (byte == 0x80 || byte == 0xFF) {
+      if (!r.nonGbkAt) r.nonGbkAt = m_offset;
+    } else if (byte > 0x80) {
+      m_leadAt = m_offset;
+    }
+    if (byte == 0 && !r.nulAt) r.nulAt = m_offset;
+  }
+
+  if (m_state == State::quoted) {
+    if (c == '"') {
+      m_state = State::quoteInQuoted;
+    } else {
+      if (c == '\n') ++r.lines;
+      store(c);
+    }
+    return;
+  }
+  if (m_state == State::quoteInQuoted) {
+    if (c == '"') {
+      store(c);
+      m_state = State::quoted;
+      return;
+    }
+    m_state = State::closed;
+  }
+  // Outside quotes.
+  if (c == ',') return nextField();
+  if (c == '\r') {
+    m_state = State::carriageReturn;
+    return;
+  }
+  if (c == '\n') {
+    r.bareLineBreak = true;
+    return end();
+  }
+  if (m_state == State::fieldStart && c == '"') {
+    m_state = State::quoted;
+  } else if (c == '"' || m_state == State::closed) {
+    r.badQuoting = true;
+  } else {
+    m_state = State::plain;
+    store(c);
+  }
+}
+
+}  // namespace tessaly

@@ -1,0 +1,292 @@
+#include "copy/package_check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "copy/item_record.h"
+#include "copy/package_check_reader.h"
+#include "copy/package_file.h"
+#include "copy/package_layout.h"
+#include "copy/package_paths.h"
+#include "copy/package_row.h"
+#include "copy_test_support.h"
+#include "support/case_name.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace tessaly {
+namespace {
+
+using copy_testing::kJpg;
+using copy_testing::TempFolder;
+
+// ---- rows as a strict reader splits them -----------------------------------
+
+struct RecordView {
+  std::size_t fields;
+  int line;
+  bool badQuoting, bareLineBreak, truncated, tooLong, nonGbk, nul;
+
+  friend bool operator==(const RecordView&, const RecordView&) = default;
+};
+
+void PrintTo(const RecordView& r, std::ostream* out) {
+  *out << "{fields " << r.fields << " line " << r.line << " quoting " << r.badQuoting << " bare "
+       << r.bareLineBreak << " truncated " << r.truncated << " long " << r.tooLong << " gbk "
+       << r.nonGbk << " nul " << r.nul << "}";
+}
+
+// The rows of `bytes` fed in pieces of `piece` bytes (all at once for 0).
+std::vector<RecordView> readRows(std::string_view bytes, std::size_t piece,
+                                 std::size_t longest = 1024) {
+  std::vector<RecordView> rows;
+  PackageRecordReader reader(3, longest, [&rows](const PackageRecord& r) {
+    rows.push_back({r.fieldCount, r.line, r.badQuoting, r.bareLineBreak, r.truncated, r.tooLong,
+                    r.nonGbkAt.has_value(), r.nulAt.has_value()});
+  });
+  if (piece == 0) piece = bytes.size();
+  for (std::size_t at = 0; at < bytes.size(); at += piece) reader.feed(bytes.substr(at, piece));
+  reader.finish();
+  return rows;
+}
+
+struct ReaderCase {
+  std::string label;
+  std::string bytes;
+  std::vector<RecordView> rows;
+};
+
+class PackageRecordReaderTest : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(PackageRecordReaderTest, SplitsRowsAlikeInAnyPieces) {
+  const ReaderCase& c = GetParam();
+  for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
+    EXPECT_EQ(readRows(c.bytes, piece), c.rows) << "pieces of " << piece;
+  }
+}
+
+constexpr RecordView kSound{3, 1, false, false, false, false, false, false};
+
+RecordView with(RecordView view, bool RecordView::*flag) {
+  view.*flag = true;
+  return view;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PackageRecordReaderTest,
+    ::testing::Values(
+        ReaderCase{"plain_and_quoted", "a,\"b\",c\r\n", {kSound}},
+        ReaderCase{"doubled_quote_comma_and_line_break_inside_quotes",
+                   "\"a\"\"\",\"x,y\r\nz\",c\r\nd,e,f\r\n",
+                   {kSound, RecordView{3, 3, false, false, false, false, false, false}}},
+        ReaderCase{"quote_inside_plain_field", "a\"b,c,d\r\n", {with(kSound, &RecordView::badQuoting)}},
+        ReaderCase{"text_after_closing_quote", "\"a\"b,c,d\r\n",
+                   {with(kSound, &RecordView::badQuoting)}},
+        ReaderCase{"line_feed_alone_ends_the_row",
+                   "a,b\nc,d,e\r\n",
+                   {RecordView{2, 1, false, true, false, false, false, false},
+                    RecordView{3, 2, false, false, false, false, false, false}}},
+        ReaderCase{"carriage_return_alone_ends_the_row",
+                   "a,b\rc,d,e\r\n",
+                   {RecordView{2, 1, false, true, false, false, false, false},
+                    RecordView{3, 2, false, false, false, false, false, false}}},
+        ReaderCase{"ends_inside_quotes", "a,b,\"c\r\n", {with(kSound, &RecordView::truncated)}},
+        ReaderCase{"ends_without_line_end", "a,b,c", {with(kSound, &RecordView::truncated)}},
+        ReaderCase{"gbk_pair_whose_trail_is_a_letter", "\xB0\x40,b,c\r\n", {kSound}},
+        ReaderCase{"lead_byte_before_a_comma", "a\xB0,b,c\r\n", {with(kSound, &RecordView::nonGbk)}},
+        ReaderCase{"byte_0x80", "\x80,b,c\r\n", {with(kSound, &RecordView::nonGbk)}},
+        ReaderCase{"nul_byte", std::string("a\0,b,c\r\n", 8), {with(kSound, &RecordView::nul)}},
+        ReaderCase{"more_fields_than_kept_are_counted", "a,b,c,d,e\r\n",
+                   {RecordView{5, 1, false, false, false, false, false, false}}}),
+    testing_support::CaseName());
+
+TEST(PackageRecordReaderLongRowTest, LongRowIsCutAndTheNextRowReadWithItsLine) {
+  // Past the limit only the row's end is looked for: the quoted line break
+  // and the comma before a quoted field must still be seen.
+  const std::string longRow =
+      std::string(100, 'x') + ",\"" + std::string(100, 'y') + "\r\n\",\"\",z\r\n";
+  const std::vector<RecordView> rows = readRows(longRow + "a,b,c\r\n", 3, 50);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0].tooLong);
+  EXPECT_FALSE(rows[0].badQuoting);
+  EXPECT_EQ(rows[1], (RecordView{3, 3, false, false, false, false, false, false}));
+}
+
+// ---- packages on disk ---------------------------------------------------------
+
+// A format 5 package with one row whose picture column and description the
+// case sets, its picture folder beside it.
+class PackageOnDisk {
+ public:
+  explicit PackageOnDisk(const std::string& name) : m_temp(name) {
+    std::filesystem::create_directories(folder());
+  }
+  std::filesystem::path file() const { return m_temp.path() / "shop1.csv"; }
+  std::filesystem::path folder() const { return packageFolder(file()); }
+  const std::filesystem::path& temp() const { return m_temp.path(); }
+
+  void write(const std::string& picture, const std::string& desc = "") const {
+    ItemRecord record;
+    record.title = "t";
+    record.num_id = "1";
+    record.picture = picture;
+    record.desc = desc;
+    std::ofstream(file(), std::ios::binary)
+        << packageLayout(PackageFormat::assistant5).header
+        << replaceMarkers(assistantFiveRow(record, ""));
+  }
+
+  std::vector<std::string> problems() const {
+    std::vector<std::string> found;
+    checkPackage(file(), [&found](const PackageProblem& problem) {
+      found.push_back(packageProblemText(problem));
+    });
+    return found;
+  }
+
+ private:
+  TempFolder m_temp;
+};
+
+void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+struct DiskCase {
+  std::string label;
+  // Prepares the pictures and gives the picture column and the description.
+  std::function<std::pair<std::string, std::string>(const PackageOnDisk&)> make;
+  std::string problem;  // the start of the one problem expected; "" for none
+};
+
+class PackageOnDiskTest : public ::testing::TestWithParam<DiskCase> {};
+
+TEST_P(PackageOnDiskTest, NamesOnlyRegularFilesInsideThePictureFolder) {
+  const DiskCase& c = GetParam();
+  PackageOnDisk package("package-check");
+  const auto [picture, desc] = c.make(package);
+  package.write(picture, desc);
+  const std::vector<std::string> problems = package.problems();
+  if (c.problem.empty()) {
+    EXPECT_TRUE(problems.empty()) << problems.front();
+  } else {
+    ASSERT_EQ(problems.size(), 1u) << (problems.empty() ? "" : problems.back());
+    EXPECT_TRUE(problems[0].starts_with(c.problem)) << problems[0];
+  }
+}
+
+std::pair<std::string, std::string> pictureNamed(const PackageOnDisk& p, const std::string& name,
+                                                 const std::string& bytes) {
+  writeBytes(p.folder() / (name + ".tbi"), bytes);
+  return {name + ":1:0:|;", ""};
+}
+
+std::pair<std::string, std::string> described(const std::filesystem::path& file) {
+  writeBytes(file, kJpg);
+  return {"", "<img src=\"\"" + localFileAddress(file) + "\"\">"};
+}
+
+std::vector<DiskCase> diskCases() {
+  std::vector<DiskCase> cases = {
+        DiskCase{"sound", [](const PackageOnDisk& p) { return pictureNamed(p, "a1", kJpg); }, ""},
+        DiskCase{"web_page_as_picture",
+                 [](const PackageOnDisk& p) {
+                   return pictureNamed(p, "a1", "<!DOCTYPE html><html></html>");
+                 },
+                 "picture file is not a known picture type"},
+        DiskCase{"empty_picture", [](const PackageOnDisk& p) { return pictureNamed(p, "a1", ""); },
+                 "picture file is empty"},
+        DiskCase{"absolute_picture_name",
+                 [](const PackageOnDisk& p) {
+                   writeBytes(p.temp() / "outside.tbi", kJpg);
+                   return std::pair<std::string, std::string>{
+                       gbkFromPath(p.temp() / "outside") + ":1:0:|;", ""};
+                 },
+                 "picture name leads out of the picture folder"},
+        DiskCase{"dot_dot_picture_name",
+                 [](const PackageOnDisk& p) {
+                   writeBytes(p.temp() / "outside.tbi", kJpg);
+                   return std::pair<std::string, std::string>{"../outside:1:0:|;", ""};
+                 },
+                 "picture name leads out of the picture folder"},
+        DiskCase{"description_picture_inside",
+                 [](const PackageOnDisk& p) {
+                   std::filesystem::create_directories(p.folder() / "t");
+                   return described(p.folder() / "t" / "d.jpg");
+                 },
+                 ""},
+        DiskCase{"description_names_a_file_outside",
+                 [](const PackageOnDisk& p) { return described(p.temp() / "d.jpg"); },
+                 "the description names a local file outside the picture folder"},
+        DiskCase{"description_names_a_missing_file",
+                 [](const PackageOnDisk& p) {
+                   return std::pair<std::string, std::string>{
+                       "", "<img src=\"\"" + localFileAddress(p.folder() / "none.jpg") + "\"\">"};
+                 },
+                 "the description names a local file that does not exist"}};
+#ifndef _WIN32
+  cases.push_back(
+        DiskCase{"picture_is_a_fifo",
+                 [](const PackageOnDisk& p) {
+                   ::mkfifo((p.folder() / "a1.tbi").c_str(), 0600);
+                   return std::pair<std::string, std::string>{"a1:1:0:|;", ""};
+                 },
+                 "picture is not a regular file"});
+  cases.push_back(
+        DiskCase{"picture_links_to_dev_zero",
+                 [](const PackageOnDisk& p) {
+                   std::filesystem::create_symlink("/dev/zero", p.folder() / "a1.tbi");
+                   return std::pair<std::string, std::string>{"a1:1:0:|;", ""};
+                 },
+                 "picture is not a regular file"});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PackageOnDiskTest, ::testing::ValuesIn(diskCases()),
+                         testing_support::CaseName());
+
+#ifndef _WIN32
+TEST(PackageCheckTest, PackageThatIsAFifoIsAProblemNotAWait) {
+  TempFolder temp("package-fifo");
+  const std::filesystem::path fifo = temp.path() / "shop1.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<PackageProblem> problems;
+  const PackageCheck check =
+      checkPackage(fifo, [&problems](const PackageProblem& p) { problems.push_back(p); });
+  EXPECT_FALSE(check.format);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].kind, PackageProblemKind::notRegularFile);
+}
+#endif
+
+TEST(PackageCheckRowTest, RowThatSplitsOrShiftsBreaksThePackage) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  ItemRecord record;
+  record.title = "t";
+  record.num_id = "1";
+  const std::string sound = replaceMarkers(assistantFiveRow(record, ""));
+  EXPECT_TRUE(checkPackageRow(sound, PackageFormat::assistant5, folder, 3).empty());
+
+  // Two whole rows of the right width where one was meant.
+  const std::vector<PackageProblem> split =
+      checkPackageRow(sound + sound, PackageFormat::assistant5, folder, 3);
+  ASSERT_EQ(split.size(), 1u);
+  EXPECT_EQ(split[0].kind, PackageProblemKind::splitRow);
+  EXPECT_EQ(split[0].row, 3);
+  EXPECT_TRUE(breaksPackage(split[0].kind));
+
+  record.cid = "1,2";
+  const std::vector<PackageProblem> shifted =
+      checkPackageRow(replaceMarkers(assistantFiveRow(record, "")), PackageFormat::assistant5,
+                      folder, 1);
+  ASSERT_EQ(shifted.size(), 1u);
+  EXPECT_EQ(packageProblemText(shifted[0]), "wrong column count: 45 columns, the header has 44");
+}
+
+}  // namespace
+}  // namespace tessaly
