@@ -14,9 +14,13 @@
 //               its own so the two peaks are not shared.
 //   stop        Stop with requests in flight: time until every worker has
 //               ended, against one second.
+//   self-check  a 5,000-item run (no latency), then the checks it made of its
+//               own package done again on that package: each row as it was
+//               added, and the whole file with its pictures; their time
+//               against the run's, target at most 2 %.
 //
-// Usage: copy_bench [throughput|large-pictures|memory|stop]... (all when none
-// given).
+// Usage: copy_bench [throughput|large-pictures|memory|stop|self-check]...
+// (all when none given).
 
 #include <malloc.h>
 #include <unistd.h>
@@ -34,6 +38,10 @@
 
 #include "copy/bench_items.h"
 #include "copy/bench_run.h"
+#include "copy/package_check.h"
+#include "copy/package_check_reader.h"
+#include "copy/package_layout.h"
+#include "copy/package_paths.h"
 #include "sandbox/sandbox_server.h"
 
 namespace tessaly::bench {
@@ -377,6 +385,69 @@ bool stopInFlight() {
   return true;
 }
 
+// ---- self-check -----------------------------------------------------------
+
+// The rows of a package file as they were added: each from its start to the
+// next row's start.
+std::vector<std::string> packageRowsOf(const std::string& text, const PackageLayout& layout) {
+  std::vector<std::uint64_t> starts;
+  PackageRecordReader reader(0, kLongestPackageRow, [&starts](const PackageRecord& record) {
+    starts.push_back(record.offset);
+  });
+  reader.startAt(1, layout.header.size());
+  reader.feed(std::string_view(text).substr(layout.header.size()));
+  reader.finish();
+  starts.push_back(text.size());
+  std::vector<std::string> rows;
+  for (std::size_t i = 0; i + 1 < starts.size(); ++i)
+    rows.push_back(text.substr(starts[i], starts[i + 1] - starts[i]));
+  return rows;
+}
+
+bool selfCheck() {
+  constexpr int kItems = 5000;
+  constexpr double kTargetRatio = 0.02;
+  const std::filesystem::path folder = scratchFolder("self-check");
+  BenchSandbox sandbox(folder, kItems, BenchItemShape{});
+  if (!sandbox.ready()) return fail(sandbox.error());
+  BenchCopy copy(sandbox.setup(), folder / "run", kItems);
+  const auto begin = SteadyClock::now();
+  if (!runToEnd(copy, kItems)) {
+    std::filesystem::remove_all(folder);
+    return false;
+  }
+  const double runSeconds = secondsBetween(begin, SteadyClock::now());
+
+  const std::filesystem::path package = copy.savePath();
+  const PackageLayout& layout = packageLayout(copy.options.packageFormat());
+  std::ifstream in(package, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::string> rows = packageRowsOf(text, layout);
+  const std::filesystem::path pictures = packageFolder(package);
+
+  std::size_t problems = 0;
+  const auto rowsBegin = SteadyClock::now();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    problems += checkPackageRow(rows[i], layout.format, pictures, static_cast<int>(i + 1)).size();
+  }
+  const double rowSeconds = secondsBetween(rowsBegin, SteadyClock::now());
+  const auto fileBegin = SteadyClock::now();
+  const PackageCheck whole =
+      checkPackage(package, [&problems](const PackageProblem&) { ++problems; });
+  const double fileSeconds = secondsBetween(fileBegin, SteadyClock::now());
+  std::filesystem::remove_all(folder);
+  if (problems > 0 || whole.rows != kItems) return fail("the package has problems");
+
+  const double checkSeconds = rowSeconds + fileSeconds;
+  std::printf("self-check: %d items (%d pictures), run %.2f s at 0 ms per answer\n", kItems,
+              whole.pictures, runSeconds);
+  std::printf("  rows as added %.3f s, whole package with pictures %.3f s\n", rowSeconds,
+              fileSeconds);
+  std::printf("  check %.3f s vs run %.2f s: ratio %.4f (target <= %.2f)\n", checkSeconds,
+              runSeconds, checkSeconds / runSeconds, kTargetRatio);
+  return true;
+}
+
 }  // namespace
 }  // namespace tessaly::bench
 
@@ -386,7 +457,7 @@ int main(int argc, char** argv) {
     return memoryChild(std::atoi(argv[2]), argv[3], argv[4]);
   }
   std::vector<std::string> chosen(argv + 1, argv + argc);
-  if (chosen.empty()) chosen = {"throughput", "large-pictures", "memory", "stop"};
+  if (chosen.empty()) chosen = {"throughput", "large-pictures", "memory", "stop", "self-check"};
   bool ok = true;
   for (const std::string& name : chosen) {
     if (name == "throughput") {
@@ -397,8 +468,11 @@ int main(int argc, char** argv) {
       ok = largePictures() && ok;
     } else if (name == "stop") {
       ok = stopInFlight() && ok;
+    } else if (name == "self-check") {
+      ok = selfCheck() && ok;
     } else {
-      std::fprintf(stderr, "usage: copy_bench [throughput|large-pictures|memory|stop]...\n");
+      std::fprintf(stderr,
+                   "usage: copy_bench [throughput|large-pictures|memory|stop|self-check]...\n");
       return 2;
     }
     std::fflush(stdout);
