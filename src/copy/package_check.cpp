@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 #include "copy/copy_options.h"
@@ -164,7 +165,7 @@ std::size_t longestHeader() {
   return longest;
 }
 
-// Reads `file` into `reader`, the header first; false when it cannot be.
+// Reads an open package: the header, then its rows in pieces.
 PackageCheck readPackage(std::FILE* file, const std::filesystem::path& pictureFolder,
                          const PackageProblemSink& sink) {
   PackageCheck check;

@@ -26,8 +26,8 @@ void PackageRecordReader::startAt(int line, std::uint64_t offset) {
 
 void PackageRecordReader::feed(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
-    if (m_inRecord && m_record.tooLong) {
-      const std::size_t next = skipInLongRow(bytes, i);
+    if (m_inRecord) {
+      const std::size_t next = m_record.tooLong ? skipInLongRow(bytes, i) : takeRun(bytes, i);
       m_offset += next - i;
       i = next;
       if (i == bytes.size()) break;
@@ -48,13 +48,13 @@ std::size_t PackageRecordReader::skipInLongRow(std::string_view bytes, std::size
   const char* from = bytes.data() + i;
   const std::size_t left = bytes.size() - i;
   const auto found = [&](const void* at) {
-    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data()) : bytes.size();
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data())
+              : bytes.size();
   };
   if (m_state == State::quoted) {
     const std::size_t quote = found(std::memchr(from, '"', left));
-    for (const char* at = from; (at = static_cast<const char*>(
-                                     std::memchr(at, '\n', bytes.data() + quote - at)));
-         ++at) {
+    for (const char* at = from;
+         (at = static_cast<const char*>(std::memchr(at, '\n', bytes.data() + quote - at))); ++at) {
       ++m_record.lines;
     }
     return quote;
@@ -62,8 +62,42 @@ std::size_t PackageRecordReader::skipInLongRow(std::string_view bytes, std::size
   if (m_state == State::quoteInQuoted || m_state == State::carriageReturn) return i;
   // Outside quotes: a comma may open a quoted field.
   std::size_t next = bytes.size();
-  for (const char stop : {'"', ',', '\r', '\n'}) next = std::min(next, found(std::memchr(from, stop, left)));
+  for (const char stop : {'"', ',', '\r', '\n'})
+    next = std::min(next, found(std::memchr(from, stop, left)));
   return next;
+}
+
+std::size_t PackageRecordReader::takeRun(std::string_view bytes, std::size_t i) {
+  const bool quoted = m_state == State::quoted;
+  if ((!quoted && m_state != State::plain) || m_leadAt) return i;
+  PackageRecord& r = m_record;
+  // The run ends before the row's limit, so step() sees the byte that passes it.
+  const std::uint64_t room = m_longestRecord - (m_offset - r.offset);
+  const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), i + room));
+  const auto offsetOf = [&](std::size_t j) { return m_offset + (j - i); };
+  std::size_t j = i;
+  while (j < end) {
+    const auto byte = static_cast<unsigned char>(bytes[j]);
+    if (byte < 0x80) {
+      if (byte == '"' || (!quoted && (byte == ',' || byte == '\r' || byte == '\n'))) break;
+      if (byte == '\n') ++r.lines;
+      if (byte == 0 && !r.nulAt) r.nulAt = offsetOf(j);
+      ++j;
+    } else if (byte == 0x80 || byte == 0xFF) {
+      if (!r.nonGbkAt) r.nonGbkAt = offsetOf(j);
+      ++j;
+    } else if (j + 1 == end) {
+      break;  // a lead byte whose trail is not here yet: step() waits for it
+    } else if (isGbkTrail(static_cast<unsigned char>(bytes[j + 1]))) {
+      j += 2;
+    } else {
+      // The byte after the lead is read on its own.
+      if (!r.nonGbkAt) r.nonGbkAt = offsetOf(j);
+      ++j;
+    }
+  }
+  if (r.fieldCount <= m_keptFields) r.kept[r.fieldCount - 1].append(bytes.substr(i, j - i));
+  return j;
 }
 
 void PackageRecordReader::begin() {

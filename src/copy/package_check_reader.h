@@ -62,6 +62,10 @@ class PackageRecordReader {
   // The index of the next byte from `i` that can change a long row's state,
   // counting the line breaks passed.
   std::size_t skipInLongRow(std::string_view bytes, std::size_t i);
+  // Inside a field: takes the bytes from `i` that neither shape the row nor
+  // wait for a GBK trail, checking and storing them at once; the index of
+  // the first byte left for step().
+  std::size_t takeRun(std::string_view bytes, std::size_t i);
 
   const std::size_t m_keptFields;
   const std::size_t m_longestRecord;
