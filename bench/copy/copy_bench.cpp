@@ -14,8 +14,9 @@
 //               its own so the two peaks are not shared.
 //   stop        Stop with requests in flight: time until every worker has
 //               ended, against one second.
-//   self-check  a 5,000-item run (no latency), then the checks it made of its
-//               own package done again on that package: each row as it was
+//   self-check  a 5,000-item run at 0 ms per answer (all CPU, the worst case)
+//               and at 20 ms, each followed by the checks it made of its own
+//               package done again on that package: each row as it was
 //               added, and the whole file with its pictures; their time
 //               against the run's, target at most 2 %.
 //
@@ -404,12 +405,13 @@ std::vector<std::string> packageRowsOf(const std::string& text, const PackageLay
   return rows;
 }
 
-bool selfCheck() {
+bool selfCheckAt(int latencyMs) {
   constexpr int kItems = 5000;
   constexpr double kTargetRatio = 0.02;
   const std::filesystem::path folder = scratchFolder("self-check");
   BenchSandbox sandbox(folder, kItems, BenchItemShape{});
   if (!sandbox.ready()) return fail(sandbox.error());
+  sandbox.server().setLatencyMs(latencyMs);
   BenchCopy copy(sandbox.setup(), folder / "run", kItems);
   const auto begin = SteadyClock::now();
   if (!runToEnd(copy, kItems)) {
@@ -439,14 +441,16 @@ bool selfCheck() {
   if (problems > 0 || whole.rows != kItems) return fail("the package has problems");
 
   const double checkSeconds = rowSeconds + fileSeconds;
-  std::printf("self-check: %d items (%d pictures), run %.2f s at 0 ms per answer\n", kItems,
-              whole.pictures, runSeconds);
+  std::printf("self-check: %d items (%d pictures), run %.2f s at %d ms per answer\n", kItems,
+              whole.pictures, runSeconds, latencyMs);
   std::printf("  rows as added %.3f s, whole package with pictures %.3f s\n", rowSeconds,
               fileSeconds);
   std::printf("  check %.3f s vs run %.2f s: ratio %.4f (target <= %.2f)\n", checkSeconds,
               runSeconds, checkSeconds / runSeconds, kTargetRatio);
   return true;
 }
+
+bool selfCheck() { return selfCheckAt(0) && selfCheckAt(20); }
 
 }  // namespace
 }  // namespace tessaly::bench

@@ -1,7 +1,6 @@
 #include "copy/package_check.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <iterator>
 #include <string_view>
@@ -25,19 +24,32 @@ constexpr std::size_t kReadPiece = 64 * 1024;
 
 std::string shown(const std::filesystem::path& path) { return gbkToUtf8(gbkFromPath(path)); }
 
-// The folder made absolute with its links resolved as far as it exists, so
-// a path given another way (relative, through a link) compares equal.
-std::filesystem::path comparable(const std::filesystem::path& path) {
+std::filesystem::path absoluteNormal(const std::filesystem::path& path) {
   std::error_code error;
-  std::filesystem::path absolute = std::filesystem::weakly_canonical(path, error);
-  if (error) absolute = std::filesystem::absolute(path, error).lexically_normal();
-  return absolute;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return (error ? path : absolute).lexically_normal();
 }
 
-bool isInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+// With links resolved as far as the path exists, so that a path given
+// another way (through a link) compares equal.
+std::filesystem::path canonicalForm(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+  return error ? absoluteNormal(path) : canonical;
+}
+
+bool isUnder(const std::filesystem::path& file, const std::filesystem::path& folder) {
   const auto [mismatch, unused] =
       std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
   return mismatch == folder.end() || (std::next(mismatch) == folder.end() && mismatch->empty());
+}
+
+// Whether `file` lies inside `folder`: by their absolute forms, and only
+// where those differ by their forms with links resolved, which costs a
+// system call per folder level.
+bool isInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  return isUnder(absoluteNormal(file), absoluteNormal(folder)) ||
+         isUnder(canonicalForm(file), canonicalForm(folder));
 }
 
 // Checks the rows of one layout; pictures only when asked, the description's
@@ -48,7 +60,6 @@ class RowChecker {
              bool checkPictures, const PackageProblemSink& sink, PackageCheck& check)
       : m_layout(layout),
         m_pictureFolder(pictureFolder),
-        m_comparableFolder(comparable(pictureFolder)),
         m_checkPictures(checkPictures),
         m_sink(sink),
         m_check(check) {}
@@ -102,7 +113,7 @@ class RowChecker {
   }
 
   void checkPictureFile(const std::filesystem::path& file) {
-    RegularFile picture = openRegularFile(file);
+    const RegularFileHead picture = readRegularFileHead(file, PictureTypeSink::kTypeBytes);
     switch (picture.opening) {
       case FileOpening::missing:
         return add(PackageProblemKind::missingPicture, shown(file));
@@ -115,11 +126,9 @@ class RowChecker {
         break;
     }
     if (picture.size == 0) return add(PackageProblemKind::emptyPicture, shown(file));
-    std::array<char, PictureTypeSink::kTypeBytes> head{};
-    const std::size_t got = std::fread(head.data(), 1, head.size(), picture.file.get());
-    const std::string_view bytes(head.data(), got);
-    if (!isPicture(bytes)) {
-      add(PackageProblemKind::notAPicture, shown(file) + " (" + notAPictureReason(bytes) + ")");
+    if (!isPicture(picture.bytes)) {
+      add(PackageProblemKind::notAPicture,
+          shown(file) + " (" + notAPictureReason(picture.bytes) + ")");
     }
   }
 
@@ -137,7 +146,7 @@ class RowChecker {
         add(PackageProblemKind::missingLocalFile, shown(file));
       } else if (!std::filesystem::is_regular_file(status)) {
         add(PackageProblemKind::missingLocalFile, shown(file) + " (not a regular file)");
-      } else if (!isInside(comparable(file), m_comparableFolder)) {
+      } else if (!isInside(file, m_pictureFolder)) {
         add(PackageProblemKind::localFileOutside, shown(file));
       }
     }
@@ -150,7 +159,6 @@ class RowChecker {
 
   const PackageLayout& m_layout;
   const std::filesystem::path m_pictureFolder;
-  const std::filesystem::path m_comparableFolder;
   const bool m_checkPictures;
   const PackageProblemSink& m_sink;
   PackageCheck& m_check;

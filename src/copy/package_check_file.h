@@ -31,4 +31,14 @@ struct RegularFile {
 // on a pipe nor read on without end from /dev/zero.
 RegularFile openRegularFile(const std::filesystem::path& path);
 
+// The size and first bytes (at most `count`) of a regular file, opened as
+// openRegularFile does; `file` is never set.
+struct RegularFileHead {
+  FileOpening opening = FileOpening::missing;
+  std::uint64_t size = 0;
+  std::string bytes;
+  std::string reason;
+};
+RegularFileHead readRegularFileHead(const std::filesystem::path& path, std::size_t count);
+
 }  // namespace tessaly

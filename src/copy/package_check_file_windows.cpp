@@ -31,4 +31,13 @@ RegularFile openRegularFile(const std::filesystem::path& path) {
   return result;
 }
 
+RegularFileHead readRegularFileHead(const std::filesystem::path& path, std::size_t count) {
+  RegularFile file = openRegularFile(path);
+  RegularFileHead head{file.opening, file.size, {}, file.reason};
+  if (file.opening != FileOpening::opened) return head;
+  head.bytes.resize(count);
+  head.bytes.resize(std::fread(head.bytes.data(), 1, count, file.file.get()));
+  return head;
+}
+
 }  // namespace tessaly
