@@ -36,13 +36,13 @@ struct Read {
 
 Read readInPieces(std::string_view bytes, std::size_t columns, std::size_t piece) {
   Read read;
-  tessaly::PackageRecordReader reader(columns, tessaly::kLongestPackageRow,
-                                      [&read](const tessaly::PackageRecord& record) {
-                                        ++read.rows;
-                                        read.fields = record.fieldCount;
-                                        read.kept.assign(record.kept.begin(), record.kept.end());
-                                        read.kept.resize(std::min(record.fieldCount, read.kept.size()));
-                                      });
+  tessaly::PackageRecordReader reader(
+      columns, tessaly::kLongestPackageRow, [&read](const tessaly::PackageRecord& record) {
+        ++read.rows;
+        read.fields = record.fieldCount;
+        read.kept.assign(record.kept.begin(), record.kept.end());
+        read.kept.resize(std::min(record.fieldCount, read.kept.size()));
+      });
   for (std::size_t at = 0; at < bytes.size(); at += piece) reader.feed(bytes.substr(at, piece));
   reader.finish();
   return read;

@@ -83,9 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"doubled_quote_comma_and_line_break_inside_quotes",
                    "\"a\"\"\",\"x,y\r\nz\",c\r\nd,e,f\r\n",
                    {kSound, RecordView{3, 3, false, false, false, false, false, false}}},
-        ReaderCase{"quote_inside_plain_field", "a\"b,c,d\r\n", {with(kSound, &RecordView::badQuoting)}},
-        ReaderCase{"text_after_closing_quote", "\"a\"b,c,d\r\n",
-                   {with(kSound, &RecordView::badQuoting)}},
+        ReaderCase{
+            "quote_inside_plain_field", "a\"b,c,d\r\n", {with(kSound, &RecordView::badQuoting)}},
+        ReaderCase{
+            "text_after_closing_quote", "\"a\"b,c,d\r\n", {with(kSound, &RecordView::badQuoting)}},
         ReaderCase{"line_feed_alone_ends_the_row",
                    "a,b\nc,d,e\r\n",
                    {RecordView{2, 1, false, true, false, false, false, false},
@@ -97,10 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"ends_inside_quotes", "a,b,\"c\r\n", {with(kSound, &RecordView::truncated)}},
         ReaderCase{"ends_without_line_end", "a,b,c", {with(kSound, &RecordView::truncated)}},
         ReaderCase{"gbk_pair_whose_trail_is_a_letter", "\xB0\x40,b,c\r\n", {kSound}},
-        ReaderCase{"lead_byte_before_a_comma", "a\xB0,b,c\r\n", {with(kSound, &RecordView::nonGbk)}},
+        ReaderCase{
+            "lead_byte_before_a_comma", "a\xB0,b,c\r\n", {with(kSound, &RecordView::nonGbk)}},
         ReaderCase{"byte_0x80", "\x80,b,c\r\n", {with(kSound, &RecordView::nonGbk)}},
         ReaderCase{"nul_byte", std::string("a\0,b,c\r\n", 8), {with(kSound, &RecordView::nul)}},
-        ReaderCase{"more_fields_than_kept_are_counted", "a,b,c,d,e\r\n",
+        ReaderCase{"more_fields_than_kept_are_counted",
+                   "a,b,c,d,e\r\n",
                    {RecordView{5, 1, false, false, false, false, false, false}}}),
     testing_support::CaseName());
 
@@ -135,9 +138,8 @@ class PackageOnDisk {
     record.num_id = "1";
     record.picture = picture;
     record.desc = desc;
-    std::ofstream(file(), std::ios::binary)
-        << packageLayout(PackageFormat::assistant5).header
-        << replaceMarkers(assistantFiveRow(record, ""));
+    std::ofstream(file(), std::ios::binary) << packageLayout(PackageFormat::assistant5).header
+                                            << replaceMarkers(assistantFiveRow(record, ""));
   }
 
   std::vector<std::string> problems() const {
@@ -192,57 +194,55 @@ std::pair<std::string, std::string> described(const std::filesystem::path& file)
 
 std::vector<DiskCase> diskCases() {
   std::vector<DiskCase> cases = {
-        DiskCase{"sound", [](const PackageOnDisk& p) { return pictureNamed(p, "a1", kJpg); }, ""},
-        DiskCase{"web_page_as_picture",
-                 [](const PackageOnDisk& p) {
-                   return pictureNamed(p, "a1", "<!DOCTYPE html><html></html>");
-                 },
-                 "picture file is not a known picture type"},
-        DiskCase{"empty_picture", [](const PackageOnDisk& p) { return pictureNamed(p, "a1", ""); },
-                 "picture file is empty"},
-        DiskCase{"absolute_picture_name",
-                 [](const PackageOnDisk& p) {
-                   writeBytes(p.temp() / "outside.tbi", kJpg);
-                   return std::pair<std::string, std::string>{
-                       gbkFromPath(p.temp() / "outside") + ":1:0:|;", ""};
-                 },
-                 "picture name leads out of the picture folder"},
-        DiskCase{"dot_dot_picture_name",
-                 [](const PackageOnDisk& p) {
-                   writeBytes(p.temp() / "outside.tbi", kJpg);
-                   return std::pair<std::string, std::string>{"../outside:1:0:|;", ""};
-                 },
-                 "picture name leads out of the picture folder"},
-        DiskCase{"description_picture_inside",
-                 [](const PackageOnDisk& p) {
-                   std::filesystem::create_directories(p.folder() / "t");
-                   return described(p.folder() / "t" / "d.jpg");
-                 },
-                 ""},
-        DiskCase{"description_names_a_file_outside",
-                 [](const PackageOnDisk& p) { return described(p.temp() / "d.jpg"); },
-                 "the description names a local file outside the picture folder"},
-        DiskCase{"description_names_a_missing_file",
-                 [](const PackageOnDisk& p) {
-                   return std::pair<std::string, std::string>{
-                       "", "<img src=\"\"" + localFileAddress(p.folder() / "none.jpg") + "\"\">"};
-                 },
-                 "the description names a local file that does not exist"}};
+      DiskCase{"sound", [](const PackageOnDisk& p) { return pictureNamed(p, "a1", kJpg); }, ""},
+      DiskCase{"web_page_as_picture",
+               [](const PackageOnDisk& p) {
+                 return pictureNamed(p, "a1", "<!DOCTYPE html><html></html>");
+               },
+               "picture file is not a known picture type"},
+      DiskCase{"empty_picture", [](const PackageOnDisk& p) { return pictureNamed(p, "a1", ""); },
+               "picture file is empty"},
+      DiskCase{"absolute_picture_name",
+               [](const PackageOnDisk& p) {
+                 writeBytes(p.temp() / "outside.tbi", kJpg);
+                 return std::pair<std::string, std::string>{
+                     gbkFromPath(p.temp() / "outside") + ":1:0:|;", ""};
+               },
+               "picture name leads out of the picture folder"},
+      DiskCase{"dot_dot_picture_name",
+               [](const PackageOnDisk& p) {
+                 writeBytes(p.temp() / "outside.tbi", kJpg);
+                 return std::pair<std::string, std::string>{"../outside:1:0:|;", ""};
+               },
+               "picture name leads out of the picture folder"},
+      DiskCase{"description_picture_inside",
+               [](const PackageOnDisk& p) {
+                 std::filesystem::create_directories(p.folder() / "t");
+                 return described(p.folder() / "t" / "d.jpg");
+               },
+               ""},
+      DiskCase{"description_names_a_file_outside",
+               [](const PackageOnDisk& p) { return described(p.temp() / "d.jpg"); },
+               "the description names a local file outside the picture folder"},
+      DiskCase{"description_names_a_missing_file",
+               [](const PackageOnDisk& p) {
+                 return std::pair<std::string, std::string>{
+                     "", "<img src=\"\"" + localFileAddress(p.folder() / "none.jpg") + "\"\">"};
+               },
+               "the description names a local file that does not exist"}};
 #ifndef _WIN32
-  cases.push_back(
-        DiskCase{"picture_is_a_fifo",
-                 [](const PackageOnDisk& p) {
-                   ::mkfifo((p.folder() / "a1.tbi").c_str(), 0600);
-                   return std::pair<std::string, std::string>{"a1:1:0:|;", ""};
-                 },
-                 "picture is not a regular file"});
-  cases.push_back(
-        DiskCase{"picture_links_to_dev_zero",
-                 [](const PackageOnDisk& p) {
-                   std::filesystem::create_symlink("/dev/zero", p.folder() / "a1.tbi");
-                   return std::pair<std::string, std::string>{"a1:1:0:|;", ""};
-                 },
-                 "picture is not a regular file"});
+  cases.push_back(DiskCase{"picture_is_a_fifo",
+                           [](const PackageOnDisk& p) {
+                             ::mkfifo((p.folder() / "a1.tbi").c_str(), 0600);
+                             return std::pair<std::string, std::string>{"a1:1:0:|;", ""};
+                           },
+                           "picture is not a regular file"});
+  cases.push_back(DiskCase{"picture_links_to_dev_zero",
+                           [](const PackageOnDisk& p) {
+                             std::filesystem::create_symlink("/dev/zero", p.folder() / "a1.tbi");
+                             return std::pair<std::string, std::string>{"a1:1:0:|;", ""};
+                           },
+                           "picture is not a regular file"});
 #endif
   return cases;
 }
@@ -281,9 +281,8 @@ TEST(PackageCheckRowTest, RowThatSplitsOrShiftsBreaksThePackage) {
   EXPECT_TRUE(breaksPackage(split[0].kind));
 
   record.cid = "1,2";
-  const std::vector<PackageProblem> shifted =
-      checkPackageRow(replaceMarkers(assistantFiveRow(record, "")), PackageFormat::assistant5,
-                      folder, 1);
+  const std::vector<PackageProblem> shifted = checkPackageRow(
+      replaceMarkers(assistantFiveRow(record, "")), PackageFormat::assistant5, folder, 1);
   ASSERT_EQ(shifted.size(), 1u);
   EXPECT_EQ(packageProblemText(shifted[0]), "wrong column count: 45 columns, the header has 44");
 }
