@@ -75,8 +75,8 @@ class FailedRowsTest : public WindowTest {
   QString savePath() { return control<QLineEdit>("编辑框3")->text(); }
 
   // Two items that copy cleanly, one with a main picture missing (its row
-  // is still written), one the gateway refuses (twice in the list) and one
-  // answered without a title.
+  // is still written), one the gateway refuses (twice in the list, copied
+  // once) and one answered without a title.
   void fillList() {
     ItemList& list = window().itemList();
     list.append(rowOf(*m_clean[0]));
@@ -137,7 +137,7 @@ TEST_F(FailedRowsTest, FailedRowsAreMarkedWithWhyTheyFailedAndTheOthersNot) {
   control<QLineEdit>("编辑框3")->setText(homeText("shop1.csv"));
   const QStringList texts = copyAndWait();
   ASSERT_GE(texts.size(), 4);
-  EXPECT_EQ(texts[3], qs("下载失败： 4"));
+  EXPECT_EQ(texts[3], qs("下载失败： 3"));
 
   for (int row = 0; row < 6; ++row) {
     const std::string id = idAt(row);
@@ -146,7 +146,7 @@ TEST_F(FailedRowsTest, FailedRowsAreMarkedWithWhyTheyFailedAndTheOthersNot) {
     EXPECT_EQ(marked(row), failed);
     EXPECT_EQ(model()->index(row, 1).data(Qt::BackgroundRole).isNull(), !failed);
     if (id == kUnknownId) {
-      // Both copies of the row failed the same way; the reason shows once.
+      // Both rows of the item are marked; the reason shows once.
       EXPECT_EQ(why(row), qs("接口拒绝：code=15 msg=Remote service error sub_msg=no item with "
                              "num_iid 619999999999"));
     } else if (id == kNoTitleId) {
@@ -178,9 +178,10 @@ TEST_F(FailedRowsTest, RetryCopiesExactlyTheFailedRowsIntoANewPackage) {
 
   const QStringList texts = copyAndWait(retryEntry());
   ASSERT_GE(texts.size(), 4);
-  EXPECT_EQ(texts[1], qs("下载总数： 4"));
-  // All four fail again; the one with the missing picture still gives its row.
-  EXPECT_EQ(texts[3], qs("下载失败： 4"));
+  // The repeated row is copied once.
+  EXPECT_EQ(texts[1], qs("下载总数： 3"));
+  // All three fail again; the one with the missing picture still gives its row.
+  EXPECT_EQ(texts[3], qs("下载失败： 3"));
 
   const std::filesystem::path retried = std::filesystem::path(savePath().toStdU16String());
   EXPECT_NE(retried, first);
