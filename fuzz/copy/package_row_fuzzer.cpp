@@ -79,20 +79,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   record.num_id = "1";
 
   const PackageLayout& layout = packageLayout(format);
-  const std::string row = replaceMarkers(layout.row(record, "detail.localhost"));
+  const PackageRow written = layout.row(record, "detail.localhost");
+  // A value that fits no column gives no row at all, never a broken one.
+  if (!written.problems.empty()) {
+    require(written.text.empty());
+    return 0;
+  }
+  const std::string row = replaceMarkers(written.text);
   require(row.ends_with("\r\n"));
   const Read whole = readInPieces(row, layout.columns, row.size());
   const Read pieces = readInPieces(row, layout.columns, piece);
   require(whole.rows == pieces.rows && whole.fields == pieces.fields && whole.kept == pieces.kept);
 
-  const std::vector<PackageProblem> problems =
-      checkPackageRow(row, format, std::filesystem::path("fuzz-package"), 1);
-  bool fits = true;
-  for (const PackageProblem& problem : problems) fits = fits && !breaksPackage(problem.kind);
-  if (fits) {
-    require(whole.rows == 1 && whole.fields == layout.columns);
-    // A marker in a value stands for a quote; otherwise the title reads back as written.
-    if (record.title.find("|*") == std::string::npos) require(whole.kept[0] == record.title);
+  // A row the writer let through reads back as one row of the layout's width.
+  for (const PackageProblem& problem :
+       checkPackageRow(row, format, std::filesystem::path("fuzz-package"), 1)) {
+    require(!breaksPackage(problem.kind));
   }
+  require(whole.rows == 1 && whole.fields == layout.columns);
+  // A marker in a value stands for a quote; otherwise the title reads back as written.
+  if (record.title.find("|*") == std::string::npos) require(whole.kept[0] == record.title);
   return 0;
 }

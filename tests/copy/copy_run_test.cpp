@@ -105,7 +105,7 @@ std::string markerRow(const std::string& id, const std::string& name, PackageFor
   ItemRecord record;
   record.title = name;
   record.num_id = id;
-  return packageLayout(format).row(record, "detail.localhost");
+  return packageLayout(format).row(record, "detail.localhost").text;
 }
 
 std::string rowFor(const ItemTask& task) {
@@ -528,6 +528,10 @@ struct SelfCheckCase {
   std::string label;
   // Spoils the record of item 1002; the others stay sound.
   std::function<void(ItemRecord&, const std::filesystem::path& pictureFolder)> spoil;
+  // Then, where the row writer would refuse the spoiled value, its sound
+  // stand-in (first) is replaced in the written row (by second), as a fault
+  // of the writer would leave it.
+  std::pair<std::string, std::string> rowEdit;
   std::string reason;  // UTF-8 start of the failure of item 1002
   bool rowKept;        // whether its row is in the package all the same
 };
@@ -542,8 +546,13 @@ TEST_P(CopyRunSelfCheckTest, ProblemTheCheckWouldFindFailsItsItem) {
     ItemRecord record;
     record.title = task.itemName;
     record.num_id = task.itemId;
-    if (task.itemId == "1002") c.spoil(record, pictures);
-    return std::optional<std::string>(packageLayout(task.packageFormat).row(record, "d"));
+    if (task.itemId != "1002")
+      return std::optional(packageLayout(task.packageFormat).row(record, "d").text);
+    c.spoil(record, pictures);
+    std::string row = packageLayout(task.packageFormat).row(record, "d").text;
+    if (const auto& [from, to] = c.rowEdit; !from.empty())
+      row.replace(row.find(from), from.size(), to);
+    return std::optional(row);
   });
   {
     CopyRun run(f.list, f.log, f.options, f.frontEnd);
@@ -571,31 +580,43 @@ INSTANTIATE_TEST_SUITE_P(
     Problems, CopyRunSelfCheckTest,
     ::testing::Values(
         SelfCheckCase{"comma_in_a_plain_column_is_left_out",
-                      [](ItemRecord& r, const std::filesystem::path&) { r.cid = "1,2"; },
-                      "wrong column count: 45 columns", false},
+                      [](ItemRecord& r, const std::filesystem::path&) { r.cid = "31415"; },
+                      {"31415", "1,2"},
+                      "wrong column count: 45 columns",
+                      false},
         SelfCheckCase{"line_break_in_a_plain_column_is_left_out",
-                      [](ItemRecord& r, const std::filesystem::path&) { r.num = "1\r\n2"; },
-                      "wrong column count", false},
+                      [](ItemRecord& r, const std::filesystem::path&) { r.num = "27182"; },
+                      {"27182", "1\r\n2"},
+                      "wrong column count",
+                      false},
         SelfCheckCase{"byte_that_is_no_gbk_is_left_out",
-                      [](ItemRecord& r, const std::filesystem::path&) { r.outer_id = "\x80"; },
-                      "not GBK text", false},
+                      [](ItemRecord& r, const std::filesystem::path&) { r.outer_id = "OUTER9"; },
+                      {"OUTER9", "\x80"},
+                      "not GBK text",
+                      false},
         SelfCheckCase{"description_naming_a_missing_file_keeps_its_row",
                       [](ItemRecord& r, const std::filesystem::path& pictures) {
                         r.desc =
                             "<img src=\"\"" + localFileAddress(pictures / "t" / "x.jpg") + "\"\">";
                       },
-                      "the description names a local file that does not exist", true},
+                      {},
+                      "the description names a local file that does not exist",
+                      true},
         SelfCheckCase{"missing_picture_found_when_read_back",
                       [](ItemRecord& r, const std::filesystem::path&) {
                         r.picture = "0123456789abcdef0123456789abcdef:1:0:|;";
                       },
-                      "picture missing", true},
+                      {},
+                      "picture missing",
+                      true},
         SelfCheckCase{"web_page_under_a_picture_name_found_when_read_back",
                       [](ItemRecord& r, const std::filesystem::path& pictures) {
                         std::ofstream(pictures / "p1.tbi") << "<html>not found</html>";
                         r.picture = "p1:1:0:|;";
                       },
-                      "picture file is not a known picture type", true}),
+                      {},
+                      "picture file is not a known picture type",
+                      true}),
     testing_support::CaseName());
 
 TEST(CopyRunStartTest, EmptySavePathShowsMessageAndDoesNotStart) {

@@ -139,7 +139,7 @@ class PackageOnDisk {
     record.picture = picture;
     record.desc = desc;
     std::ofstream(file(), std::ios::binary) << packageLayout(PackageFormat::assistant5).header
-                                            << replaceMarkers(assistantFiveRow(record, ""));
+                                            << replaceMarkers(assistantFiveRow(record, "").text);
   }
 
   std::vector<std::string> problems() const {
@@ -269,7 +269,7 @@ TEST(PackageCheckRowTest, RowThatSplitsOrShiftsBreaksThePackage) {
   ItemRecord record;
   record.title = "t";
   record.num_id = "1";
-  const std::string sound = replaceMarkers(assistantFiveRow(record, ""));
+  const std::string sound = replaceMarkers(assistantFiveRow(record, "").text);
   EXPECT_TRUE(checkPackageRow(sound, PackageFormat::assistant5, folder, 3).empty());
 
   // Two whole rows of the right width where one was meant.
@@ -280,9 +280,12 @@ TEST(PackageCheckRowTest, RowThatSplitsOrShiftsBreaksThePackage) {
   EXPECT_EQ(split[0].row, 3);
   EXPECT_TRUE(breaksPackage(split[0].kind));
 
-  record.cid = "1,2";
-  const std::vector<PackageProblem> shifted = checkPackageRow(
-      replaceMarkers(assistantFiveRow(record, "")), PackageFormat::assistant5, folder, 1);
+  // A comma in a plain column, as a writer that let it through would leave it.
+  record.cid = "31415";
+  std::string comma = replaceMarkers(assistantFiveRow(record, "").text);
+  comma.replace(comma.find("31415"), 5, "1,2");
+  const std::vector<PackageProblem> shifted =
+      checkPackageRow(comma, PackageFormat::assistant5, folder, 1);
   ASSERT_EQ(shifted.size(), 1u);
   EXPECT_EQ(packageProblemText(shifted[0]), "wrong column count: 45 columns, the header has 44");
 }
