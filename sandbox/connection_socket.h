@@ -1,6 +1,10 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace tessaly {
 
@@ -29,5 +33,40 @@ bool peerClosed(int socket);
 
 // Makes the coming close send a reset instead of an orderly shutdown.
 void resetOnClose(int socket);
+
+// One socket to wait for: readable, or writable when `write` is set. A
+// socket that closed or failed counts as ready, so the next read tells why.
+struct SocketWait {
+  SocketHandle socket = 0;
+  bool write = false;
+  bool ready = false;
+};
+
+// Waits until at least one of `sockets` is ready or `timeout` passes, and
+// marks the ready ones.
+void waitForSockets(std::vector<SocketWait>& sockets, std::chrono::milliseconds timeout);
+
+// One socket, as waitForSockets does for many; true when it became ready.
+bool waitForSocket(SocketHandle socket, bool write, std::chrono::milliseconds timeout);
+
+// Bytes received (at most `size`), 0 when the peer closed, -1 on failure.
+// Call when the socket is readable, or it blocks.
+long receiveBytes(SocketHandle socket, char* data, std::size_t size);
+
+// Bytes sent, -1 on failure.
+long sendBytes(SocketHandle socket, const char* data, std::size_t size);
+
+// Shuts a connection down and closes its socket.
+void closeConnection(SocketHandle socket);
+
+// The address and port of this end (or of the peer) of a connection.
+void socketEndpoint(SocketHandle socket, bool peer, std::string& ip, int& port);
+
+// A loopback datagram socket that sends to itself: a waitForSockets that
+// includes it returns when another thread calls wakeSocket.
+SocketHandle openWakeSocket();
+void wakeSocket(SocketHandle socket);
+void drainWakeSocket(SocketHandle socket);  // takes every waiting wake-up
+void closeWakeSocket(SocketHandle socket);
 
 }  // namespace tessaly

@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -54,5 +58,72 @@ void resetOnClose(int socket) {
   option.l_linger = 0;
   setsockopt(socket, SOL_SOCKET, SO_LINGER, &option, sizeof option);
 }
+
+void waitForSockets(std::vector<SocketWait>& sockets, std::chrono::milliseconds timeout) {
+  std::vector<pollfd> polls(sockets.size());
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
+    polls[i].fd = static_cast<int>(sockets[i].socket);
+    polls[i].events = sockets[i].write ? POLLOUT : POLLIN;
+  }
+  const int ready = ::poll(polls.data(), polls.size(), static_cast<int>(timeout.count()));
+  for (std::size_t i = 0; i < sockets.size(); ++i) sockets[i].ready = ready > 0 && polls[i].revents;
+}
+
+long receiveBytes(SocketHandle socket, char* data, std::size_t size) {
+  ssize_t got = 0;
+  do {
+    got = recv(static_cast<int>(socket), data, size, 0);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+long sendBytes(SocketHandle socket, const char* data, std::size_t size) {
+  ssize_t sent = 0;
+  do {
+    sent = send(static_cast<int>(socket), data, size, MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  return sent;
+}
+
+void closeConnection(SocketHandle socket) {
+  shutdown(static_cast<int>(socket), SHUT_RDWR);
+  close(static_cast<int>(socket));
+}
+
+void socketEndpoint(SocketHandle socket, bool peer, std::string& ip, int& port) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  auto* raw = reinterpret_cast<sockaddr*>(&address);
+  const int got = peer ? getpeername(static_cast<int>(socket), raw, &size)
+                       : getsockname(static_cast<int>(socket), raw, &size);
+  ip = got == 0 ? addressText(address) : std::string();
+  port = got == 0 ? portOf(address) : -1;
+}
+
+SocketHandle openWakeSocket() {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  auto* raw = reinterpret_cast<sockaddr*>(&address);
+  bind(fd, raw, size);
+  getsockname(fd, raw, &size);
+  connect(fd, raw, size);
+  return static_cast<SocketHandle>(fd);
+}
+
+void wakeSocket(SocketHandle socket) {
+  const char byte = 1;
+  send(static_cast<int>(socket), &byte, 1, MSG_NOSIGNAL);
+}
+
+void drainWakeSocket(SocketHandle socket) {
+  char bytes[64];
+  while (recv(static_cast<int>(socket), bytes, sizeof bytes, 0) > 0) {
+  }
+}
+
+void closeWakeSocket(SocketHandle socket) { close(static_cast<int>(socket)); }
 
 }  // namespace tessaly

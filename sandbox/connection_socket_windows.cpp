@@ -67,4 +67,68 @@ void resetOnClose(int socket) {
              reinterpret_cast<const char*>(&option), sizeof option);
 }
 
+void waitForSockets(std::vector<SocketWait>& sockets, std::chrono::milliseconds timeout) {
+  std::vector<WSAPOLLFD> polls(sockets.size());
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
+    polls[i].fd = static_cast<SOCKET>(sockets[i].socket);
+    polls[i].events = sockets[i].write ? POLLWRNORM : POLLRDNORM;
+  }
+  const int ready =
+      WSAPoll(polls.data(), static_cast<ULONG>(polls.size()), static_cast<INT>(timeout.count()));
+  for (std::size_t i = 0; i < sockets.size(); ++i) sockets[i].ready = ready > 0 && polls[i].revents;
+}
+
+long receiveBytes(SocketHandle socket, char* data, std::size_t size) {
+  const int got = recv(static_cast<SOCKET>(socket), data, static_cast<int>(size), 0);
+  return got == SOCKET_ERROR ? -1 : got;
+}
+
+long sendBytes(SocketHandle socket, const char* data, std::size_t size) {
+  const int sent = send(static_cast<SOCKET>(socket), data, static_cast<int>(size), 0);
+  return sent == SOCKET_ERROR ? -1 : sent;
+}
+
+void closeConnection(SocketHandle socket) {
+  shutdown(static_cast<SOCKET>(socket), SD_BOTH);
+  closesocket(static_cast<SOCKET>(socket));
+}
+
+void socketEndpoint(SocketHandle socket, bool peer, std::string& ip, int& port) {
+  sockaddr_storage address{};
+  int size = sizeof address;
+  auto* raw = reinterpret_cast<sockaddr*>(&address);
+  const int got = peer ? getpeername(static_cast<SOCKET>(socket), raw, &size)
+                       : getsockname(static_cast<SOCKET>(socket), raw, &size);
+  ip = got == 0 ? addressText(address) : std::string();
+  port = got == 0 ? portOf(address) : -1;
+}
+
+SocketHandle openWakeSocket() {
+  const SOCKET handle = socket(AF_INET, SOCK_DGRAM, 0);
+  u_long nonBlocking = 1;
+  ioctlsocket(handle, FIONBIO, &nonBlocking);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int size = sizeof address;
+  auto* raw = reinterpret_cast<sockaddr*>(&address);
+  bind(handle, raw, size);
+  getsockname(handle, raw, &size);
+  connect(handle, raw, size);
+  return static_cast<SocketHandle>(handle);
+}
+
+void wakeSocket(SocketHandle socket) {
+  const char byte = 1;
+  send(static_cast<SOCKET>(socket), &byte, 1, 0);
+}
+
+void drainWakeSocket(SocketHandle socket) {
+  char bytes[64];
+  while (recv(static_cast<SOCKET>(socket), bytes, sizeof bytes, 0) > 0) {
+  }
+}
+
+void closeWakeSocket(SocketHandle socket) { closesocket(static_cast<SOCKET>(socket)); }
+
 }  // namespace tessaly

@@ -14,6 +14,7 @@
 #include "extra_items.h"
 #include "faults.h"
 #include "gateway.h"
+#include "guarded_server.h"
 #include "item_answer.h"
 #include "maker_site.h"
 #include "pages.h"
@@ -21,7 +22,6 @@
 #include "query_text.h"
 #include "request_log.h"
 #include "sandbox_text.h"
-#include "serving_threads.h"
 #include "settings/host_config.h"
 #include "text/ascii_text.h"
 #include "text/code_page.h"
@@ -29,8 +29,7 @@
 namespace tessaly {
 namespace {
 
-constexpr std::size_t kRecordedRequests = 20000;
-// Every connection of the largest copy run (16 workers, each with 16
+// Every request at once of the largest copy run (16 workers, each with 16
 // picture transfers and its query) and the window's and tests' own.
 constexpr std::size_t kMostServingThreads = 16 * (16 + 1) + 32;
 const char* const kHtml = "text/html;charset=GBK";
@@ -63,15 +62,16 @@ void notFound(httplib::Response& response) {
 struct SandboxServer::State {
   explicit State(SandboxOptions o)
       : options(std::move(o)),
+        server(options.limits, kMostServingThreads),
         latencyMs(options.latencyMs),
         catalogue(buildDemoCatalogue()),
         gateway(demoCredentials()),
-        log(kRecordedRequests) {
+        log(kRecordedRequests, kRecordedRequestBytes) {
     if (options.bulkShopItems > 0) addBulkShop(catalogue, options.bulkShopItems);
   }
 
   SandboxOptions options;
-  httplib::Server server;
+  GuardedServer server;
   std::thread thread;
   std::atomic<int> latencyMs;
   std::atomic<bool> stopping{false};
@@ -138,9 +138,6 @@ void SandboxServer::State::route() {
   server.Delete(".*", handler);
   server.Patch(".*", handler);
   server.Options(".*", handler);
-  server.new_task_queue = [] { return new ServingThreads(kMostServingThreads); };
-  server.set_keep_alive_max_count(10000);
-  server.set_keep_alive_timeout(2);
   server.set_tcp_nodelay(true);  // headers and body go out in separate writes
   server.set_socket_options([this](socket_t socket) {
     listenAlone(static_cast<SocketHandle>(socket));
@@ -342,6 +339,7 @@ void SandboxServer::stop() {
   s.stopping = true;
   s.server.stop();
   s.thread.join();
+  s.server.closeConnections();
 }
 
 std::uint16_t SandboxServer::port() const {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "connection_limits.h"
+
 namespace tessaly {
 
 struct Catalogue;
@@ -19,6 +21,7 @@ struct SandboxOptions {
   // Items of an extra shop6.localhost in shop 1's layout (0 = no such shop),
   // for timing the page readers over many pages.
   int bulkShopItems = 0;
+  ConnectionLimits limits{};  // what one client may take of it
 };
 
 // One request as the sandbox received it. `target` is the raw request target
@@ -26,6 +29,8 @@ struct SandboxOptions {
 // the decoded parameters of the target in the order received.
 // Bodies are kept only up to this length, so large uploads do not pile up.
 inline constexpr std::size_t kRecordedBodyBytes = 64 * 1024;
+inline constexpr std::size_t kRecordedRequests = 20000;
+inline constexpr std::size_t kRecordedRequestBytes = 32 * 1024 * 1024;
 
 struct RecordedRequest {
   std::string method;
@@ -98,7 +103,9 @@ class SandboxServer {
   // addresses hold {{PORT}} where the port goes.
   const Catalogue& catalogue() const;
 
-  // The most recent requests (at most 20000 are kept), oldest first.
+  // The most recent requests, oldest first: at most kRecordedRequests of
+  // them, and older ones give way while the kept ones take more than
+  // kRecordedRequestBytes.
   std::vector<RecordedRequest> requests() const;
   void clearRequests();
 

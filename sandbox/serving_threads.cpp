@@ -7,6 +7,7 @@ ServingThreads::~ServingThreads() { shutdown(); }
 void ServingThreads::enqueue(std::function<void()> job) {
   {
     std::lock_guard lock(m_mutex);
+    if (m_shuttingDown) return;  // the job, and what it holds, ends here
     m_jobs.push_back(std::move(job));
     if (m_idle < m_jobs.size() && m_threads.size() < m_most) {
       ++m_idle;  // counted from the start, as it takes a job first thing

@@ -12,12 +12,13 @@
 
 namespace tessaly {
 
-// The threads that serve the sandbox's connections. The HTTP library keeps
-// one thread on a connection from its first request until it closes, an
-// answer held back by the latency included, so a client that opens many
-// connections at once (a copy run's picture transfers) needs as many
-// threads. Threads are made as connections come, up to `most`, and kept
-// for the next ones; a sandbox that serves a few connections keeps a few.
+// The threads that serve the sandbox's requests. A request holds its thread
+// from its whole header to the end of its answer, an answer held back by the
+// latency included, so a client that sends many requests at once (a copy
+// run's picture transfers) needs as many threads. Threads are made as
+// requests come, up to `most`, and kept for the next ones; a sandbox that
+// serves a few requests at a time keeps a few. Jobs given after shutdown
+// are dropped.
 class ServingThreads : public httplib::TaskQueue {
  public:
   explicit ServingThreads(std::size_t most) : m_most(most) {}
