@@ -20,6 +20,10 @@ class XmlDocument {
   // or begins with "@", "<" or whitespace.
   bool create(std::string_view rootName);
   bool loadBytes(std::string_view bytes, int forceUtf8 = 0, int quoteAwareSplit = 0);
+  // What every later load may make (XmlTree::setLoadLimits), and why the
+  // last one failed.
+  void setLoadLimits(const XmlLoadLimits& limits) { m_tree.setLoadLimits(limits); }
+  XmlLoadFailure loadFailure() const { return m_tree.loadFailure(); }
   // Writes toXmlBytes() over the file (through a temporary file beside it).
   bool saveFile(const std::filesystem::path& fileName) const;
   void clear();

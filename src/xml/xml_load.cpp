@@ -85,9 +85,10 @@ std::string makeMarker(std::string_view bytes, std::size_t length = 5) {
 
 // Replaces each CDATA section by marker "," k "." and keeps its content as
 // section k. A "<![CDATA[" without a following "]]>" ends the extraction and
-// stays in the text as it is.
-bool extractCdata(std::string_view bytes, std::string& marker, std::vector<std::string>& sections,
-                  std::string& extracted) {
+// stays in the text as it is. False when there is no section, and when
+// there are more than mostSections (then `tooMany` is set).
+bool extractCdata(std::string_view bytes, std::size_t mostSections, std::string& marker,
+                  std::vector<std::string>& sections, std::string& extracted, bool& tooMany) {
   marker = makeMarker(bytes);
   std::size_t open = bytes.find(kCdataOpen);
   if (open == std::string_view::npos) return false;
@@ -95,6 +96,10 @@ bool extractCdata(std::string_view bytes, std::string& marker, std::vector<std::
   while (open != std::string_view::npos) {
     const std::size_t close = bytes.find(kCdataClose, open + 1);
     if (close == std::string_view::npos) break;
+    if (sections.size() == mostSections) {
+      tooMany = true;
+      return false;
+    }
     sections.emplace_back(bytes.substr(open + kCdataOpen.size(), close - open - kCdataOpen.size()));
     extracted.append(bytes.substr(copied, open - copied));
     extracted.append(marker).push_back(',');
@@ -138,8 +143,16 @@ bool XmlTree::load(std::string_view bytes, int forceUtf8, int quoteAwareSplit) {
   std::string_view document = bytes;
   if (convertEncoding(bytes, forceUtf8 != 0, converted)) document = converted;
   std::string extracted;
-  if (extractCdata(document, m_marker, m_cdata, extracted)) document = extracted;
-  return parse(document, quoteAwareSplit != 0);
+  bool tooManySections = false;
+  if (extractCdata(document, m_limits.cdataSections, m_marker, m_cdata, extracted, tooManySections))
+    document = extracted;
+  const XmlLoadFailure failure = tooManySections ? XmlLoadFailure::tooManyCdataSections
+                                                 : parse(document, quoteAwareSplit != 0);
+  if (failure != XmlLoadFailure::none) {
+    clear();
+    m_loadFailure = failure;
+  }
+  return failure == XmlLoadFailure::none;
 }
 
 std::string XmlTree::resolveCdata(std::string_view textBytes) const {
@@ -160,9 +173,11 @@ std::string XmlTree::resolveCdata(std::string_view textBytes) const {
   return m_cdata[n - 1];
 }
 
-bool XmlTree::parse(std::string_view bytes, bool quoteAwareSplit) {
+XmlLoadFailure XmlTree::parse(std::string_view bytes, bool quoteAwareSplit) {
   std::vector<XmlNode> open;
   std::int32_t counter = 0;
+  std::size_t elementsLeft = m_limits.elements;
+  std::size_t attributesLeft = m_limits.attributes;
   std::string scratch;
   bool insideQuotes = false;
 
@@ -184,17 +199,18 @@ bool XmlTree::parse(std::string_view bytes, bool quoteAwareSplit) {
     return bytes.size();
   };
 
-  auto handlePiece = [&](std::string_view piece) -> bool {
-    if (isXmlSpaceOnly(piece)) return true;
-    if (piece[0] == '?' || piece[0] == '!') return true;
+  auto handlePiece = [&](std::string_view piece) -> XmlLoadFailure {
+    if (isXmlSpaceOnly(piece)) return XmlLoadFailure::none;
+    if (piece[0] == '?' || piece[0] == '!') return XmlLoadFailure::none;
     const std::size_t g = lastGreaterThan(piece);
-    if (g == std::string_view::npos) return false;
+    if (g == std::string_view::npos) return XmlLoadFailure::malformed;
     const bool closing = piece[0] == '/';
     const bool empty = g >= 1 && piece[g - 1] == '/';
-    if (closing && empty) return false;
-    if (counter == std::numeric_limits<std::int32_t>::max()) return false;
+    if (closing && empty) return XmlLoadFailure::malformed;
+    if (counter == std::numeric_limits<std::int32_t>::max()) return XmlLoadFailure::malformed;
     if (closing) {
-      if (open.empty() || !closingNameEquals(piece, open.back().name)) return false;
+      if (open.empty() || !closingNameEquals(piece, open.back().name))
+        return XmlLoadFailure::malformed;
       ++counter;
       if (open.size() >= 2) open[open.size() - 2].children.push_back(counter);
       XmlNode& top = open.back();
@@ -204,41 +220,35 @@ bool XmlTree::parse(std::string_view bytes, bool quoteAwareSplit) {
       if (isXmlSpaceOnly(top.text)) top.text.clear();
       m_nodes.push_back(std::move(top));
       open.pop_back();
-      return true;
+      return XmlLoadFailure::none;
     }
+    if (elementsLeft == 0) return XmlLoadFailure::tooManyElements;
+    --elementsLeft;
+    XmlNode& record = empty ? m_nodes.emplace_back() : open.emplace_back();
+    const XmlLoadFailure tag = parseTag(piece.substr(0, g), record, scratch, attributesLeft);
+    if (tag != XmlLoadFailure::none) return tag;
     if (empty) {
-      XmlNode& record = m_nodes.emplace_back();
-      if (!parseTag(piece.substr(0, g), record, scratch)) return false;
       ++counter;
       if (!open.empty()) open.back().children.push_back(counter);
       record.number = counter;
-      return true;
+      return XmlLoadFailure::none;
     }
-    XmlNode& record = open.emplace_back();
-    if (!parseTag(piece.substr(0, g), record, scratch)) return false;
     record.text = resolveCdata(piece.substr(g + 1));
-    return true;
+    return XmlLoadFailure::none;
   };
 
   std::size_t start = 0;
   std::size_t cut = nextCut(0);
-  bool ok = true;
   for (;;) {
-    if (!handlePiece(bytes.substr(start, cut - start))) {
-      ok = false;
-      break;
-    }
+    const XmlLoadFailure failure = handlePiece(bytes.substr(start, cut - start));
+    if (failure != XmlLoadFailure::none) return failure;
     if (cut >= bytes.size()) break;
     start = cut + 1;
     cut = nextCut(start);
   }
-  if (!ok) {
-    clear();
-    return false;
-  }
   m_root = counter;
   m_deleted.assign(m_nodes.size(), false);
-  return true;
+  return XmlLoadFailure::none;
 }
 
 }  // namespace tessaly

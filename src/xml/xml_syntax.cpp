@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "text/per_thread.h"
-
 namespace tessaly {
 namespace {
 
@@ -48,58 +46,56 @@ std::string_view joinAroundEquals(std::string_view tag, std::string& buffer) {
 
 void splitTagSegments(std::string_view tag, std::vector<std::string_view>& segments) {
   segments.clear();
-  bool inside = false;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < tag.size(); ++i) {
-    if (tag[i] == '"') {
-      inside = !inside;
-    } else if (tag[i] == ' ' && !inside) {
-      segments.push_back(tag.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  std::string_view rest = tag.substr(start);
-  if (!tag.empty() && tag.back() == '/') {
-    segments.push_back(rest.substr(0, rest.size() - 1));
-    segments.push_back("/");
-  } else {
-    segments.push_back(rest);
-  }
+  forEachTagSegment(tag, [&](std::string_view segment) {
+    segments.push_back(segment);
+    return true;
+  });
 }
 
-bool parseTag(std::string_view tag, XmlNode& record, std::string& buffer) {
+XmlLoadFailure parseTag(std::string_view tag, XmlNode& record, std::string& buffer,
+                        std::size_t& attributesLeft) {
   record.name.clear();
   record.text.clear();
   record.attributes.clear();
   record.children.clear();
   const std::string_view joined = joinAroundEquals(tag, buffer);
-  // Most tags are a bare name; they need no segment list.
+  // Most tags are a bare name; they need no segments.
   if (joined.find(' ') == std::string_view::npos && joined.find('"') == std::string_view::npos &&
       (joined.empty() || joined.back() != '/')) {
     record.name.assign(joined);
-    return true;
+    return XmlLoadFailure::none;
   }
-  static PerThread<std::vector<std::string_view>>* perThread =
-      new PerThread<std::vector<std::string_view>>();
-  std::vector<std::string_view>& segments = perThread->get();
-  splitTagSegments(joined, segments);
-  record.name.assign(segments.front());
+  XmlLoadFailure failure = XmlLoadFailure::none;
+  bool named = false;
   bool first = true;
-  for (std::string_view segment : segments) {
-    if (!isToken(segment)) continue;
+  forEachTagSegment(joined, [&](std::string_view segment) {
+    if (!named) {
+      record.name.assign(segment);
+      named = true;
+    }
+    if (!isToken(segment)) return true;
     if (first) {
       first = false;
-      continue;
+      return true;
     }
     const std::size_t equals = segment.find('=');
-    if (equals == std::string_view::npos) return false;
+    if (equals == std::string_view::npos) {
+      failure = XmlLoadFailure::malformed;
+      return false;
+    }
+    if (attributesLeft == 0) {
+      failure = XmlLoadFailure::tooManyAttributes;
+      return false;
+    }
+    --attributesLeft;
     XmlAttribute& attribute = record.attributes.emplace_back();
     attribute.name.assign(segment.substr(0, equals));
     for (char c : segment.substr(equals + 1)) {
       if (c != '"') attribute.value.push_back(c);
     }
-  }
-  return true;
+    return true;
+  });
+  return failure;
 }
 
 }  // namespace tessaly

@@ -14,6 +14,7 @@ void XmlTree::clear() {
   m_root = 0;
   m_freeList.clear();
   m_deleted.clear();
+  m_loadFailure = XmlLoadFailure::none;
 }
 
 bool XmlTree::isLive(std::int32_t n) const {

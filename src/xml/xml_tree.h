@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +36,23 @@ struct XmlNodeChange {
   std::optional<std::int32_t> offset;  // moves the node among its siblings
 };
 
+// The most one load may make, so that memory follows the document's size
+// rather than its shape: a load that would make more fails, and says so.
+struct XmlLoadLimits {
+  std::size_t elements = std::numeric_limits<std::size_t>::max();
+  std::size_t attributes = std::numeric_limits<std::size_t>::max();
+  std::size_t cdataSections = std::numeric_limits<std::size_t>::max();
+};
+
+// Why the last load failed.
+enum class XmlLoadFailure {
+  none,
+  malformed,
+  tooManyElements,
+  tooManyAttributes,
+  tooManyCdataSections,
+};
+
 // The node store behind XmlDocument. Elements are numbered from 1 in the
 // order in which they become complete (at the end tag, or at once for
 // <x/>), so children have smaller numbers than their parent and the root has
@@ -50,6 +69,9 @@ class XmlTree {
   // parses. quoteAwareSplit != 0 cuts pieces only at "<" outside quotes.
   bool load(std::string_view bytes, int forceUtf8 = 0, int quoteAwareSplit = 0);
   void clear();
+  // Unlimited until set; kept by clear() and by every load.
+  void setLoadLimits(const XmlLoadLimits& limits) { m_limits = limits; }
+  XmlLoadFailure loadFailure() const { return m_loadFailure; }
 
   // -1 when n is not a live node, 0 for the root, 1 for any other live node.
   int checkNode(std::int32_t n) const;
@@ -95,7 +117,7 @@ class XmlTree {
 
   XmlNode* mutableNode(std::int32_t n);
   bool isLive(std::int32_t n) const;
-  bool parse(std::string_view bytes, bool quoteAwareSplit);
+  XmlLoadFailure parse(std::string_view bytes, bool quoteAwareSplit);
   std::string resolveCdata(std::string_view textBytes) const;
 
   std::vector<XmlNode> m_nodes;  // node n at index n - 1
@@ -104,6 +126,8 @@ class XmlTree {
   std::int32_t m_root = 0;
   std::vector<std::int32_t> m_freeList;
   std::vector<bool> m_deleted;  // index n - 1: n is on m_freeList
+  XmlLoadLimits m_limits;
+  XmlLoadFailure m_loadFailure = XmlLoadFailure::none;
 };
 
 }  // namespace tessaly
