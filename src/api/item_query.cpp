@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "api/rest_address.h"
+#include "net/network_policy.h"
 #include "net/web_client.h"
 #include "shared/item_list.h"
 
@@ -10,6 +11,8 @@ namespace tessaly {
 namespace {
 
 bool aboutTheItem(const GatewayRefusal& refusal) { return refusal.subCode.starts_with("isv."); }
+
+bool isErrorStatus(long status) { return status >= 400; }
 
 }  // namespace
 
@@ -25,7 +28,11 @@ ItemQuery::ItemQuery(const CredentialList& credentials, std::string gatewayHost,
       m_gatewayHost(std::move(gatewayHost)),
       m_clock(clock),
       m_fetch(std::move(fetch)),
-      m_cursor(credentials) {}
+      m_cursor(credentials) {
+  m_answer.setLoadLimits({.elements = kMaxAnswerElements,
+                          .attributes = kMaxAnswerAttributes,
+                          .cdataSections = kMaxAnswerCdataSections});
+}
 
 ItemQueryResult ItemQuery::ask(std::string_view itemId, const ItemQueryEvents& events,
                                std::stop_token stop) {
@@ -49,10 +56,16 @@ ItemQueryResult ItemQuery::ask(std::string_view itemId, const ItemQueryEvents& e
   result.refusals = m_refusals;
   result.lastRefusal = m_lastRefusal;
   result.transfer = std::move(m_lastTransfer);
+  result.answerFailure = m_answer.loadFailure();
   if (!result.transfer.ok()) {
     result.outcome = ItemQueryOutcome::transferFailed;
   } else if (isErrorAnswer(m_answer)) {
     result.outcome = ItemQueryOutcome::refused;
+  } else if (isErrorStatus(result.transfer.status)) {
+    result.outcome = ItemQueryOutcome::httpError;
+  } else if (result.answerFailure != XmlLoadFailure::none &&
+             result.answerFailure != XmlLoadFailure::malformed) {
+    result.outcome = ItemQueryOutcome::answerTooLarge;
   } else {
     result.outcome = ItemQueryOutcome::answered;
   }
@@ -76,7 +89,15 @@ bool ItemQuery::queryRefused(std::string_view itemId, const CredentialSet& set,
   const std::size_t zero = bytes.find('\0');
   if (zero != std::string::npos) bytes.resize(zero);
   m_answer.loadBytes(bytes);
-  if (!isErrorAnswer(m_answer)) return false;
+  const bool refused = isErrorAnswer(m_answer);
+  if (!refused && isErrorStatus(m_lastTransfer.status)) {
+    // An error page is no item: nothing of it may be read as one.
+    m_answer.loadBytes("");
+    if (m_lastTransfer.status != kTooManyRequestsStatus) return false;
+    ++m_refusals;
+    return true;
+  }
+  if (!refused) return false;
   ++m_refusals;
   // A refusal about the item itself (an "isv." sub code: no such item, ...)
   // says more than later ones about the credential set (limits, signature),

@@ -35,6 +35,8 @@ enum class ItemQueryOutcome {
   answered,        // the last query brought an answer that is not a refusal
   refused,         // every set asked was refused
   transferFailed,  // the last query brought no answer (see transfer)
+  httpError,       // the last answer came with an error status (transfer.status)
+  answerTooLarge,  // the last answer made more than an item may (see answerFailure)
   noCredentials,   // there is no set to query with
   invalidItemId,   // the id is not all digits; nothing was sent
 };
@@ -49,13 +51,18 @@ struct ItemQueryResult {
   // The result of the last query's transfer, without its body (the body is
   // in the answer document).
   NetResult transfer;
+  // Which load limit the last answer went past, for answerTooLarge.
+  XmlLoadFailure answerFailure = XmlLoadFailure::none;
 };
 
 // One worker's item queries. Each ask builds the signed taobao.item.get
 // address with the worker's next credential set, fetches it and loads the
 // answer, and while the gateway refuses moves on to the next set, as
-// kFurtherQueriesPerCredentialSet allows. The last answer stays in answer()
-// for the item record to be read from.
+// kFurtherQueriesPerCredentialSet allows; an answer with the status
+// kTooManyRequestsStatus counts as a refusal. Answers are read within the
+// item limits of kMaxAnswerElements and its kin. The last answer stays in
+// answer() for the item record to be read from; an answer with an error
+// status leaves it empty.
 class ItemQuery {
  public:
   // `credentials` must outlive the query.

@@ -1,8 +1,30 @@
 #include "copy/failure_text.h"
 
+#include "net/network_policy.h"
 #include "text/code_page.h"
 
 namespace tessaly {
+namespace {
+
+std::string answerTooLargeText(XmlLoadFailure failure) {
+  const auto past = [](const char* what, std::size_t most) {
+    return utf8ToGbk(std::string("接口应答过大：") + what + "多于" + std::to_string(most) + "个");
+  };
+  switch (failure) {
+    case XmlLoadFailure::tooManyElements:
+      return past("元素", kMaxAnswerElements);
+    case XmlLoadFailure::tooManyAttributes:
+      return past("属性", kMaxAnswerAttributes);
+    case XmlLoadFailure::tooManyCdataSections:
+      return past("CDATA段", kMaxAnswerCdataSections);
+    case XmlLoadFailure::none:
+    case XmlLoadFailure::malformed:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
 
 std::string queryFailureText(const ItemQueryResult& asked) {
   switch (asked.outcome) {
@@ -16,6 +38,10 @@ std::string queryFailureText(const ItemQueryResult& asked) {
       if (asked.transfer.status != 0) text += " HTTP " + std::to_string(asked.transfer.status);
       return text;
     }
+    case ItemQueryOutcome::httpError:
+      return utf8ToGbk("接口返回 HTTP ") + std::to_string(asked.transfer.status);
+    case ItemQueryOutcome::answerTooLarge:
+      return answerTooLargeText(asked.answerFailure);
     case ItemQueryOutcome::noCredentials:
       return utf8ToGbk("没有可用的App参数");
     case ItemQueryOutcome::invalidItemId:

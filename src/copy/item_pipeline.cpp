@@ -114,7 +114,13 @@ ItemOutcome ItemPipeline::Worker::processItem(const ItemTask& task) {
   m_scope.log(m_workerText + t.readingDesc + rowText + t.descItem);
   fillDescription(m_record, answer, options);
   m_scope.log(m_workerText + t.descRead + rowText + t.descItem);
-  if (!m_record.title.empty()) outcome.title = m_record.title;
+  if (m_record.title.empty()) {
+    // No row comes of an item without a title, so none of its pictures is
+    // fetched: they would be left in the package with nothing naming them.
+    if (outcome.failures.empty()) outcome.failures.push_back(noTitleText());
+    return outcome;
+  }
+  outcome.title = m_record.title;
   const PackageLayout& layout = packageLayout(task.packageFormat);
   // Values that fit no column fail the item before its pictures are
   // fetched for nothing; the row is made again once they are in.
@@ -126,10 +132,8 @@ ItemOutcome ItemPipeline::Worker::processItem(const ItemTask& task) {
     }
     return !row.problems.empty();
   };
-  if (!m_record.title.empty()) {
-    PackageRow early = layout.row(m_record, m_pipeline.m_hosts.mall);
-    if (refusedValues(early)) return outcome;
-  }
+  PackageRow early = layout.row(m_record, m_pipeline.m_hosts.mall);
+  if (refusedValues(early)) return outcome;
 
   const std::filesystem::path& folder = task.packageFolder;
   const PictureItem item{m_record.title, m_record.num_id};
@@ -145,10 +149,6 @@ ItemOutcome ItemPipeline::Worker::processItem(const ItemTask& task) {
     outcome.failures.push_back(pictureFailureText(failure));
   }
   if (!picturesStored) return outcome;
-  if (m_record.title.empty()) {
-    if (outcome.failures.empty()) outcome.failures.push_back(noTitleText());
-    return outcome;
-  }
   PackageRow row = layout.row(m_record, m_pipeline.m_hosts.mall);
   if (!refusedValues(row)) outcome.row = std::move(row.text);
   return outcome;

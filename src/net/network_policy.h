@@ -76,4 +76,21 @@ inline constexpr std::chrono::milliseconds kTransferPollInterval{100};
 // and the worker's next item starts again at set 1.
 inline constexpr int kFurtherQueriesPerCredentialSet = 1;
 
+// What reading one item answer may make. Far more than the largest real
+// item needs (a few thousand elements for hundreds of SKUs, no attributes),
+// far fewer than an answer within kMaxBodyBytes could ask for: millions of
+// empty elements or attributes, each a record in memory. An answer past
+// them fails its item as too large, so memory follows the answer's size.
+inline constexpr std::size_t kMaxAnswerElements = 200000;
+inline constexpr std::size_t kMaxAnswerAttributes = 200000;
+inline constexpr std::size_t kMaxAnswerCdataSections = 200000;
+
+// The HTTP status with which a gateway turns a caller away for calling too
+// often; the query moves on to the next credential set as for a refusal.
+inline constexpr long kTooManyRequestsStatus = 429;
+
+// Description pictures one item downloads at most; the addresses of the
+// others stay in the description as they were, and the log names them.
+inline constexpr std::size_t kMaxDescriptionPictures = 1000;
+
 }  // namespace tessaly

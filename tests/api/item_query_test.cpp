@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "net/network_policy.h"
 #include "support/case_name.h"
 
 namespace tessaly {
@@ -65,7 +66,7 @@ TEST_P(ItemQueryTest, GivesTheAnswerOrTheReason) {
   EXPECT_EQ(query.answer().text("@1/item/title"), c.title);
   EXPECT_EQ(addresses.size(), c.replies.size());
   EXPECT_EQ(further, static_cast<int>(c.replies.size()) - 1);
-  EXPECT_EQ(allRefused, c.outcome == ItemQueryOutcome::refused ? 1 : 0);
+  EXPECT_EQ(allRefused, c.refusals == static_cast<int>(c.replies.size()) ? 1 : 0);
   for (const std::string& address : addresses) {
     EXPECT_TRUE(address.starts_with("http://gw.localhost/router/rest?")) << address;
     EXPECT_NE(address.find("num_iid=610000000001&"), std::string::npos) << address;
@@ -137,15 +138,87 @@ INSTANTIATE_TEST_SUITE_P(
                               kLimitedWords,
                               NetFailure::timedOut,
                               ""},
-                    QueryCase{"error_page_is_an_answer_without_an_item",
+                    QueryCase{"error_status_fails_with_the_status",
                               1,
                               {NetResult{"<html>502 Bad Gateway</html>", 502}},
-                              ItemQueryOutcome::answered,
+                              ItemQueryOutcome::httpError,
                               0,
+                              {},
+                              NetFailure::none,
+                              ""},
+                    QueryCase{"an_item_with_an_error_status_is_not_read",
+                              2,
+                              {NetResult{kItem, 500}},
+                              ItemQueryOutcome::httpError,
+                              0,
+                              {},
+                              NetFailure::none,
+                              ""},
+                    QueryCase{"a_refusal_with_an_error_status_is_a_refusal",
+                              1,
+                              {NetResult{kLimited, 403}, answer(kItem)},
+                              ItemQueryOutcome::answered,
+                              1,
+                              kLimitedWords,
+                              NetFailure::none,
+                              "Cup"},
+                    QueryCase{"too_many_requests_moves_to_the_next_set",
+                              2,
+                              {NetResult{"slow down", 429}, answer(kItem)},
+                              ItemQueryOutcome::answered,
+                              1,
+                              {},
+                              NetFailure::none,
+                              "Cup"},
+                    QueryCase{"too_many_requests_from_every_set",
+                              2,
+                              {NetResult{"", 429}, NetResult{"", 429}, NetResult{"", 429}},
+                              ItemQueryOutcome::httpError,
+                              3,
                               {},
                               NetFailure::none,
                               ""}),
     testing_support::CaseName());
+
+struct TooLargeCase {
+  const char* label;
+  std::string repeated;  // inside the item, once more than kMaxAnswerElements
+  XmlLoadFailure failure;
+};
+
+class ItemQueryTooLargeTest : public testing::TestWithParam<TooLargeCase> {};
+
+// An answer that would make more than an item may is not read, and says
+// which limit it went past; the same answer a little smaller is read.
+TEST_P(ItemQueryTooLargeTest, FailsPastTheItemLimits) {
+  const CredentialList list(std::vector<CredentialSet>{{"key", "secret"}});
+  ManualClock clock;
+  std::string body;
+  ItemQuery query(list, "gw.localhost", clock,
+                  [&](const std::string&, std::stop_token) { return answer(body); });
+  std::string repeated;
+  for (std::size_t i = 0; i <= kMaxAnswerElements; ++i) repeated += GetParam().repeated;
+  body = "<item_get_response><item><title>Cup</title>" + repeated + "</item></item_get_response>";
+  const ItemQueryResult tooLarge = query.ask("1", {}, {});
+  EXPECT_EQ(tooLarge.outcome, ItemQueryOutcome::answerTooLarge);
+  EXPECT_EQ(tooLarge.answerFailure, GetParam().failure);
+  EXPECT_EQ(query.answer().text("@1/item/title"), "");
+
+  body = "<item_get_response><item><title>Cup</title></item></item_get_response>";
+  const ItemQueryResult small = query.ask("1", {}, {});
+  EXPECT_EQ(small.outcome, ItemQueryOutcome::answered);
+  EXPECT_EQ(small.answerFailure, XmlLoadFailure::none);
+  EXPECT_EQ(query.answer().text("@1/item/title"), "Cup");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ItemQueryTooLargeTest,
+                         testing::Values(TooLargeCase{"empty_elements", "<b/>",
+                                                      XmlLoadFailure::tooManyElements},
+                                         TooLargeCase{"attributes", "<b a=\"\" c=\"\"/>",
+                                                      XmlLoadFailure::tooManyAttributes},
+                                         TooLargeCase{"cdata_sections", "<![CDATA[]]>",
+                                                      XmlLoadFailure::tooManyCdataSections}),
+                         testing_support::CaseName());
 
 TEST(ItemQueryStopTest, QueryThatMayNotBeSentIsStopped) {
   const CredentialList list(std::vector<CredentialSet>{{"key", "secret"}});

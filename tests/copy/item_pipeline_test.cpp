@@ -6,7 +6,9 @@
 
 #include "copy/package_row.h"
 #include "copy_test_support.h"
+#include "net/network_policy.h"
 #include "support/case_name.h"
+#include "text/code_page.h"
 
 namespace tessaly {
 namespace {
@@ -34,6 +36,22 @@ const std::string kRefusal =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?><error_response><code>25</code>"
     "<msg>Invalid signature</msg></error_response>";
 
+// One worker's surroundings: a package folder, a clock, the log and the run.
+struct PipelinePlace {
+  explicit PipelinePlace(const char* name) : temp(name) {}
+  CopyOptionValues optionValues() const {
+    CopyOptionValues values;
+    values.savePath = temp.path() / "p.csv";
+    return values;
+  }
+
+  TempFolder temp;
+  ManualClock clock;
+  OperationLog log{clock};
+  RunScope scope{log};
+  MemoryCopyOptions options{optionValues()};
+};
+
 struct RotationCase {
   std::string label;
   std::vector<std::string> keys;          // the credential sets, by app key
@@ -49,13 +67,8 @@ class ItemPipelineRotationTest : public ::testing::TestWithParam<RotationCase> {
 
 TEST_P(ItemPipelineRotationTest, QueriesRotateThroughSetsAndLog) {
   const RotationCase& c = GetParam();
-  TempFolder temp("pipeline");
-  ManualClock clock;
-  OperationLog log(clock);
-  RunScope scope(log);
-  CopyOptionValues values;
-  values.savePath = temp.path() / "p.csv";
-  MemoryCopyOptions options(values);
+  PipelinePlace place("pipeline");
+  auto& [temp, clock, log, scope, options] = place;
 
   std::vector<CredentialSet> sets;
   for (const std::string& key : c.keys) sets.push_back({key, "secret-" + key});
@@ -147,13 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Sets, ItemPipelineRotationTest,
                          testing_support::CaseName());
 
 TEST(ItemPipelineLogTest, ItemLinesInOrderWithTheirSpacing) {
-  TempFolder temp("pipeline-log");
-  ManualClock clock;
-  OperationLog log(clock);
-  RunScope scope(log);
-  CopyOptionValues values;
-  values.savePath = temp.path() / "p.csv";
-  MemoryCopyOptions options(values);
+  PipelinePlace place("pipeline-log");
+  auto& [temp, clock, log, scope, options] = place;
   PipelineNetwork network;
   network.fetch = [](const std::string& address, std::stop_token) {
     return NetResult{itemAnswer(idOf(address))};
@@ -227,6 +235,64 @@ TEST_P(ItemPipelineIdTest, IdThatIsNotDigitsIsRefusedBeforeAnyQuery) {
 INSTANTIATE_TEST_SUITE_P(Ids, ItemPipelineIdTest,
                          ::testing::Values("5201&fields=x", "5201#top", "52||01", " 5201", "",
                                            "5201a"));
+
+struct FailureCase {
+  const char* label;
+  NetResult reply;
+  std::string failure;  // UTF-8
+};
+
+class ItemPipelineFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+// An item that gives no row says why in words that are true of it, and
+// leaves no picture behind: none is even fetched.
+TEST_P(ItemPipelineFailureTest, SaysWhyAndFetchesNoPicture) {
+  PipelinePlace place("pipeline-failure");
+  auto& [temp, clock, log, scope, options] = place;
+  int downloads = 0;
+  PipelineNetwork network;
+  network.fetch = [&](const std::string&, std::stop_token) { return GetParam().reply; };
+  network.download = [&](std::string_view, std::stop_token) {
+    ++downloads;
+    return NetResult{"GIF89a", 200};
+  };
+  ItemPipeline pipeline(CredentialList(std::vector<CredentialSet>{{"A", "a"}}),
+                        {"gw.localhost", "detail.localhost"}, options, clock, network);
+  auto worker = pipeline.beginWorker(1, scope);
+  ItemTask task;
+  task.itemId = "7";
+  task.packageFolder = temp.path() / "p";
+  const ItemOutcome outcome = worker->processItem(task);
+  EXPECT_FALSE(outcome.row.has_value());
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(gbkToUtf8(outcome.failures.front()), GetParam().failure);
+  EXPECT_EQ(downloads, 0);
+  EXPECT_FALSE(std::filesystem::exists(task.packageFolder));
+}
+
+const std::string kPictures =
+    "<item_imgs><item_img><url>http://img.localhost/a.jpg</url></item_img></item_imgs>"
+    "<prop_imgs><prop_img><url>http://img.localhost/b.jpg</url></prop_img></prop_imgs>";
+
+std::string manyElements() {
+  std::string answer = "<item_get_response><item><title>Cup</title>" + kPictures;
+  for (std::size_t i = 0; i < kMaxAnswerElements; ++i) answer += "<b/>";
+  return answer + "</item></item_get_response>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ItemPipelineFailureTest,
+    testing::Values(
+        FailureCase{"no_title",
+                    {"<item_get_response><item>" + kPictures + "</item></item_get_response>", 200},
+                    "接口应答中没有宝贝标题"},
+        FailureCase{"error_status",
+                    {"<item_get_response><item><title>Cup</title>" + kPictures +
+                         "</item></item_get_response>",
+                     500},
+                    "接口返回 HTTP 500"},
+        FailureCase{"answer_too_large", {manyElements(), 200}, "接口应答过大：元素多于200000个"}),
+    testing_support::CaseName());
 
 class ItemPipelineStopTest : public CountedQueryTest, public ::testing::Test {};
 

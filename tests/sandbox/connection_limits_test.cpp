@@ -106,19 +106,19 @@ const ConnectionLimits kDefaultLimits;
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, SandboxRefusalTest,
-    testing::Values(
-        RefusalCase{"body_over_the_limit",
-                    "POST /echo HTTP/1.1\r\nHost: shop1.localhost\r\nContent-Length: " +
-                        std::to_string(kDefaultLimits.bodyBytes + 1) + "\r\n\r\n",
-                    "HTTP/1.1 413 "},
-        RefusalCase{"body_at_the_limit_is_read",
-                    "POST /fault/empty HTTP/1.1\r\nHost: shop1.localhost\r\nConnection: "
-                    "close\r\nContent-Length: 4\r\n\r\nbody",
-                    "HTTP/1.1 200 "},
-        RefusalCase{"header_over_the_limit",
-                    "GET / HTTP/1.1\r\nHost: shop1.localhost\r\nX-Filler: " +
-                        std::string(kDefaultLimits.headerBytes, 'f'),
-                    "HTTP/1.1 431 "}),
+    testing::Values(RefusalCase{"body_over_the_limit",
+                                "POST /echo HTTP/1.1\r\nHost: shop1.localhost\r\nContent-Length: " +
+                                    std::to_string(kDefaultLimits.bodyBytes + 1) + "\r\n\r\n",
+                                "HTTP/1.1 413 "},
+                    RefusalCase{
+                        "body_at_the_limit_is_read",
+                        "POST /fault/empty HTTP/1.1\r\nHost: shop1.localhost\r\nConnection: "
+                        "close\r\nContent-Length: 4\r\n\r\nbody",
+                        "HTTP/1.1 200 "},
+                    RefusalCase{"header_over_the_limit",
+                                "GET / HTTP/1.1\r\nHost: shop1.localhost\r\nX-Filler: " +
+                                    std::string(kDefaultLimits.headerBytes, 'f'),
+                                "HTTP/1.1 431 "}),
     testing_support::CaseName());
 
 // The record of requests stays within its bytes when every request brings

@@ -56,7 +56,8 @@ std::string RawConnection::receiveUntilClosed(std::chrono::milliseconds wait, bo
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         until - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || pollOne(static_cast<Native>(m_socket), static_cast<int>(left.count())) <= 0)
+    if (left.count() <= 0 ||
+        pollOne(static_cast<Native>(m_socket), static_cast<int>(left.count())) <= 0)
       return received;
     char bytes[4096];
     const auto got = recv(static_cast<Native>(m_socket), bytes, sizeof bytes, 0);
