@@ -19,7 +19,8 @@ std::size_t contentLength(std::string_view header) {
   std::size_t value = 0;
   const auto first = lower.find_first_not_of(' ', at + 17);
   if (first == std::string::npos) return 0;
-  const auto [end, error] = std::from_chars(lower.data() + first, lower.data() + lower.size(), value);
+  const auto [end, error] =
+      std::from_chars(lower.data() + first, lower.data() + lower.size(), value);
   // A length too long to read is over every limit.
   return error == std::errc::result_out_of_range ? SIZE_MAX : value;
 }
@@ -45,10 +46,10 @@ bool Connection::receive() {
 }
 
 void Connection::refuse(Head head) {
-  const std::string answer = std::string("HTTP/1.1 ") +
-                             (head == Head::tooLarge ? "431 Request Header Fields Too Large"
-                                                     : "413 Payload Too Large") +
-                             "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  const std::string answer =
+      std::string("HTTP/1.1 ") +
+      (head == Head::tooLarge ? "431 Request Header Fields Too Large" : "413 Payload Too Large") +
+      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
   sendBytes(m_socket, answer.data(), answer.size());
 }
 
@@ -76,8 +77,8 @@ bool ConnectionStream::is_writable() const {
 ssize_t ConnectionStream::read(char* data, std::size_t size) {
   std::string& pending = m_connection.pending();
   if (m_readBytesLeft == 0 ||
-      (pending.empty() && (!waitForSocket(m_connection.socket(), false, readTimeLeft()) ||
-                           !m_connection.receive()))) {
+      (pending.empty() &&
+       (!waitForSocket(m_connection.socket(), false, readTimeLeft()) || !m_connection.receive()))) {
     m_broken = true;
     return -1;
   }

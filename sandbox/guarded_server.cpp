@@ -16,9 +16,8 @@ class AcceptLoopTasks : public httplib::TaskQueue {
 GuardedServer::GuardedServer(const ConnectionLimits& limits, std::size_t servingThreads)
     : m_limits(limits),
       m_threads(servingThreads),
-      m_room(limits, [this](std::shared_ptr<Connection> connection) {
-        handOn(std::move(connection));
-      }) {
+      m_room(limits,
+             [this](std::shared_ptr<Connection> connection) { handOn(std::move(connection)); }) {
   new_task_queue = [] { return new AcceptLoopTasks; };
   set_payload_max_length(limits.bodyBytes);
 }
