@@ -134,6 +134,7 @@ std::string replaceIgnoringCase(std::string_view text, std::string_view from, st
   if (from.empty()) return std::string(text);
   std::string result;
   result.reserve(text.size());
+  std::size_t copied = 0;  // text before this is in result
   std::size_t pos = 0;
   while (pos < text.size()) {
     if (pos + from.size() <= text.size() && equalsNoCase(text.substr(pos, from.size()), from)) {
@@ -141,16 +142,14 @@ std::string replaceIgnoringCase(std::string_view text, std::string_view from, st
       std::size_t end = pos;
       while (end < pos + from.size()) end += gbkCharLength(text, end);
       if (end == pos + from.size()) {
-        result.append(to);
-        pos = end;
+        result.append(text.substr(copied, pos - copied)).append(to);
+        pos = copied = end;
         continue;
       }
     }
-    const std::size_t length = gbkCharLength(text, pos);
-    result.append(text.substr(pos, length));
-    pos += length;
+    pos += gbkCharLength(text, pos);
   }
-  return result;
+  return result.append(text.substr(copied));
 }
 
 ItemImages::ItemImages(RunScope& scope, const Clock& clock, std::unique_ptr<TransferSet> transfers)

@@ -1,6 +1,7 @@
 // The fetching half of ItemImages: the passes over an item's pictures, whose
 // transfers all run at once in the worker's transfer set.
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "copy/item_images.h"
 #include "copy/package_layout.h"
 #include "copy/package_paths.h"
+#include "net/network_policy.h"
 #include "text/code_page.h"
 #include "text/gbk_replace.h"
 #include "xml/xml_document.h"
@@ -38,6 +40,9 @@ struct Texts {
   std::string emptyPicture = utf8ToGbk("  图片字节集为0：");
   std::string notPicture = utf8ToGbk("  图片无效：");
   std::string emptyReason = utf8ToGbk("字节集为0");
+  std::string overCap = utf8ToGbk(" 个宝贝 描述图片多于");
+  std::string overCapRest = utf8ToGbk("张，其余");
+  std::string overCapKept = utf8ToGbk("张未下载，保留原地址");
 };
 
 const Texts& texts() {
@@ -73,7 +78,8 @@ class ItemImages::DescriptionPass {
     const std::filesystem::path& packageFolder;
     const PictureStep& step;
     DescriptionPictureOptions options;
-    PictureLog::SlotRef end;  // the slots of the pass go before it
+    PictureLog::SlotRef end;    // the slots of the pass go before it
+    std::size_t& picturesLeft;  // of kMaxDescriptionPictures, for both passes
   };
 
   DescriptionPass(ItemImages& images, PictureLog& log, const Context& context,
@@ -101,6 +107,8 @@ class ItemImages::DescriptionPass {
   void contentEnded(Picture& picture, const NetResult& result, bool again);
   void pictureDone(Picture& picture);
   void passDone();
+  // The line naming how many pictures past the cap keep their addresses.
+  void logLeftOut(std::size_t leftOut);
   // A line of this picture: its start, or what became of it.
   std::string startLine(const Picture& picture) const;
   std::string resultLine(const std::string& text, const Picture& picture) const;
@@ -123,6 +131,11 @@ void ItemImages::DescriptionPass::issue() {
   if (count == 0) return passDone();
   std::vector<std::string> addresses;
   for (int i = 1; i <= count; ++i) addresses.push_back(matcher.subMatch(i, 1));
+  const std::size_t leftOut = addresses.size() - std::min(addresses.size(), m_context.picturesLeft);
+  addresses.resize(addresses.size() - leftOut);
+  m_context.picturesLeft -= addresses.size();
+  if (leftOut > 0) logLeftOut(leftOut);
+  if (addresses.empty()) return passDone();
 
   std::string folderError;
   const std::optional<std::filesystem::path> madeFolder =
@@ -140,11 +153,12 @@ void ItemImages::DescriptionPass::issue() {
   m_folder = *madeFolder;
 
   m_open = addresses.size();
-  for (int i = 1; i <= count; ++i) {
+  const int fetched = static_cast<int>(addresses.size());
+  for (int i = 1; i <= fetched; ++i) {
     auto& picture = *m_pictures.emplace_back(std::make_unique<Picture>());
     picture.a = addresses[static_cast<std::size_t>(i - 1)];
     picture.remote = "http://" + picture.a;
-    picture.ofN = number(i) + "/" + number(count);
+    picture.ofN = number(i) + "/" + number(fetched);
     picture.slot = m_log.openBefore(m_context.end);
     const std::string started = startLine(picture);
     if (!m_context.options.taobaoPicturesOnly) {
@@ -159,6 +173,16 @@ void ItemImages::DescriptionPass::issue() {
     m_log.line(picture.slot, started);
     fetchContent(picture, false);
   }
+}
+
+void ItemImages::DescriptionPass::logLeftOut(std::size_t leftOut) {
+  const Texts& t = texts();
+  const PictureStep& step = m_context.step;
+  const PictureLog::SlotRef slot = m_log.openBefore(m_context.end);
+  m_log.line(slot, t.worker + number(step.workerNumber) + t.rowAt + number(step.row) + "/" +
+                       number(step.total) + t.overCap + std::to_string(kMaxDescriptionPictures) +
+                       t.overCapRest + std::to_string(leftOut) + t.overCapKept);
+  m_log.close(slot);
 }
 
 std::string ItemImages::DescriptionPass::startLine(const Picture& picture) const {
@@ -336,6 +360,7 @@ class ItemImages::Batch {
   }
 
   PictureLog log;
+  std::size_t descriptionPicturesLeft = kMaxDescriptionPictures;
 
  private:
   std::vector<std::unique_ptr<DescriptionPass>> m_descriptionPasses;
@@ -400,7 +425,8 @@ void ItemImages::startDescription(Batch& batch, std::string& desc, const Picture
                                   const std::filesystem::path& packageFolder,
                                   const PictureStep& step, DescriptionPictureOptions options) {
   const PictureLog::SlotRef end = batch.log.open();
-  const DescriptionPass::Context context{desc, item, packageFolder, step, options, end};
+  const DescriptionPass::Context context{
+      desc, item, packageFolder, step, options, end, batch.descriptionPicturesLeft};
   DescriptionPass& second = batch.keep(std::make_unique<DescriptionPass>(
       *this, batch.log, context, kBackgroundPattern, [&batch, end] { batch.log.close(end); }));
   DescriptionPass& first = batch.keep(std::make_unique<DescriptionPass>(
