@@ -12,6 +12,7 @@
 #include "copy/package_check.h"
 #include "copy/package_file.h"
 #include "copy/package_paths.h"
+#include "copy/run_scope_marker.h"
 #include "shared/background_priority.h"
 #include "shared/pending_file.h"
 #include "text/code_page.h"
@@ -37,6 +38,8 @@ struct Texts {
   std::string repeatsBefore = utf8ToGbk(" 列表中有 ");
   std::string repeatsAfter = utf8ToGbk(" 个重复的宝贝，每个只复制一次，已跳过重复的行");
   std::string hint = utf8ToGbk("提示");
+  std::string packageInUse = utf8ToGbk("这个数据包正由另一次复制写入（");
+  std::string packageInUseEnd = utf8ToGbk("），请等它结束，或换一个保存文件名");
   std::string pause = utf8ToGbk("暂停");
   std::string resume = utf8ToGbk("继续");
 };
@@ -49,13 +52,25 @@ const Texts& texts() {
 std::string number(int value) { return std::to_string(value); }
 
 // Removes the temporary files of package and picture writes that a killed
-// run left in the save folder and the picture folder. Only files last
-// written before this run starts are taken: a newer one is being written.
-void removeLeftOverFiles(const std::filesystem::path& savePath) {
+// run left in the save folder, the picture folder and its title folders.
+// Only files last written before this run starts are taken (a newer one is
+// being written), and none while another live run marks the save folder:
+// runs whose package names share a picture folder mark the same one.
+void removeLeftOverFiles(const std::filesystem::path& savePath, const RunMarker* own) {
   const auto runStart = std::filesystem::file_time_type::clock::now();
   const std::filesystem::path folder = saveFolder(savePath);
-  removeStalePendingFiles(folder.empty() ? std::filesystem::path(".") : folder, runStart);
-  removeStalePendingFiles(packageFolder(savePath), runStart);
+  const std::filesystem::path save = folder.empty() ? std::filesystem::path(".") : folder;
+  if (otherLiveRunIn(save, own ? own->path() : std::filesystem::path())) return;
+  removeStalePendingFiles(save, runStart);
+  const std::filesystem::path pictures = packageFolder(savePath);
+  removeStalePendingFiles(pictures, runStart);
+  std::error_code code;
+  for (std::filesystem::directory_iterator entry(pictures, code), end; !code && entry != end;
+       entry.increment(code)) {
+    std::error_code entryCode;
+    if (std::filesystem::is_directory(entry->symlink_status(entryCode)))
+      removeStalePendingFiles(entry->path(), runStart);
+  }
 }
 
 // Keeps the first row of each item id; gives the number of rows dropped.
@@ -98,6 +113,8 @@ struct CopyRun::Run {
   std::atomic<int> rowsTaken{0};
   std::atomic<int> workersFinished{0};
   std::atomic<int> rowsDone{0};
+  // Released when the run stops or its last worker is done.
+  std::unique_ptr<RunMarker> marker;
   std::atomic<int> successCount{0};
   std::atomic<int> failureCount{0};
   PackageBody body;
@@ -162,10 +179,18 @@ StartResult CopyRun::start(std::shared_ptr<ItemStep> step,
     return StartResult::noSavePath;
   }
   reapEndedThreads();
-  removeLeftOverFiles(savePath);
+  bool held = false;
+  std::string holder;
+  std::unique_ptr<RunMarker> marker = RunMarker::claim(savePath, held, holder);
+  if (held) {
+    m_frontEnd.showMessage(texts().hint, texts().packageInUse + holder + texts().packageInUseEnd);
+    return StartResult::packageInUse;
+  }
+  removeLeftOverFiles(savePath, marker.get());
 
   auto run = std::make_shared<Run>(m_log, std::move(step), std::move(*rows),
                                    m_options.packageFormat(), savePath);
+  run->marker = std::move(marker);
   run->completion.totalRows = run->totalRows;
   run->completion.repeatsSkipped = repeats;
   run->completion.packagePath = savePath;
@@ -214,6 +239,7 @@ void CopyRun::stop() {
   std::lock_guard lock(m_mutex);
   if (!m_run || m_run->hasEnded()) return;
   m_run->scope.stop();
+  if (m_run->marker) m_run->marker->release();  // its workers write nothing more
   m_run->end();
   m_frontEnd.setButtons(kIdleButtons);
 }
@@ -314,8 +340,9 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
     });
   }
 
-  if (run->workersFinished.fetch_add(1) + 1 == m_workerCount && !scope.stopped()) {
-    finishRun(*run, workerNumber, currentRow);
+  if (run->workersFinished.fetch_add(1) + 1 == m_workerCount) {
+    if (!scope.stopped()) finishRun(*run, workerNumber, currentRow);
+    if (run->marker) run->marker->release();
   }
   worker.reset();
 }
@@ -413,6 +440,8 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
     } else {
       m_log.append(t.written);
     }
+    // Written: another run may take the package path from now on.
+    if (run.marker) run.marker->release();
     {
       std::lock_guard lock(run.endMutex);
       run.completion = totals;

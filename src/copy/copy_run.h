@@ -66,7 +66,9 @@ class ItemStep {
   virtual std::unique_ptr<ItemWorker> beginWorker(int workerNumber, RunScope& scope) = 0;
 };
 
-enum class StartResult { started, emptyList, noSavePath, alreadyRunning };
+// packageInUse: another live run writes the same package (the message names
+// it); nothing was sent.
+enum class StartResult { started, emptyList, noSavePath, alreadyRunning, packageInUse };
 
 // The copy run: five workers (or as many as the front end asks) take the rows the list held when
 // the run started, or the rows given to start (rows deleted or added meanwhile change nothing),

@@ -16,6 +16,7 @@
 #include "copy/package_file.h"
 #include "copy/package_layout.h"
 #include "copy/package_paths.h"
+#include "copy/run_scope_marker.h"
 #include "copy_test_support.h"
 #include "net/net_result.h"
 #include "support/case_name.h"
@@ -640,7 +641,7 @@ TEST(CopyRunStartTest, LeftOverTemporaryFilesAreRemoved) {
   namespace fs = std::filesystem;
   Fixture f("left-over", 1);
   const fs::path pictures = f.temp.path() / "shop1";
-  fs::create_directories(pictures);
+  fs::create_directories(pictures / "Red cup");
   const auto now = fs::file_time_type::clock::now();
   const struct {
     fs::path path;
@@ -649,6 +650,7 @@ TEST(CopyRunStartTest, LeftOverTemporaryFilesAreRemoved) {
   } files[] = {
       {f.temp.path() / "shop1.csv.tessaly-0123456789abcdef", now - 1h, true},
       {pictures / "a.tbi.tessaly-0123456789abcdef", now - 1h, true},
+      {pictures / "Red cup" / "d.gif.tessaly-0123456789abcdef", now - 1h, true},
       {f.temp.path() / "shop1.csv.tessaly-fedcba9876543210", now + 1h, false},
       {f.temp.path() / "notes.txt", now - 1h, false},
   };
@@ -663,6 +665,48 @@ TEST(CopyRunStartTest, LeftOverTemporaryFilesAreRemoved) {
   ASSERT_TRUE(run.waitUntilIdle(10s));
   for (const auto& file : files) EXPECT_EQ(fs::exists(file.path), !file.removed) << file.path;
   EXPECT_TRUE(fs::exists(f.values.savePath));
+}
+
+// Another live run in the save folder (here "shop1.part2.csv", whose
+// pictures share the folder "shop1") may be writing any temporary file
+// there: the clean-up leaves them all. Its own package path it refuses to
+// share, before anything is sent, naming the run that holds it.
+TEST(CopyRunStartTest, ALiveRunsFilesAndPackageAreLeftAlone) {
+  namespace fs = std::filesystem;
+  Fixture f("live-run", 1);
+  const fs::path pending = f.temp.path() / "shop1" / "a.tbi.tessaly-0123456789abcdef";
+  fs::create_directories(pending.parent_path());
+  std::ofstream(pending) << "x";
+  fs::last_write_time(pending, fs::file_time_type::clock::now() - 1h);
+  bool held = false;
+  std::string holder;
+  const auto neighbour = RunMarker::claim(f.temp.path() / "shop1.part2.csv", held, holder);
+  ASSERT_TRUE(neighbour);
+  {
+    CopyRun run(f.list, f.log, f.options, f.frontEnd);
+    ASSERT_EQ(run.start(std::make_shared<ScriptedStep>(
+                  [](const ItemTask& task, RunScope&) { return rowFor(task); })),
+              StartResult::started);
+    ASSERT_TRUE(run.waitUntilIdle(10s));
+  }
+  EXPECT_TRUE(fs::exists(pending));
+  EXPECT_TRUE(fs::exists(f.values.savePath));
+
+  const auto first = RunMarker::claim(f.values.savePath, held, holder);
+  ASSERT_TRUE(first);
+  CopyRun second(f.list, f.log, f.options, f.frontEnd);
+  auto step =
+      std::make_shared<ScriptedStep>([](const ItemTask&, RunScope&) { return std::nullopt; });
+  EXPECT_EQ(second.start(step), StartResult::packageInUse);
+  EXPECT_EQ(step->begun.load(), 0);
+  const auto messages = f.frontEnd.read(&RecordingFrontEnd::messages);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages.front().first.starts_with("这个数据包正由另一次复制写入（pid "))
+      << messages.front().first;
+  EXPECT_NE(messages.front().first.find(", started "), std::string::npos);
+  first->release();
+  EXPECT_EQ(second.start(step), StartResult::started);
+  second.stop();
 }
 
 TEST(CopyRunWriteTest, FailedWriteIsReportedWithPathAndTotalsStillShown) {

@@ -50,7 +50,8 @@ TEST_P(DescriptionPictureCapTest, FetchesUpToTheCapAndKeepsTheRestAsAddresses) {
   const std::size_t fetched = std::min(total, kMaxDescriptionPictures);
   EXPECT_EQ(downloads.asked().size(), fetched);
   std::size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temp.path() / "p" / "t"))
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator(temp.path() / "p" / "t"))
     ++files;
   EXPECT_EQ(files, fetched);
   std::size_t remote = 0;
