@@ -115,11 +115,12 @@ class CliFailedRunTest : public ::testing::TestWithParam<FaultCase> {
     return std::nullopt;
   }
 
-  int copy(const std::vector<std::string>& ids) {
+  int copy(const std::vector<std::string>& ids, bool quiet = true) {
     std::vector<std::string> args = {"copy"};
     args.insert(args.end(), ids.begin(), ids.end());
     args.insert(args.end(), {"-o", package().string(), "--desc-pictures", "--home",
-                             (s_root / "home").string(), "--quiet"});
+                             (s_root / "home").string()});
+    if (quiet) args.push_back("--quiet");
     m_out.str("");
     m_err.str("");
     return runCommandLine(args, "/nonexistent/tessaly-cli", m_out, m_err);
@@ -236,6 +237,29 @@ INSTANTIATE_TEST_SUITE_P(
         // quota the rotation ran into.
         FaultCase{"item_the_gateway_refuses", Fault::refusedItem, false, "接口拒绝：code=", 20s}),
     testing_support::CaseName());
+
+// The credential sets' secrets sign every query but are never shown: not on
+// the terminal (every log line included), in the failure report or in the
+// package, whatever became of the items: refused, answered with an empty
+// body or an error page, or copied.
+class CliSecretsTest : public CliFailedRunTest {};
+
+TEST_P(CliSecretsTest, SecretsAppearNowhere) {
+  copy({wholeItems()[0], kRefusedItemId, "610000009001", "610000009002"}, false);
+  const FailureReportPaths report = failureReportPaths(package());
+  const std::string written[] = {m_out.str(), m_err.str(), readFile(report.log),
+                                 readFile(report.list), readFile(package())};
+  ASSERT_FALSE(readFile(report.log).empty()) << m_out.str();
+  for (const SandboxCredential& set : s_server->credentials()) {
+    for (const std::string& text : written)
+      EXPECT_EQ(text.find(set.appSecret), std::string::npos) << set.appSecret << " in\n" << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CliSecretsTest,
+                         ::testing::Values(FaultCase{"items_of_every_outcome", Fault::refusedItem,
+                                                     false, "", 20s}),
+                         testing_support::CaseName());
 
 }  // namespace
 }  // namespace tessaly
