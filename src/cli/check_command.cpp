@@ -1,6 +1,7 @@
 #include "cli/check_command.h"
 
 #include "cli/cli_console.h"
+#include "cli/english_words.h"
 #include "cli/exit_codes.h"
 #include "copy/copy_options.h"
 #include "copy/package_check.h"
@@ -10,6 +11,11 @@
 namespace tessaly {
 
 int runCheckCommand(const CheckArgs& args, CliConsole& console) {
+  // A missing input is a wrong command line, as for every command.
+  if (std::error_code error; !std::filesystem::exists(args.package, error)) {
+    console.error("check: '" + utf8FromPath(args.package) + "' does not exist");
+    return kExitUsage;
+  }
   // Each problem is printed as it is found: nothing piles up, however large
   // the package.
   const PackageCheck check = checkPackage(args.package, [&console](const PackageProblem& problem) {
@@ -22,9 +28,9 @@ int runCheckCommand(const CheckArgs& args, CliConsole& console) {
     return kExitSomeFailed;
   }
   console.result(name + ": format " + std::string(packageFormatText(*check.format)) + ", " +
-                 std::to_string(check.rows) + " rows, " + std::to_string(check.pictures) +
-                 " pictures in " + gbkToUtf8(gbkFromPath(packageFolder(args.package))) + ", " +
-                 std::to_string(check.problems) + " problems");
+                 countOf(check.rows, "row") + ", " + countOf(check.pictures, "picture") + " in " +
+                 gbkToUtf8(gbkFromPath(packageFolder(args.package))) + ", " +
+                 countOf(static_cast<long long>(check.problems), "problem"));
   return check.problems == 0 ? kExitSucceeded : kExitSomeFailed;
 }
 

@@ -9,7 +9,6 @@ namespace tessaly {
 
 namespace {
 
-constexpr int kBarWidth = 30;
 constexpr std::string_view kWipeRow = "\r\033[K";
 constexpr std::string_view kRed = "\033[31m";
 constexpr std::string_view kPlain = "\033[0m";
@@ -81,7 +80,8 @@ void CliConsole::wipeBar() {
 }
 
 void CliConsole::drawBar() {
-  m_err << kWipeRow << escapeControls(m_meter.barText(kBarWidth)) << std::flush;
+  const int columns = m_settings.columns > 0 ? m_settings.columns : terminalColumns();
+  m_err << kWipeRow << escapeControls(m_meter.fittedLine(columns)) << std::flush;
   m_barShown = true;
 }
 

@@ -17,6 +17,9 @@ struct ConsoleSettings {
   bool verbose = false;      // the operation log too
   bool color = true;         // colour error lines on a terminal
   bool interactive = false;  // `err` is a terminal: progress is one redrawn bar
+  // The terminal's width in columns; 0: asked of the terminal at each
+  // drawing, so a resized window is followed.
+  int columns = 0;
 };
 
 // Everything a command prints goes through here, from any thread: results

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cli/cli_console.h"
+#include "cli/english_words.h"
 #include "cli/preflight.h"
 #include "cli/unreachable.h"
 #include "collect/address_intake.h"
@@ -32,8 +33,8 @@ class CollectTerminal : public CollectFrontEnd {
   void setAddButtonEnabled(bool) override {}
   void setItemCount(std::size_t) override {}
   void showProgress(const CollectProgress& progress) override {
-    m_console.progress({progress.pagesRead, progress.pageTotal, 0, "pages",
-                        std::to_string(progress.itemsFound) + " items found"});
+    m_console.progress({progress.pagesRead, progress.pageTotal, 0, "page",
+                        countOf(progress.itemsFound, "item") + " found"});
   }
   void showMessage(const std::string& title, const std::string& text) override {
     m_console.error(gbkToUtf8(title) + (title.empty() ? "" : ": ") + gbkToUtf8(text));
@@ -78,10 +79,8 @@ std::string pageNumbers(const std::vector<int>& pages) {
   return text;
 }
 
-}  // namespace
-
-int runCollectCommand(const CollectArgs& args, const std::filesystem::path& home,
-                      CliConsole& console, const std::atomic<bool>& interrupt) {
+int collectCommand(const CollectArgs& args, const std::filesystem::path& home, CliConsole& console,
+                   const std::atomic<bool>& interrupt) {
   std::string problem = homeProblem(home);
   if (problem.empty()) problem = outputFileProblem(args.listFile);
   if (!problem.empty()) {
@@ -135,12 +134,12 @@ int runCollectCommand(const CollectArgs& args, const std::filesystem::path& home
     }
   }
   if (end.interrupted) {
-    console.error("collect: stopped by Ctrl-C; " + std::to_string(found) + " items read so far" +
+    console.error("collect: stopped by Ctrl-C; " + countOf(found, "item") + " read so far" +
                   (found > 0 ? " written to " + listName : ", " + listName + " was not written"));
     return kCollectInterrupted;
   }
-  console.result("collect: " + std::to_string(found) + " items written to " + listName + " (" +
-                 std::to_string(list.size()) + " rows)" +
+  console.result("collect: " + countOf(found, "item") + " written to " + listName + " (" +
+                 countOf(static_cast<long long>(list.size()), "row") + ")" +
                  (end.repeatsLeftOut > 0 ? "; " + std::to_string(end.repeatsLeftOut) +
                                                " found were in the list already"
                                          : ""));
@@ -150,6 +149,17 @@ int runCollectCommand(const CollectArgs& args, const std::filesystem::path& home
     return kCollectPagesMissed;
   }
   return kCollectSucceeded;
+}
+
+}  // namespace
+
+int runCollectCommand(const CollectArgs& args, const std::filesystem::path& home,
+                      CliConsole& console, const std::atomic<bool>& interrupt) {
+  const FolderTrail trail(args.listFile.parent_path());
+  const int code = collectCommand(args, home, console, interrupt);
+  // Only a list that was written keeps the folders made for it.
+  if (!std::filesystem::exists(args.listFile)) trail.removeEmpty();
+  return code;
 }
 
 }  // namespace tessaly

@@ -21,6 +21,7 @@
 #include "cli/collect_command.h"
 #include "cli/copy_command.h"
 #include "cli/demo_command.h"
+#include "cli/english_words.h"
 #include "cli/exit_codes.h"
 #include "cli/interrupt.h"
 #include "cli/item_command.h"
@@ -62,17 +63,19 @@ CLI::Option* addPathOptionWithDefault(CLI::App& command, const std::string& name
   return addPathOption(command, name, target, help)->default_str(utf8FromPath(target));
 }
 
-void addCommonOptions(CLI::App& command, CommonArgs& common) {
+// The shared options, declared on the program and on every command, so
+// they may stand before or after the command's name. `home` is the folder
+// used when --home is not given, shown as the default.
+void addCommonOptions(CLI::App& command, CommonArgs& common, const std::filesystem::path& home) {
   addPathOption(command, "--home", common.home,
-                "folder holding options/hosts.ini and options/app3.xml [default: $TESSALY_HOME, "
-                "else the program's folder]")
+                "folder holding options/hosts.ini and options/app3.xml [default: " +
+                    utf8FromPath(home) + ", from $TESSALY_HOME when set]")
       ->type_name("DIR");
   command.add_flag("-q,--quiet", common.quiet, "print only errors and the summary");
   command.add_flag("-v,--verbose", common.verbose, "print the operation log on the terminal too");
   addPathOption(command, "--log", common.logFile, "write the operation log (GBK) to FILE")
       ->type_name("FILE");
   command.add_flag("--no-color", common.noColor, "never colour the output");
-  command.get_option("--quiet")->excludes("--verbose");
 }
 
 constexpr const char* kFormatHelp = "package layout: 4 (one header line) or 5 (three)";
@@ -92,7 +95,7 @@ CLI::Option* addFormatOption(CLI::App& command, Target& format, const std::strin
 }
 
 void declareCollect(CLI::App& app, CollectArgs& args, CommonArgs& common,
-                    std::array<std::string, 3>& addresses) {
+                    const std::filesystem::path& home, std::array<std::string, 3>& addresses) {
   CLI::App* collect = app.add_subcommand(
       "collect", "collect the item ids of an item, a category list or a whole shop into a list");
   CLI::Option_group* address =
@@ -106,10 +109,11 @@ void declareCollect(CLI::App& app, CollectArgs& args, CommonArgs& common,
   addPathOptionWithDefault(*collect, "-o,--out", args.listFile, "the list file to write")
       ->type_name("LIST.txt");
   collect->add_flag("--append", args.append, "keep the rows the list file holds already");
-  addCommonOptions(*collect, common);
+  addCommonOptions(*collect, common, home);
 }
 
-void declareCopy(CLI::App& app, CopyArgs& args, CommonArgs& common) {
+void declareCopy(CLI::App& app, CopyArgs& args, CommonArgs& common,
+                 const std::filesystem::path& home) {
   CLI::App* copy = app.add_subcommand("copy", "copy items into an import package (CSV + pictures)");
   copy->add_option("inputs", args.inputs, "list files, item ids or item addresses")
       ->required()
@@ -159,35 +163,38 @@ void declareCopy(CLI::App& app, CopyArgs& args, CommonArgs& common) {
   addPathOption(*copy, "--options", args.optionsFile,
                 "start from the settings of this options.ini [default: none]")
       ->type_name("FILE");
-  addCommonOptions(*copy, common);
+  addCommonOptions(*copy, common, home);
 }
 
-void declareItem(CLI::App& app, ItemArgs& args, CommonArgs& common) {
+void declareItem(CLI::App& app, ItemArgs& args, CommonArgs& common,
+                 const std::filesystem::path& home) {
   CLI::App* item =
       app.add_subcommand("item", "query one item through the gateway and print its record");
   item->add_option("id", args.itemId, "the item id")->required()->check(kWholeNumber);
   addFormatOption(*item, args.format, kFormatHelp)
       ->default_str(std::string(packageFormatText(args.format)));
-  addCommonOptions(*item, common);
+  addCommonOptions(*item, common, home);
 }
 
-void declareDemo(CLI::App& app, DemoArgs& args, CommonArgs& common) {
+void declareDemo(CLI::App& app, DemoArgs& args, CommonArgs& common,
+                 const std::filesystem::path& home) {
   CLI::App* demo = app.add_subcommand(
       "demo", "start a sandbox marketplace, collect its first shop and copy it into DIR/demo/");
   addPathOptionWithDefault(*demo, "--out", args.outFolder, "the folder that receives demo/")
       ->type_name("DIR");
   addFormatOption(*demo, args.format, kFormatHelp)
       ->default_str(std::string(packageFormatText(args.format)));
-  addCommonOptions(*demo, common);
+  addCommonOptions(*demo, common, home);
 }
 
-void declareCheck(CLI::App& app, CheckArgs& args, CommonArgs& common) {
+void declareCheck(CLI::App& app, CheckArgs& args, CommonArgs& common,
+                  const std::filesystem::path& home) {
   CLI::App* check = app.add_subcommand(
       "check", "check a package as the listing tool will read it: layout, rows and pictures");
   addPathOption(*check, "package", args.package, "the package file")
       ->required()
       ->type_name("PACKAGE.csv");
-  addCommonOptions(*check, common);
+  addCommonOptions(*check, common, home);
 }
 
 // The one address given to --item, --list or --shop, and its mode.
@@ -202,15 +209,113 @@ void takeCollectAddress(const std::array<std::string, 3>& addresses, CollectArgs
 
 bool isStandardError(const std::ostream& err) { return &err == &std::cerr; }
 
+constexpr const char* kProgram = "tessaly-cli";
+
+std::vector<std::string> commandNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* command : app.get_subcommands({})) names.push_back(command->get_name());
+  return names;
+}
+
+const CLI::App* findCommand(const CLI::App& app, const std::string& name) {
+  for (const CLI::App* command : app.get_subcommands({}))
+    if (command->get_name() == name) return command;
+  return nullptr;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : ", ") + word;
+  return text;
+}
+
+// Where the command's name stands among `args`: the first word that is
+// neither a shared option nor the value of one; args.size() when none is.
+std::size_t commandWordAt(const CLI::App& app, const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (!word.starts_with("-")) return i;
+    const CLI::Option* option = app.get_option_no_throw(word);
+    if (option != nullptr && option->get_items_expected_min() > 0) ++i;  // its value
+  }
+  return args.size();
+}
+
+int unknownCommand(const CLI::App& app, const std::string& word, std::ostream& err) {
+  const std::vector<std::string> names = commandNames(app);
+  err << kProgram << ": '" << word << "' is not a command";
+  if (const std::string closest = closestWord(word, names); !closest.empty()) {
+    err << "; did you mean '" << closest << "'?\n";
+  } else {
+    err << "; the commands are " << joined(names) << ".\n";
+  }
+  err << "See '" << kProgram << " help'.\n";
+  return kExitUsage;
+}
+
+// `help` and `help COMMAND`.
+int showHelp(const CLI::App& app, const std::vector<std::string>& topics, std::ostream& out,
+             std::ostream& err) {
+  if (topics.empty()) {
+    out << app.help();
+    return kExitSucceeded;
+  }
+  const CLI::App* command = findCommand(app, topics.front());
+  if (command == nullptr) return unknownCommand(app, topics.front(), err);
+  out << command->help(kProgram);
+  return kExitSucceeded;
+}
+
+// Words the command line did not take: unknown options named as such.
+std::string unexpectedWordsText(const std::vector<std::string>& words) {
+  std::vector<std::string> options;
+  std::vector<std::string> others;
+  for (const std::string& word : words)
+    (word.starts_with("-") ? options : others).push_back("'" + word + "'");
+  std::string text;
+  if (!options.empty()) text = (options.size() == 1 ? "unknown option " : "unknown options ");
+  text += joined(options);
+  if (!others.empty()) {
+    if (!text.empty()) text += "; ";
+    text +=
+        (others.size() == 1 ? "unexpected argument " : "unexpected arguments ") + joined(others);
+  }
+  return text;
+}
+
+// A refused command line, said as "tessaly-cli copy: what is wrong" with
+// the help to read.
+int refuseCommandLine(CLI::App& app, const CLI::ParseError& error, std::ostream& err) {
+  const std::vector<CLI::App*> chosen = app.get_subcommands();
+  const std::string command = chosen.empty() ? "" : " " + chosen.front()->get_name();
+  std::string problem = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    problem = unexpectedWordsText(app.remaining(true));
+  } else if (chosen.empty() && dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    problem = "no command given; the commands are " + joined(commandNames(app));
+  }
+  err << kProgram << command << ": " << problem << "\nSee '" << kProgram << " help" << command
+      << "'.\n";
+  return kExitUsage;
+}
+
 }  // namespace
 
 int runCommandLine(const std::vector<std::string>& args, const std::filesystem::path& programFile,
                    std::ostream& out, std::ostream& err) {
-  CLI::App app("Copies the listed items of marketplace shops into import packages.", "tessaly-cli");
-  app.set_version_flag("-V,--version", versionText("tessaly-cli"));
+  CLI::App app("Copies the listed items of marketplace shops into import packages.", kProgram);
+  // Options start with "-" on every platform: with Windows-style options a
+  // rooted path such as /data/list.txt would be taken for an option.
+  // Commands inherit this when they are added, so it comes first.
+  app.allow_windows_style_options(false);
+  app.set_version_flag("-V,--version", versionText(kProgram));
   app.require_subcommand(1);
   app.get_formatter()->column_width(30);
+  app.footer(
+      "The shared options (--home, --quiet, --verbose, --log, --no-color) go before or "
+      "after the command.\n'tessaly-cli help COMMAND' shows a command's options.");
 
+  const std::filesystem::path defaultHome = tessalyHome(programFile);
   CommonArgs common;
   CollectArgs collectArgs;
   std::array<std::string, 3> collectAddresses;
@@ -218,18 +323,32 @@ int runCommandLine(const std::vector<std::string>& args, const std::filesystem::
   ItemArgs itemArgs;
   DemoArgs demoArgs;
   CheckArgs checkArgs;
-  declareCollect(app, collectArgs, common, collectAddresses);
-  declareCopy(app, copyArgs, common);
-  declareItem(app, itemArgs, common);
-  declareDemo(app, demoArgs, common);
-  declareCheck(app, checkArgs, common);
+  declareCollect(app, collectArgs, common, defaultHome, collectAddresses);
+  declareCopy(app, copyArgs, common, defaultHome);
+  declareItem(app, itemArgs, common, defaultHome);
+  declareDemo(app, demoArgs, common, defaultHome);
+  declareCheck(app, checkArgs, common, defaultHome);
+  addCommonOptions(app, common, defaultHome);
 
+  if (const std::size_t at = commandWordAt(app, args); at < args.size()) {
+    if (args[at] == "help") {
+      return showHelp(app, std::vector<std::string>(args.begin() + at + 1, args.end()), out, err);
+    }
+    if (findCommand(app, args[at]) == nullptr) return unknownCommand(app, args[at], err);
+  }
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e, out, err);
-    return code == 0 ? kExitSucceeded : kExitUsage;
+    if (e.get_exit_code() == 0) {
+      app.exit(e, out, err);  // --help or --version
+      return kExitSucceeded;
+    }
+    return refuseCommandLine(app, e, err);
+  }
+  if (common.quiet && common.verbose) {
+    err << kProgram << ": --quiet and --verbose exclude each other\n";
+    return kExitUsage;
   }
 
   ConsoleSettings settings;
@@ -242,7 +361,7 @@ int runCommandLine(const std::vector<std::string>& args, const std::filesystem::
     std::string problem = outputFileProblem(common.logFile);
     if (problem.empty()) console.openLogFile(common.logFile, problem);
     if (!problem.empty()) {
-      console.error("tessaly-cli: " + problem);
+      console.error(std::string(kProgram) + ": " + problem);
       return kExitUsage;
     }
   }

@@ -6,6 +6,7 @@
 #include "api/startup_loader.h"
 #include "cli/cli_console.h"
 #include "cli/copy_terminal.h"
+#include "cli/english_words.h"
 #include "cli/interrupt.h"
 #include "cli/preflight.h"
 #include "cli/unreachable.h"
@@ -86,8 +87,10 @@ std::vector<std::string> readInputs(const std::vector<std::string>& inputs,
       continue;
     }
     const std::string id = itemIdOf(input);
-    if (id.empty())
-      return {"'" + input + "' is neither a list file, an item id nor an item address"};
+    // A word that is no address and no id was meant as a list file.
+    if (id.empty() && input.find("://") == std::string::npos)
+      return {"'" + input + "': no such list file (nor an item id or item address)"};
+    if (id.empty()) return {"'" + input + "' is an address without an item id (?id=...)"};
     if (!isItemId(id)) return {"the item id '" + id + "' in '" + input + "' is not all digits"};
     rows.push_back({"", "", utf8ToGbk(input), id});
   }
@@ -114,7 +117,7 @@ std::string readPinnedMoment(std::optional<std::int64_t>& moment) {
 
 void printSummary(const CompletionTotals& totals, CliConsole& console) {
   std::string counts = "copied " + std::to_string(totals.successCount) + " of " +
-                       std::to_string(totals.totalRows) + " items, " +
+                       countOf(totals.totalRows, "item") + ", " +
                        std::to_string(totals.failureCount) + " failed";
   if (totals.repeatsSkipped > 0) {
     counts += ", " + std::to_string(totals.repeatsSkipped) + " repeated in the list and skipped";
@@ -131,7 +134,9 @@ void printSummary(const CompletionTotals& totals, CliConsole& console) {
     console.result("package:  " + package);
     console.result("pictures: " + gbkToUtf8(gbkFromPath(packageFolder(totals.packagePath))));
   } else {
-    console.error("package not written: " + package + " (" + gbkToUtf8(totals.writeError) + ")");
+    const std::string reason =
+        totals.successCount == 0 ? "no item was read" : gbkToUtf8(totals.writeError);
+    console.error("package not written: " + package + " (" + reason + ")");
   }
   if (!totals.failedListPath.empty()) {
     console.result("failed items, to run again: " + gbkToUtf8(gbkFromPath(totals.failedListPath)));
@@ -189,7 +194,7 @@ int runCopyJob(const CopyJob& job, CliConsole& console, std::optional<Completion
       std::make_shared<ItemPipeline>(startup.credentials, PipelineHosts{hosts.gateway, hosts.mall},
                                      options, clock, networkAccess());
   CopyRun run(list, log, options, terminal, job.workers);
-  console.note("copy: " + std::to_string(job.rows.size()) + " items into " +
+  console.note("copy: " + countOf(static_cast<long long>(job.rows.size()), "item") + " into " +
                gbkToUtf8(gbkFromPath(job.options.savePath)));
   if (run.start(pipeline) != StartResult::started) return kCopyUsageError;
   while (!run.waitUntilIdle(std::chrono::milliseconds(100))) {
@@ -217,10 +222,16 @@ int runCopyJob(const CopyJob& job, CliConsole& console, std::optional<Completion
 
 int runCopyCommand(const CopyArgs& args, const std::filesystem::path& home, CliConsole& console,
                    const std::atomic<bool>& interrupt, std::optional<CompletionTotals>* finished) {
+  // The package's folder and its picture folder, as far as the run makes them.
+  const FolderTrail trail(packageFolder(withCsvExtension(args.out)));
   std::optional<CopyJob> job = prepareCopyJob(args, home, console);
-  if (!job) return kCopyUsageError;
-  job->interrupt = &interrupt;
-  return runCopyJob(*job, console, finished);
+  int code = kCopyUsageError;
+  if (job) {
+    job->interrupt = &interrupt;
+    code = runCopyJob(*job, console, finished);
+  }
+  if (code != kCopySucceeded && code != kCopySomeFailed) trail.removeEmpty();
+  return code;
 }
 
 }  // namespace tessaly

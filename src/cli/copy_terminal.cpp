@@ -14,7 +14,7 @@ void CopyTerminal::showCompletion(const CompletionTotals& totals) {
 }
 
 void CopyTerminal::showProgress(const CopyProgress& progress) {
-  m_console.progress({progress.done, progress.total, progress.failures, "items", {}});
+  m_console.progress({progress.done, progress.total, progress.failures, "item", {}});
 }
 
 std::optional<CompletionTotals> CopyTerminal::completion() const {

@@ -8,6 +8,7 @@
 #include "cli/cli_console.h"
 #include "cli/collect_command.h"
 #include "cli/copy_command.h"
+#include "cli/english_words.h"
 #include "collect/list_file.h"
 #include "copy/copy_options.h"
 #include "sandbox/catalogue.h"
@@ -127,7 +128,8 @@ int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<
   console.result(
       "demo: the sandbox shop plants missing and empty pictures to show the failure "
       "report; the " +
-      std::to_string(failed.size()) + " items that failed are those, as planned");
+      countOf(static_cast<long long>(failed.size()), "item") +
+      " that failed are those, as planned");
   return kCopySucceeded;
 }
 

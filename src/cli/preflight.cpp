@@ -11,6 +11,7 @@
 #endif
 
 #include "api/credential_list.h"
+#include "cli/english_words.h"
 #include "copy/copy_options.h"
 #include "settings/host_config.h"
 #include "shared/path_text.h"
@@ -97,12 +98,30 @@ std::vector<std::string> refusedLinesProblem(const std::filesystem::path& listFi
   constexpr std::size_t kShown = 20;
   if (refused.empty()) return {};
   std::vector<std::string> lines = {
-      quoted(listFile) + " holds " + std::to_string(refused.size()) +
-      " line(s) that are not items (item ids are digits); mend or remove them:"};
+      quoted(listFile) + " holds " + countOf(static_cast<long long>(refused.size()), "line") +
+      " that " + (refused.size() == 1 ? "is not an item" : "are not items") +
+      " (item ids are digits); mend or remove " + (refused.size() == 1 ? "it:" : "them:")};
   for (const std::string& text : refusedListLineTexts(refused, kShown)) {
     lines.push_back("  " + gbkToUtf8(text));
   }
   return lines;
+}
+
+FolderTrail::FolderTrail(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (std::filesystem::path at = std::filesystem::absolute(folder, error);
+       !error && !at.empty() && !std::filesystem::exists(at, error); at = at.parent_path()) {
+    m_missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+}
+
+void FolderTrail::removeEmpty() const {
+  for (const std::filesystem::path& folder : m_missing) {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error) && std::filesystem::is_empty(folder, error))
+      std::filesystem::remove(folder, error);
+  }
 }
 
 std::filesystem::path withCsvExtension(const std::filesystem::path& out) {

@@ -33,6 +33,20 @@ std::string homeProblem(const std::filesystem::path& home);
 std::vector<std::string> refusedLinesProblem(const std::filesystem::path& listFile,
                                              const std::vector<RefusedListLine>& refused);
 
+// The folders on the way to `folder` (itself included) that do not exist
+// yet when the trail is made. A command that ends without its output calls
+// removeEmpty(), so a refusal leaves no empty folder behind.
+class FolderTrail {
+ public:
+  explicit FolderTrail(const std::filesystem::path& folder);
+  // Removes the folders of the trail that are there now and empty, the
+  // deepest first.
+  void removeEmpty() const;
+
+ private:
+  std::vector<std::filesystem::path> m_missing;  // the deepest first
+};
+
 // `out` with ".csv" added unless it ends in ".csv" already (any case):
 // "shop" gives "shop.csv", "my.package.v2" gives "my.package.v2.csv".
 std::filesystem::path withCsvExtension(const std::filesystem::path& out);

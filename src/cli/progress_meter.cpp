@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/english_words.h"
+
 namespace tessaly {
 
 bool ProgressMeter::update(const ProgressFigures& figures, Clock::time_point now) {
@@ -33,13 +35,13 @@ std::optional<std::chrono::seconds> ProgressMeter::timeLeft() const {
 
 std::string ProgressMeter::figuresText() const {
   const ProgressFigures& f = m_figures;
-  std::string text = std::to_string(f.done) + "/" + std::to_string(f.total) + " " + f.unit;
+  std::string text = std::to_string(f.done) + "/" + countOf(f.total, f.unit);
   if (f.failures > 0) text += ", " + std::to_string(f.failures) + " failed";
   if (!f.extra.empty()) text += ", " + f.extra;
   if (const double perSecond = rate(); perSecond > 0) {
     char figure[32];
     std::snprintf(figure, sizeof figure, "%.1f", perSecond);
-    text += ", " + std::string(figure) + " " + f.unit + "/s";
+    text += ", " + std::string(figure) + " " + f.unit + "s/s";
   }
   if (const auto left = timeLeft()) text += ", " + std::to_string(left->count()) + " s left";
   return text;
@@ -50,6 +52,15 @@ std::string ProgressMeter::barText(int width) const {
   const int filled = f.total > 0 ? std::clamp(width * f.done / f.total, 0, width) : 0;
   return "[" + std::string(static_cast<std::size_t>(filled), '#') +
          std::string(static_cast<std::size_t>(width - filled), ' ') + "] " + figuresText();
+}
+
+std::string ProgressMeter::fittedLine(int columns) const {
+  // The figures are ASCII: one byte is one cell.
+  const std::string figures = figuresText();
+  const int room = std::max(columns - 1, 1);
+  const int barRoom = room - static_cast<int>(figures.size()) - 3;  // "[", "] "
+  if (barRoom >= kFewestBarCells) return barText(std::min(barRoom, kMostBarCells));
+  return figures.substr(0, static_cast<std::size_t>(room));
 }
 
 }  // namespace tessaly

@@ -7,13 +7,14 @@
 
 namespace tessaly {
 
-// The figures of a progress line: `done` of `total` units, `failures` of
-// them failed; `extra` is shown after them ("items found 12").
+// The figures of a progress line: `done` of `total` units (the unit's
+// singular noun), `failures` of them failed; `extra` is shown after them
+// ("12 items found").
 struct ProgressFigures {
   int done = 0;
   int total = 0;
   int failures = 0;
-  std::string unit = "items";
+  std::string unit = "item";
   std::string extra;
 };
 
@@ -39,6 +40,13 @@ class ProgressMeter {
   std::string figuresText() const;
   // figuresText() after a bar of `width` cells: "[#####     ] 12/40 items...".
   std::string barText(int width) const;
+  // The progress line for a terminal `columns` wide, kept within one row
+  // short of the width so the cursor never wraps: a bar of at most
+  // kMostBarCells cells while kFewestBarCells fit beside the figures, else
+  // the figures alone, cut short when even they are too long.
+  std::string fittedLine(int columns) const;
+  static constexpr int kMostBarCells = 30;
+  static constexpr int kFewestBarCells = 10;
 
  private:
   struct Sample {

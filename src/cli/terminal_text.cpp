@@ -1,6 +1,14 @@
 #include "cli/terminal_text.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
 
 #include "text/code_page.h"
 
@@ -33,6 +41,24 @@ std::string escapeControls(std::string_view utf8) {
     }
   }
   return text;
+}
+
+int terminalColumns() {
+  constexpr int kUsualColumns = 80;
+#ifdef _WIN32
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
+    return info.srWindow.Right - info.srWindow.Left + 1;
+  }
+#else
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+#endif
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const int value = std::atoi(columns);
+    if (value > 0) return value;
+  }
+  return kUsualColumns;
 }
 
 std::string terminalLine(std::string_view gbkLine) {

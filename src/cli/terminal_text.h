@@ -9,6 +9,10 @@ namespace tessaly {
 // "\xNN", so a title carrying escape sequences cannot steer the terminal.
 std::string escapeControls(std::string_view utf8);
 
+// The width of the terminal that standard error shows on, in columns; the
+// COLUMNS variable, else 80, when it is no terminal or does not say.
+int terminalColumns();
+
 // A GBK log line ("...\r\n") as a terminal line: UTF-8, controls escaped,
 // ending in "\n".
 std::string terminalLine(std::string_view gbkLine);

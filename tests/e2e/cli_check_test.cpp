@@ -180,7 +180,7 @@ TEST_F(CliFixture, CheckReadsFormatFourColumns) {
                  "--home", s_home.string()}),
             kExitSucceeded);
   EXPECT_EQ(cli({"check", package.string()}), kExitSucceeded) << m_out.str();
-  EXPECT_NE(m_out.str().find("format 4, 1 rows"), std::string::npos) << m_out.str();
+  EXPECT_NE(m_out.str().find("format 4, 1 row, "), std::string::npos) << m_out.str();
 
   fs::remove(firstFileAt(m_folder / "four", 0));
   fs::remove(firstFileAt(m_folder / "four", 1));
@@ -200,7 +200,7 @@ TEST_F(CliFixture, CheckOfAOneGigabyteSparsePackageReportsItsRow) {
   EXPECT_EQ(cli({"check", package.string()}), kExitSomeFailed);
   EXPECT_NE(m_out.str().find("line 4: the row is too long"), std::string::npos) << m_out.str();
   EXPECT_NE(m_out.str().find("line 4: the row is cut short"), std::string::npos);
-  EXPECT_NE(m_out.str().find("format 5, 1 rows"), std::string::npos);
+  EXPECT_NE(m_out.str().find("format 5, 1 row,"), std::string::npos);
 }
 
 TEST_F(CliFixture, CheckOfAFifoSaysItIsNoFileWithoutWaiting) {
@@ -210,11 +210,6 @@ TEST_F(CliFixture, CheckOfAFifoSaysItIsNoFileWithoutWaiting) {
   EXPECT_NE(m_out.str().find("not a regular file"), std::string::npos) << m_out.str();
 }
 #endif
-
-TEST_F(CliFixture, CheckOfAMissingFileSaysSo) {
-  EXPECT_EQ(cli({"check", (m_folder / "none.csv").string()}), kExitSomeFailed);
-  EXPECT_NE(m_out.str().find("cannot read the file"), std::string::npos);
-}
 
 }  // namespace
 }  // namespace tessaly

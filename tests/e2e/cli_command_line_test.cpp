@@ -12,7 +12,6 @@
 #include "e2e/cli_fixture.h"
 #include "settings/host_config.h"
 #include "support/case_name.h"
-#include "support/process_environment.h"
 #include "text/code_page.h"
 
 namespace tessaly {
@@ -127,7 +126,7 @@ std::vector<std::string> copyOne(std::vector<std::string> more) {
 INSTANTIATE_TEST_SUITE_P(
     EveryCheck, CliRefusalTest,
     ::testing::Values(
-        RefusalCase{"unknown_option", copyOne({"--bogus"}), "--bogus"},
+        RefusalCase{"unknown_option", copyOne({"--bogus"}), "copy: unknown option '--bogus'"},
         // The number rule of the window's options, with its messages.
         RefusalCase{"negative_percent", copyOne({"--percent", "-50"}),
                     "copy: 价格调整的百分比须是大于0、不超过10000的数：“-50”"},
@@ -183,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"item_id_not_digits", {"item", "12a", "--home", "{HOME}"}, "whole number"},
         RefusalCase{"copy_list_naming_each_line_that_is_no_item",
                     {"copy", "{DIR}/odd.txt", "-o", "{DIR}/a.csv", "--home", "{HOME}"},
-                    "odd.txt' holds 2 line(s) that are not items (item ids are digits); mend or "
+                    "odd.txt' holds 2 lines that are not items (item ids are digits); mend or "
                     "remove them:\ncopy:   第2行：宝贝ID“12||34”不是数字\n"
                     "copy:   第3行：宝贝ID“c3”不是数字\n"},
         RefusalCase{"copy_address_whose_id_is_not_digits",
@@ -256,22 +255,6 @@ INSTANTIATE_TEST_SUITE_P(Counts, CliWorkersTest, ::testing::Values(1, 16));
 
 // ---- the same package from the same list --------------------------------------------
 
-// Sets an environment variable for one scope and removes it again.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : m_name(name) { set(value); }
-  ~ScopedVariable() { set(nullptr); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  void set(const char* value) {
-    value ? testing_support::setEnvironment(m_name, value)
-          : testing_support::clearEnvironment(m_name);
-  }
-  const char* m_name;
-};
-
 // Every file under a folder by its path in the folder, with its bytes.
 std::map<std::string, std::string> filesUnder(const std::filesystem::path& folder) {
   std::map<std::string, std::string> files;
@@ -322,10 +305,10 @@ TEST_F(CliFixture, QuietVerboseAndLogFileDecideWhereLinesGo) {
   const std::string logLine = "文件写成功！";
 
   ASSERT_EQ(cli({"copy", itemId(3, 0), "-o", package, "--home", s_home.string()}), kExitSucceeded);
-  EXPECT_NE(m_out.str().find("copied 1 of 1 items, 0 failed"), std::string::npos) << m_out.str();
+  EXPECT_NE(m_out.str().find("copied 1 of 1 item, 0 failed"), std::string::npos) << m_out.str();
   EXPECT_NE(m_out.str().find("package:  " + package), std::string::npos);
   EXPECT_EQ(m_out.str().find(logLine), std::string::npos);
-  EXPECT_NE(m_err.str().find("copy: 1 items into"), std::string::npos) << m_err.str();
+  EXPECT_NE(m_err.str().find("copy: 1 item into"), std::string::npos) << m_err.str();
 
   ASSERT_EQ(cli({"copy", itemId(3, 0), "-o", package, "--home", s_home.string(), "--quiet"}),
             kExitSucceeded);

@@ -65,7 +65,7 @@ TEST(CliConsoleTest, LinesOfManyThreadsStayWhole) {
     threads.emplace_back([&console, t] {
       for (int i = 0; i < 200; ++i) {
         console.result("thread " + std::to_string(t) + " line " + std::to_string(i) + " end");
-        console.progress({i, 200, 0, "items", {}});
+        console.progress({i, 200, 0, "item", {}});
       }
     });
   }
@@ -85,7 +85,7 @@ TEST(CliConsoleTest, QuietKeepsErrorsAndResultsOnly) {
   settings.quiet = true;
   CliConsole console(out, err, settings);
   console.note("collecting");
-  console.progress({1, 2, 0, "items", {}});
+  console.progress({1, 2, 0, "item", {}});
   console.logLine("line\r\n");
   console.error("failed");
   console.result("summary");

@@ -12,6 +12,7 @@
 #include "cli/command_line.h"
 #include "sandbox/catalogue.h"
 #include "sandbox/sandbox_server.h"
+#include "support/process_environment.h"
 
 namespace tessaly {
 
@@ -25,6 +26,22 @@ inline std::string readFile(const std::filesystem::path& path) {
 inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
+
+// Sets an environment variable for one scope and removes it again.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : m_name(name) { set(value); }
+  ~ScopedVariable() { set(nullptr); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  void set(const char* value) {
+    value ? testing_support::setEnvironment(m_name, value)
+          : testing_support::clearEnvironment(m_name);
+  }
+  const char* m_name;
+};
 
 // tessaly-cli run in this process against a sandbox marketplace shared by
 // the suite; each test gets a folder of its own.

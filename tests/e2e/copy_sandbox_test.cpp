@@ -643,7 +643,8 @@ TEST_F(CopyCommandTest, ItemCommandShowsTheRecordOrSaysItWasNotRead) {
   m_out.str("");
   EXPECT_EQ(runCommandLine({"item", "999999999", "--home", s_home.string()}, "/x", m_out, m_err),
             2);
-  EXPECT_NE(m_out.str().find("title: \n"), std::string::npos);
+  EXPECT_EQ(m_out.str(), "");  // no empty record
+  EXPECT_NE(m_err.str().find("no such item: 999999999"), std::string::npos) << m_err.str();
 }
 
 // Ctrl-C while the maker's server is slow to hand out the credential sets.
