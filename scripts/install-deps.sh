@@ -11,7 +11,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libpcre2-dev
   libcpp-httplib-dev libgsf-1-dev
   libpugixml-dev libcli11-dev curl
-  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev qt6-translations-l10n
   xvfb xauth trayer fonts-noto-cjk
   python3-xlrd
   dpkg-dev

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/display_check.h"
+#include "app/qt_translations.h"
 #include "app/startup.h"
 #include "settings/host_config.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Tessaly"));
+  tessaly::installQtTranslations(app);
   // The window hides to the tray; only the exit confirmation ends the program.
   app.setQuitOnLastWindowClosed(false);
 

@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <atomic>
 
 #include "app/artwork.h"
 #include "app/collect_page.h"
@@ -153,11 +154,18 @@ class MainWindow::CopyBridge : public CopyFrontEnd {
     m_window.onWindowThread(
         [w = &m_window, caption] { w->m_collect->pause->setText(fromGbk(caption)); });
   }
-  void showProgress(const CopyProgress& progress) override { m_progress->push(progress); }
+  void showProgress(const CopyProgress& progress) override {
+    m_rowsDone.store(progress.done);
+    m_progress->push(progress);
+  }
+  // The rows the current or last run has done, as last reported; a run's
+  // first report (0) resets it.
+  int rowsDone() const { return m_rowsDone.load(); }
 
  private:
   MainWindow& m_window;
   ThreadBatch<CopyProgress>* m_progress = nullptr;  // owned by the window
+  std::atomic<int> m_rowsDone{0};
 };
 
 // Collection's requests, and the address box's text for the box's prompts
@@ -563,14 +571,19 @@ void MainWindow::connectListCommands() {
   m_listMenu = new QMenu(text("列表菜单"), this);
   m_listMenu->setObjectName(text("列表菜单"));
   m_listMenu->addAction(text("导出宝贝列表"), this, &MainWindow::exportList);
-  m_listMenu->addAction(text("用IE打开宝贝链接"), this, [this] {
+  m_listMenu->addAction(text(kOpenLinkEntry), this, [this] {
     const std::string address = m_listCommands->webAddress(currentRow());
-    if (!address.empty()) QDesktopServices::openUrl(QUrl(fromGbk(address)));
-  });
-  m_listMenu->addAction(text("用EXCEL打开宝贝列表"), this, [this] {
-    if (const auto file = m_listCommands->writeSpreadsheet()) {
-      QDesktopServices::openUrl(QUrl::fromLocalFile(pathString(*file)));
+    if (!address.empty() && !QDesktopServices::openUrl(QUrl(fromGbk(address)))) {
+      showMessageBox(text("提示"), text("没有找到能打开网页的浏览器，宝贝链接未能打开。"));
     }
+  });
+  m_listMenu->addAction(text(kOpenListEntry), this, [this] {
+    const auto file = m_listCommands->writeSpreadsheet();
+    if (!file || QDesktopServices::openUrl(QUrl::fromLocalFile(pathString(*file)))) return;
+    // Nothing will read the workbook: it is not left behind.
+    std::error_code ignored;
+    std::filesystem::remove(*file, ignored);
+    showMessageBox(text("提示"), text("没有找到能打开表格文件的程序，宝贝列表未能打开。"));
   });
   m_listMenu->addSeparator();
   m_listMenu->addAction(text("复制宝贝地址"), this, [this] {
@@ -612,7 +625,7 @@ void MainWindow::connectCopyCommands() {
   CollectPage* page = m_collect;
   connect(page->start, &QPushButton::clicked, this, [this] { startCopy(); });
   connect(page->pause, &QPushButton::clicked, this, [this] { m_copyRun->togglePause(); });
-  connect(page->stop, &QPushButton::clicked, this, [this] { m_copyRun->stop(); });
+  connect(page->stop, &QPushButton::clicked, this, [this] { stopCopy(); });
   connect(page->totals, &QPushButton::clicked, this,
           [this] { showCompletion(m_copyRun->lastTotals()); });
 }
@@ -629,6 +642,14 @@ void MainWindow::startCopy(std::optional<std::vector<ItemListRow>> rows) {
                                      PipelineHosts{m_startup.hosts.gateway, m_startup.hosts.mall},
                                      m_options, systemClock(), networkAccess()),
       std::move(rows));
+}
+
+void MainWindow::stopCopy() {
+  if (!m_copyRun->running()) return;
+  m_copyRun->stop();
+  // No report of the stopped run reaches the window any more, so the count
+  // is final.
+  m_log.append(toGbk(text("已停止：完成 %1 个，未生成数据包").arg(m_copyBridge->rowsDone())));
 }
 
 void MainWindow::retryFailedRows() {

@@ -48,6 +48,16 @@ struct StartupData {
 // run, address intake and list commands to the controls and is their front
 // end: calls from worker and reader threads are forwarded to the window's
 // thread, and none of them outlives the window.
+// The list menu's entries that hand a row's address or the list to the
+// system. Windows has IE and Excel; elsewhere they say what opens them.
+#ifdef _WIN32
+inline constexpr const char* kOpenLinkEntry = "用IE打开宝贝链接";
+inline constexpr const char* kOpenListEntry = "用EXCEL打开宝贝列表";
+#else
+inline constexpr const char* kOpenLinkEntry = "用浏览器打开宝贝链接";
+inline constexpr const char* kOpenListEntry = "用表格程序打开宝贝列表";
+#endif
+
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -104,6 +114,8 @@ class MainWindow : public QMainWindow {
   void postMessageBox(const std::string& title, const std::string& text);
   // "开始": the whole list, or only `rows`.
   void startCopy(std::optional<std::vector<ItemListRow>> rows = std::nullopt);
+  // "停止": ends the run and says in the log how far it came.
+  void stopCopy();
 
   // Runs `task` on the window's thread, unless the window is gone by then.
   template <typename Task>

@@ -139,8 +139,8 @@ TEST_F(WindowLayoutTest, ListMenuEntriesInOrder) {
   for (const QAction* action : menu->actions())
     entries << (action->isSeparator() ? qs("-") : action->text());
   const QStringList expected = {
-      qs("导出宝贝列表"),      qs("用IE打开宝贝链接"), qs("用EXCEL打开宝贝列表"), qs("-"),
-      qs("复制宝贝地址"),      qs("复制宝贝名称"),     qs("删除选中宝贝"),        qs("-"),
+      qs("导出宝贝列表"),      qs(kOpenLinkEntry), qs(kOpenListEntry), qs("-"),
+      qs("复制宝贝地址"),      qs("复制宝贝名称"), qs("删除选中宝贝"), qs("-"),
       qs("重新复制失败的宝贝")};
   EXPECT_EQ(entries, expected);
 }

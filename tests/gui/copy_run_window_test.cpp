@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -120,6 +121,8 @@ TEST_F(CopyRunWindowTest, PauseContinueAndStopFollowTheButtonRules) {
       startShopRun(300));  // slow answers keep the run going while the buttons are pressed
   EXPECT_TRUE(button("暂停按钮")->isEnabled());
   EXPECT_FALSE(button("开始")->isEnabled());
+  const QString itemDone = qs("个宝贝 下载完成！");
+  ASSERT_TRUE(waitFor([&] { return log().contains(itemDone); }, 60000));
 
   click("暂停按钮");
   EXPECT_TRUE(waitFor([&] { return button("暂停按钮")->text() == qs("继续"); }));
@@ -127,6 +130,11 @@ TEST_F(CopyRunWindowTest, PauseContinueAndStopFollowTheButtonRules) {
   EXPECT_TRUE(waitFor([&] { return button("暂停按钮")->text() == qs("暂停"); }));
   click("暂停按钮");
   ASSERT_TRUE(waitFor([&] { return button("暂停按钮")->text() == qs("继续"); }));
+  // The items in flight when the run paused finish; then nothing moves.
+  for (qsizetype done = -1; done != log().count(itemDone);) {
+    done = log().count(itemDone);
+    QTest::qWait(1500);
+  }
 
   click("停止按钮");
   EXPECT_TRUE(waitFor([&] { return button("开始")->isEnabled(); }));
@@ -136,6 +144,12 @@ TEST_F(CopyRunWindowTest, PauseContinueAndStopFollowTheButtonRules) {
   QTest::qWait(500);
   EXPECT_EQ(window().findChild<CompletionWindow*>(), nullptr);
   EXPECT_FALSE(std::filesystem::exists(home() / "shop1.csv"));
+  // The log says what Stop did, with the rows done before it.
+  const QRegularExpressionMatch stopped =
+      QRegularExpression(qs("已停止：完成 (\\d+) 个，未生成数据包")).match(log());
+  ASSERT_TRUE(stopped.hasMatch()) << log().toStdString();
+  EXPECT_EQ(stopped.captured(1).toInt(), log().count(itemDone));
+  EXPECT_TRUE(log().trimmed().endsWith(stopped.captured(0))) << log().toStdString();
 }
 
 // The close box only puts the window away: the run goes on to its end and

@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QTableView>
 
+#include "app/main_window.h"
 #include "gui/opened_urls.h"
 #include "gui/window_fixture.h"
 
@@ -10,18 +11,62 @@ namespace tessaly::gui_test {
 namespace {
 
 // The commands that hand an address or a file to the system's openers.
-class SystemOpenTest : public WindowTest {
+class ListMenuTest : public WindowTest {
  protected:
   void trigger(const char* entry) {
     auto* menu = control<QMenu>("列表菜单");
     ASSERT_NE(menu, nullptr);
+    bool found = false;
     for (QAction* action : menu->actions()) {
-      if (action->text() == qs(entry)) action->trigger();
+      if (action->text() != qs(entry)) continue;
+      found = true;
+      action->trigger();
     }
+    EXPECT_TRUE(found) << entry;
   }
+};
 
+class SystemOpenTest : public ListMenuTest {
+ protected:
   OpenedUrls m_opened;
 };
+
+// No opener at all: no program on the search path, and no handler.
+class NoOpenerTest : public ListMenuTest {
+ protected:
+  void SetUp() override {
+    ListMenuTest::SetUp();
+    m_path = qgetenv("PATH");
+    qputenv("PATH", "");
+  }
+  void TearDown() override {
+    qputenv("PATH", m_path);
+    ListMenuTest::TearDown();
+  }
+
+ private:
+  QByteArray m_path;
+};
+
+TEST_F(NoOpenerTest, SpreadsheetNothingOpensIsRemovedAndTheUserTold) {
+  clickToolbar(2);
+  window().itemList().append({"A", "1", "http://x.localhost/1", "1"});
+  trigger(kOpenListEntry);
+  EXPECT_TRUE(waitFor(
+      [&] { return m_answerer.sawText(qs("没有找到能打开表格文件的程序，宝贝列表未能打开。")); }));
+  EXPECT_FALSE(std::filesystem::exists(home() / "temp.xls"));
+}
+
+TEST_F(NoOpenerTest, LinkNothingOpensIsToldToTheUser) {
+  clickToolbar(2);
+  window().itemList().append({"A", "1", "http://x.localhost/1", "1"});
+  auto* list = control<QTableView>("超级列表框1");
+  ASSERT_TRUE(waitFor([&] { return list->model()->rowCount() == 1; }));
+  list->setCurrentIndex(list->model()->index(0, 0));
+  trigger(kOpenLinkEntry);
+  EXPECT_TRUE(waitFor(
+      [&] { return m_answerer.sawText(qs("没有找到能打开网页的浏览器，宝贝链接未能打开。")); }));
+}
 
 TEST_F(SystemOpenTest, ItemLinkOpensTheCurrentRowsAddressOnly) {
   clickToolbar(2);
@@ -30,11 +75,11 @@ TEST_F(SystemOpenTest, ItemLinkOpensTheCurrentRowsAddressOnly) {
   auto* list = control<QTableView>("超级列表框1");
   ASSERT_TRUE(waitFor([&] { return list->model()->rowCount() == 2; }));
 
-  trigger("用IE打开宝贝链接");
+  trigger(kOpenLinkEntry);
   EXPECT_TRUE(m_opened.urls().empty()) << "no current row, nothing to open";
 
   list->setCurrentIndex(list->model()->index(1, 0));
-  trigger("用IE打开宝贝链接");
+  trigger(kOpenLinkEntry);
   ASSERT_EQ(m_opened.urls().size(), 1u);
   EXPECT_EQ(m_opened.urls()[0], QUrl(qs("http://x.localhost/2")));
 }
@@ -43,7 +88,7 @@ TEST_F(SystemOpenTest, SpreadsheetCommandOpensTheWrittenWorkbook) {
   clickToolbar(2);
   window().itemList().append({"A", "1", "http://x.localhost/1", "1"});
 
-  trigger("用EXCEL打开宝贝列表");
+  trigger(kOpenListEntry);
 
   ASSERT_EQ(m_opened.urls().size(), 1u);
   const QUrl opened = m_opened.urls()[0];
