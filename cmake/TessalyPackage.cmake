@@ -21,3 +21,22 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # translations; item links and the help page open in the desktop's browser.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, qt6-translations-l10n, xdg-utils")
 include(CPack)
+
+# /usr/share/doc/tessaly: the copyright file and the changelog, compressed
+# as Debian keeps changelogs (gzip -9n: no name or time inside, so the same
+# text gives the same bytes).
+if(UNIX AND NOT APPLE)
+  set(changelog ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)
+  file(STRINGS ${changelog} changelog_head LIMIT_COUNT 1)
+  if(NOT changelog_head MATCHES "^tessaly \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "packaging/debian/changelog does not start with version ${PROJECT_VERSION}")
+  endif()
+  set(changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+  add_custom_command(OUTPUT ${changelog_gz}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${changelog} ${CMAKE_CURRENT_BINARY_DIR}/changelog
+                     COMMAND gzip -9nf ${CMAKE_CURRENT_BINARY_DIR}/changelog
+                     DEPENDS ${changelog} VERBATIM)
+  add_custom_target(tessaly-changelog ALL DEPENDS ${changelog_gz})
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${changelog_gz}
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package on this machine (as root; it installs and then
 # removes the package): installs build/package/tessaly_*.deb with its
-# dependencies, starts the sandbox and the installed tessaly under Xvfb for a
+# dependencies, checks its files (the programs, the desktop entry with one
+# main category, the icons, /usr/share/doc/tessaly), starts the sandbox and the installed tessaly under Xvfb for a
 # user whose home is a fresh folder, grows the window, leaves through
 # "退出系统" and "确 定", and checks that the options went into that user's
 # ~/.local/share/tessaly; then removes the package and checks nothing of it
@@ -35,9 +36,17 @@ trap cleanup EXIT
 
 dpkg -i "$deb" || DEBIAN_FRONTEND=noninteractive apt-get -f install -y -qq
 for file in /usr/bin/tessaly /usr/bin/tessaly-cli /usr/bin/tessaly-sandbox \
-  /usr/share/applications/tessaly.desktop /usr/share/icons/hicolor/{16x16,256x256}/apps/tessaly.png; do
+  /usr/share/applications/tessaly.desktop /usr/share/icons/hicolor/{16x16,256x256}/apps/tessaly.png \
+  /usr/share/doc/tessaly/copyright /usr/share/doc/tessaly/changelog.gz; do
   [[ -f "$file" ]] || { echo "missing $file"; exit 1; }
 done
+zcat /usr/share/doc/tessaly/changelog.gz | head -1 | grep -q '^tessaly (' ||
+  { echo "changelog.gz is not a Debian changelog"; exit 1; }
+# One main category, so menus show the program once.
+main_categories='^(AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility)$'
+count=$(sed -n 's/^Categories=//p' /usr/share/applications/tessaly.desktop | tr ';' '\n' |
+  grep -cE "$main_categories" || true)
+[[ "$count" -eq 1 ]] || { echo "the desktop entry has $count main categories"; exit 1; }
 
 export HOME=$user_home
 unset TESSALY_HOME XDG_DATA_HOME
@@ -71,7 +80,8 @@ if dpkg-query -W -f='${Status}' tessaly 2>/dev/null | grep -q 'install ok instal
   echo "tessaly is still installed"; exit 1
 fi
 for file in /usr/bin/tessaly /usr/bin/tessaly-cli /usr/bin/tessaly-sandbox \
-  /usr/share/applications/tessaly.desktop /usr/share/icons/hicolor/256x256/apps/tessaly.png; do
+  /usr/share/applications/tessaly.desktop /usr/share/icons/hicolor/256x256/apps/tessaly.png \
+  /usr/share/doc/tessaly; do
   [[ ! -e "$file" ]] || { echo "left behind: $file"; exit 1; }
 done
 echo "package installed, ran, wrote its options into the user's data folder and was removed"
