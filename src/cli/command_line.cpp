@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -45,6 +46,22 @@ const CLI::Validator kWholeNumber(
       return digits ? std::string() : "must be a whole number from 0, not '" + text + "'";
     },
     "WHOLE", "whole number");
+
+// A whole number from `least` to `most`, said with its bounds, checked on
+// the text before any conversion, so a number too large for the type is
+// refused in the same words.
+CLI::Validator wholeNumberIn(int least, int most) {
+  const std::string range = std::to_string(least) + " to " + std::to_string(most);
+  return CLI::Validator(
+      [least, most, range](const std::string& text) {
+        int value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        const bool fits = error == std::errc() && end == text.data() + text.size() &&
+                          value >= least && value <= most;
+        return fits ? std::string() : "takes " + range + ", not '" + text + "'";
+      },
+      range);
+}
 
 // A path option or argument into `target`, a path or an optional one. The
 // words are UTF-8 on every platform (commandLineWords), so they become paths
@@ -159,6 +176,7 @@ void declareCopy(CLI::App& app, CopyArgs& args, CommonArgs& common,
   copy->add_option("--workers", args.workers,
                    "items copied at the same time (1 to " + std::to_string(CopyRun::kMostWorkers) +
                        ")" + shown(std::to_string(args.workers)))
+      ->check(wholeNumberIn(1, CopyRun::kMostWorkers))
       ->type_name("N");
   addPathOption(*copy, "--options", args.optionsFile,
                 "start from the settings of this options.ini [default: none]")

@@ -189,6 +189,7 @@ struct TrailCase {
   std::vector<std::string> args;  // {DIR}, {ITEM}, {HOME} and {DOWN} are filled in
   int code;
   std::string folder;  // under the test's folder; must not be left behind
+  std::string says;    // on standard error
 };
 
 class CliTrailTest : public CliFixture, public ::testing::WithParamInterface<TrailCase> {};
@@ -214,6 +215,7 @@ TEST_P(CliTrailTest, LeavesNoEmptyFolder) {
   }
   EXPECT_EQ(cli(args), GetParam().code) << m_err.str();
   EXPECT_FALSE(std::filesystem::exists(m_folder / GetParam().folder));
+  EXPECT_NE(m_err.str().find(GetParam().says), std::string::npos) << m_err.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -221,21 +223,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TrailCase{"unreachable",
                                 {"copy", "{ITEM}", "-o", "{DIR}/s4/a/p.csv", "--home", "{DOWN}"},
                                 kExitUnreachable,
-                                "s4"},
+                                "s4",
+                                "cannot reach 127.0.0.1:1"},
                       TrailCase{"nothing_read",
                                 {"copy", "999999999", "-o", "{DIR}/none.csv", "--home", "{HOME}"},
                                 kExitNoPackage,
-                                "none"},
+                                "none",
+                                "none.csv (no item was read)"},
                       TrailCase{
                           "refused_list",
                           {"copy", "{DIR}/bad.txt", "-o", "{DIR}/new/p.csv", "--home", "{HOME}"},
                           kExitUsage,
-                          "new"},
+                          "new",
+                          "holds 1 line that is not an item (item ids are digits); mend or remove "
+                          "it:"},
                       TrailCase{"collect_unreachable",
                                 {"collect", "--shop", "http://127.0.0.1:1/index.htm", "-o",
                                  "{DIR}/c/l.txt", "--home", "{DOWN}"},
                                 kExitUnreachable,
-                                "c"}),
+                                "c",
+                                "cannot reach 127.0.0.1:1"}),
     testing_support::CaseName());
 
 // ---- words and width -----------------------------------------------------------------
