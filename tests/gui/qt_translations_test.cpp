@@ -1,10 +1,11 @@
 #include "app/qt_translations.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTranslator>
-#include <gtest/gtest.h>
 
 #include "gui/window_fixture.h"
 
