@@ -311,6 +311,10 @@ int refuseCommandLine(CLI::App& app, const CLI::ParseError& error, std::ostream&
     problem = unexpectedWordsText(app.remaining(true));
   } else if (chosen.empty() && dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
     problem = "no command given; the commands are " + joined(commandNames(app));
+  } else if (constexpr std::string_view kRequired = " is required"; problem.ends_with(kRequired)) {
+    // CLI11's "--out is required"; its sentences about groups stay.
+    const std::string name = problem.substr(0, problem.size() - kRequired.size());
+    if (name.find(' ') == std::string::npos) problem = "missing " + name;
   }
   err << kProgram << command << ": " << problem << "\nSee '" << kProgram << " help" << command
       << "'.\n";
