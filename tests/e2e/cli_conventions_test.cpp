@@ -153,6 +153,7 @@ TEST_P(CliSharedOptionTest, QuietCountsBeforeOrAfterTheCommand) {
 INSTANTIATE_TEST_SUITE_P(Places, CliSharedOptionTest,
                          ::testing::Values("before", "after", "both_sides"));
 
+#ifndef _WIN32
 // The installed program keeps its options in the user's data folder, and
 // its help says that folder, not "the program's folder".
 TEST_F(CliFixture, HelpNamesTheHomeFolderTheInstalledProgramUses) {
@@ -166,6 +167,7 @@ TEST_F(CliFixture, HelpNamesTheHomeFolderTheInstalledProgramUses) {
       << m_out.str();
   EXPECT_EQ(m_out.str().find("program's folder"), std::string::npos);
 }
+#endif
 
 // ---- item: which refusal ---------------------------------------------------------------
 

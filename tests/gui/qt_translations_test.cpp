@@ -15,6 +15,10 @@ namespace {
 // Qt's own buttons speak Chinese once its translations are loaded, as the
 // program loads them at start.
 TEST(QtTranslationsTest, StandardDialogButtonsReadChinese) {
+#ifdef _WIN32
+  // The test program has no translations/ beside it; the bundle does.
+  GTEST_SKIP() << "Qt's translations ship only in the Windows bundle";
+#endif
   QTranslator* translator = installQtTranslations(*qApp);
   ASSERT_NE(translator, nullptr) << "no qtbase_zh_CN.qm (Debian: qt6-translations-l10n)";
   const QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |

@@ -31,7 +31,9 @@ class SystemOpenTest : public ListMenuTest {
   OpenedUrls m_opened;
 };
 
-// No opener at all: no program on the search path, and no handler.
+#ifndef _WIN32
+// No opener at all: no program on the search path, and no handler. (Windows
+// opens through the shell, which no search path takes away.)
 class NoOpenerTest : public ListMenuTest {
  protected:
   void SetUp() override {
@@ -67,6 +69,7 @@ TEST_F(NoOpenerTest, LinkNothingOpensIsToldToTheUser) {
   EXPECT_TRUE(waitFor(
       [&] { return m_answerer.sawText(qs("没有找到能打开网页的浏览器，宝贝链接未能打开。")); }));
 }
+#endif
 
 TEST_F(SystemOpenTest, ItemLinkOpensTheCurrentRowsAddressOnly) {
   clickToolbar(2);
