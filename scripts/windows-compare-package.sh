@@ -30,7 +30,28 @@ cleanup() {
 trap cleanup EXIT
 
 
-"$sandbox" --port 0 --home "$work/home" >"$work/sandbox.out" &
+# Besides the shop, items whose titles Windows could not take as folder names
+# as they stand (device names, a trailing dot or blank) or that hold a quote:
+# their description pictures go into folders named by the one rule of both
+# platforms, so the packages still agree.
+mkdir -p "$work/items/pictures"
+printf '\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01picture' >"$work/items/pictures/p.jpg"
+extra_ids=()
+id=830000000001
+for title in CON aux.txt 'lpt1 . ' 'Com9.' '14" laptop sleeve'; do
+  picture="http://img.localhost:{{PORT}}/extra/p.jpg"
+  cat >"$work/items/$id.xml" <<XML
+<?xml version="1.0" encoding="utf-8"?><item_get_response><item><title>$title</title>
+<num_iid>$id</num_iid><cid>50010850</cid><price>99.00</price><num>5</num>
+<desc>&lt;img src="$picture"&gt;</desc>
+<item_imgs><item_img><url>$picture</url><position>0</position></item_img></item_imgs>
+</item></item_get_response>
+XML
+  extra_ids+=("$id")
+  id=$((id + 1))
+done
+
+"$sandbox" --port 0 --home "$work/home" --items "$work/items" >"$work/sandbox.out" &
 sandbox_pid=$!
 for _ in $(seq 100); do
   grep -q '^listening on' "$work/sandbox.out" && break
@@ -49,9 +70,9 @@ for format in 4 5; do
   options=(--format "$format" --desc-pictures --workers 1 --quiet)
   # Exit 2 (some items failed) is a result like any other here: both must agree.
   linux_exit=0 windows_exit=0
-  "$linux_cli" copy "$work/list.txt" -o "$work/linux$format/pkg.csv" --home "$work/home" \
+  "$linux_cli" copy "$work/list.txt" "${extra_ids[@]}" -o "$work/linux$format/pkg.csv" --home "$work/home" \
     "${options[@]}" >"$work/linux.out" || linux_exit=$?
-  "$wine" "$windows_cli" copy "$(windows_path "$work/list.txt")" \
+  "$wine" "$windows_cli" copy "$(windows_path "$work/list.txt")" "${extra_ids[@]}" \
     -o "$(windows_path "$work/windows$format/pkg.csv")" --home "$(windows_path "$work/home")" \
     "${options[@]}" >"$work/windows.out" || windows_exit=$?
   if [ "$linux_exit" != "$windows_exit" ] || [ "$linux_exit" -gt 2 ]; then
@@ -63,6 +84,12 @@ for format in 4 5; do
     echo "windows-compare-package: format $format: the picture folders differ" >&2
     exit 1
   fi
+  for extra in "${extra_ids[@]}"; do
+    grep -q "$extra" "$work/windows$format/pkg.csv" || {
+      echo "windows-compare-package: format $format: item $extra has no row" >&2
+      exit 1
+    }
+  done
   python3 - "$work/linux$format" "$work/windows$format" "$(windows_path "$work/windows$format")" \
     "$format" <<'PY'
 import re, sys
