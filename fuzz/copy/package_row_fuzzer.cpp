@@ -77,6 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   record.outer_id = values[6];
   record.property_alias = values[7];
   record.num_id = "1";
+  record.freight_payer = "0";
+  record.approve_status = "100";
+  record.has_warranty = "0";
 
   const PackageLayout& layout = packageLayout(format);
   const PackageRow written = layout.row(record, "detail.localhost");

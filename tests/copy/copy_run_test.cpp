@@ -28,6 +28,7 @@ using namespace std::chrono_literals;
 using copy_testing::logBodies;
 using copy_testing::readFile;
 using copy_testing::TempFolder;
+using copy_testing::titledRecord;
 
 // Records every request of the run, as a window would receive them.
 class RecordingFrontEnd : public CopyFrontEnd {
@@ -103,10 +104,7 @@ class ScriptedStep : public ItemStep {
 // The package row of an item with only a title and an id, in marker form,
 // and as the file holds it.
 std::string markerRow(const std::string& id, const std::string& name, PackageFormat format) {
-  ItemRecord record;
-  record.title = name;
-  record.num_id = id;
-  return packageLayout(format).row(record, "detail.localhost").text;
+  return packageLayout(format).row(titledRecord(name, id), "detail.localhost").text;
 }
 
 std::string rowFor(const ItemTask& task) {
@@ -544,9 +542,7 @@ TEST_P(CopyRunSelfCheckTest, ProblemTheCheckWouldFindFailsItsItem) {
   Fixture f("self-check", 3);
   const std::filesystem::path pictures = packageFolder(f.values.savePath);
   auto step = std::make_shared<ScriptedStep>([&](const ItemTask& task, RunScope&) {
-    ItemRecord record;
-    record.title = task.itemName;
-    record.num_id = task.itemId;
+    ItemRecord record = titledRecord(task.itemName, task.itemId);
     if (task.itemId != "1002")
       return std::optional(packageLayout(task.packageFormat).row(record, "d").text);
     c.spoil(record, pictures);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "copy/item_record.h"
 #include "net/net_result.h"
 #include "net/sequential_transfer_set.h"
 #include "shared/operation_log.h"
@@ -20,6 +21,18 @@
 #include "text/log_time_text.h"
 
 namespace tessaly::copy_testing {
+
+// A record with only a title and an id, its coded columns as the answer of
+// an item without them leaves them, so the row writer takes it.
+inline ItemRecord titledRecord(std::string title, std::string id) {
+  ItemRecord record;
+  record.title = std::move(title);
+  record.num_id = std::move(id);
+  record.freight_payer = "0";
+  record.approve_status = "100";
+  record.has_warranty = "0";
+  return record;
+}
 
 // Picture bytes whose type the first bytes tell.
 inline const std::string kJpg = std::string("\xFF\xD8\xFF\xE0", 4) + "jpeg body";

@@ -23,6 +23,7 @@ namespace {
 
 using copy_testing::kJpg;
 using copy_testing::TempFolder;
+using copy_testing::titledRecord;
 
 // ---- rows as a strict reader splits them -----------------------------------
 
@@ -133,9 +134,7 @@ class PackageOnDisk {
   const std::filesystem::path& temp() const { return m_temp.path(); }
 
   void write(const std::string& picture, const std::string& desc = "") const {
-    ItemRecord record;
-    record.title = "t";
-    record.num_id = "1";
+    ItemRecord record = titledRecord("t", "1");
     record.picture = picture;
     record.desc = desc;
     std::ofstream(file(), std::ios::binary) << packageLayout(PackageFormat::assistant5).header
@@ -266,9 +265,7 @@ TEST(PackageCheckTest, PackageThatIsAFifoIsAProblemNotAWait) {
 
 TEST(PackageCheckRowTest, RowThatSplitsOrShiftsBreaksThePackage) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
-  ItemRecord record;
-  record.title = "t";
-  record.num_id = "1";
+  ItemRecord record = titledRecord("t", "1");
   const std::string sound = replaceMarkers(assistantFiveRow(record, "").text);
   EXPECT_TRUE(checkPackageRow(sound, PackageFormat::assistant5, folder, 3).empty());
 
