@@ -11,9 +11,14 @@
 namespace tessaly {
 
 int runCheckCommand(const CheckArgs& args, CliConsole& console) {
-  // A missing input is a wrong command line, as for every command.
-  if (std::error_code error; !std::filesystem::exists(args.package, error)) {
-    console.error("check: '" + utf8FromPath(args.package) + "' does not exist");
+  // A missing input, or a folder, is a wrong command line as for every
+  // command; anything else that is no regular file (a FIFO, a device) is a
+  // problem the check itself reports.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(args.package, error);
+  if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) {
+    console.error("check: '" + utf8FromPath(args.package) + "' " +
+                  (std::filesystem::exists(status) ? "is not a file" : "does not exist"));
     return kExitUsage;
   }
   // Each problem is printed as it is found: nothing piles up, however large

@@ -248,7 +248,7 @@ TEST_P(CliWorkersTest, AnyWorkerCountCopiesEachItemOnce) {
                  s_home.string(), "--workers", std::to_string(GetParam())}),
             kExitSucceeded)
       << m_err.str();
-  EXPECT_NE(m_out.str().find("copied 1 of 1 items, 0 failed, 2 repeated in the list and skipped"),
+  EXPECT_NE(m_out.str().find("copied 1 of 1 item, 0 failed, 2 repeated in the list and skipped"),
             std::string::npos)
       << m_out.str();
 }

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 
 #include "gui/window_fixture.h"
@@ -52,9 +53,12 @@ TEST_F(CollectWindowTest, ASingleItemAddedDuringACategoryReadLeavesItWhole) {
   const CatalogueShop& shop2 = *sandbox().catalogue().findShop(2);
   addToList(3, shop(2) + "/search.htm?search=y&scid=" + std::to_string(shop2.categories[0].id) +
                    "&orderType=hotsell");
-  // The readers have started; their pages are in flight for the latency.
-  ASSERT_TRUE(waitFor([&] { return log().contains(qs("宝贝页码从第 1 页")); }))
-      << log().toStdString();
+  // The readers have started, their pages in flight for the latency, and the
+  // intake that started them has given the add button back.
+  ASSERT_TRUE(waitFor([&] {
+    return log().contains(qs("宝贝页码从第 1 页")) &&
+           control<QPushButton>("添加到列表")->isEnabled();
+  })) << log().toStdString();
   EXPECT_EQ(listRows(), 0);
   const CatalogueItem& single = *sandbox().catalogue().itemsOfShop(1).front();
   addToList(2, "http://" + sandbox().hostName("item") + "/item.htm?id=" + single.numIid);
