@@ -101,12 +101,6 @@ CopyOptionValues stock(std::string text) {
   return values;
 }
 
-CopyOptionValues savedAt(std::filesystem::path path) {
-  CopyOptionValues values;
-  values.savePath = std::move(path);
-  return values;
-}
-
 CopyOptionValues unusedBoxes() {
   CopyOptionValues values = percent("abc", "x");
   values.priceAdjust = false;
@@ -147,6 +141,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::CaseName());
 
 #ifndef _WIN32
+CopyOptionValues savedAt(std::filesystem::path path) {
+  CopyOptionValues values;
+  values.savePath = std::move(path);
+  return values;
+}
+
 // Windows names hold neither; elsewhere a quote in the save path would go
 // into the local picture addresses of the rows.
 TEST(CopyOptionProblemTest, RefusesASavePathWithAQuoteOrAMarker) {
