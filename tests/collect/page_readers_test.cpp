@@ -494,12 +494,13 @@ TEST(PageReadersTest, LaterIntakesLeaveARunningReadWhole) {
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return waiting == 1; }));
   }
   // Page 3 of the category is in flight.
-  IntakeOutcome single = IntakeOutcome::Stopped;
+  // Set by the intake thread, read here.
+  std::atomic<IntakeOutcome> single = IntakeOutcome::Stopped;
   intake.setCollectMode(CollectMode::SingleItem);
   intake.addToList("http://item.test/item.htm?id=7", [&](IntakeOutcome o) { single = o; });
   while (!intake.idle() && single == IntakeOutcome::Stopped)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  IntakeOutcome shop = IntakeOutcome::Stopped;
+  std::atomic<IntakeOutcome> shop = IntakeOutcome::Stopped;
   intake.setCollectMode(CollectMode::Shop);
   for (int tries = 0; tries < 1000 && shop != IntakeOutcome::ReadersStarted; ++tries) {
     intake.addToList("http://shop1.test/", [&](IntakeOutcome o) { shop = o; });
@@ -511,8 +512,8 @@ TEST(PageReadersTest, LaterIntakesLeaveARunningReadWhole) {
   }
   changed.notify_all();
   intake.waitUntilIdle();
-  EXPECT_EQ(single, IntakeOutcome::ItemAdded);
-  EXPECT_EQ(shop, IntakeOutcome::ReadersStarted);
+  EXPECT_EQ(single.load(), IntakeOutcome::ItemAdded);
+  EXPECT_EQ(shop.load(), IntakeOutcome::ReadersStarted);
 
   std::set<std::string> ids;
   for (const ItemListRow& row : h.list.rows()) ids.insert(row.id);
