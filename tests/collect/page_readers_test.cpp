@@ -493,13 +493,18 @@ TEST(PageReadersTest, LaterIntakesLeaveARunningReadWhole) {
     std::unique_lock lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return waiting == 1; }));
   }
-  // Page 3 of the category is in flight.
-  // Set by the intake thread, read here.
+  // Page 3 of the category is in flight. The single item goes in as soon as
+  // the category's intake has handed over to its readers; until then an add
+  // is refused as busy. Outcomes are set by the intake thread or, for a
+  // refusal, by the call itself.
   std::atomic<IntakeOutcome> single = IntakeOutcome::Stopped;
   intake.setCollectMode(CollectMode::SingleItem);
-  intake.addToList("http://item.test/item.htm?id=7", [&](IntakeOutcome o) { single = o; });
-  while (!intake.idle() && single == IntakeOutcome::Stopped)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  do {
+    single = IntakeOutcome::Stopped;
+    intake.addToList("http://item.test/item.htm?id=7", [&](IntakeOutcome o) { single = o; });
+    while (single == IntakeOutcome::Stopped)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (single == IntakeOutcome::Busy);
   std::atomic<IntakeOutcome> shop = IntakeOutcome::Stopped;
   intake.setCollectMode(CollectMode::Shop);
   for (int tries = 0; tries < 1000 && shop != IntakeOutcome::ReadersStarted; ++tries) {
