@@ -25,6 +25,11 @@ wants() { [[ " ${stages[*]} " == *" $1 "* ]]; }
 
 ./scripts/install-deps.sh
 build=build/test
+# The sanitizer settings of every stage that runs asan's build.
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 if wants format; then
   ./scripts/format.sh --check
@@ -35,10 +40,6 @@ if wants asan; then
     -DTESSALY_SANITIZE=address,undefined -DTESSALY_WERROR=ON \
     -DTESSALY_BUILD_TESTS=ON -DTESSALY_BUILD_BENCH=ON -DTESSALY_BUILD_FUZZ=ON
   cmake --build "$build"
-  export QT_QPA_PLATFORM=offscreen
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
-  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
-  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
 fi
 
