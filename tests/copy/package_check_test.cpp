@@ -204,8 +204,12 @@ std::vector<DiskCase> diskCases() {
       DiskCase{"absolute_picture_name",
                [](const PackageOnDisk& p) {
                  writeBytes(p.temp() / "outside.tbi", kJpg);
+                 // Rooted but without a drive, whose colon would end the
+                 // name in the picture column.
+                 const std::filesystem::path outside = p.temp() / "outside";
                  return std::pair<std::string, std::string>{
-                     gbkFromPath(p.temp() / "outside") + ":1:0:|;", ""};
+                     gbkFromPath(outside.root_directory() / outside.relative_path()) + ":1:0:|;",
+                     ""};
                },
                "picture name leads out of the picture folder"},
       DiskCase{"dot_dot_picture_name",

@@ -135,7 +135,10 @@ std::vector<CheckCase> checkCases() {
                   fs::copy_file(picture, fs::path(outside) += ".tbi");
                   std::string text = readFile(package);
                   const std::string name = picture.stem().string();
-                  text.replace(text.find(name), name.size(), outside.string());
+                  // Rooted but without a drive, whose colon would end the
+                  // name in the picture column.
+                  const fs::path rooted = outside.root_directory() / outside.relative_path();
+                  text.replace(text.find(name), name.size(), rooted.string());
                   writeFile(package, text);
                 },
                 kExitSomeFailed, "picture name leads out of the picture folder"},
