@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/code_page.h"
+
 namespace tessaly {
-
-namespace {
-
-bool isGbkTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
-
-}  // namespace
 
 std::string_view PackageRecord::field(std::size_t i) const {
   return i < fieldCount && i < kept.size() ? std::string_view(kept[i]) : std::string_view();

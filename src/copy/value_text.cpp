@@ -9,19 +9,11 @@ namespace {
 
 constexpr std::size_t kShownBytes = 40;
 
-bool isGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-bool isGbkTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
-
 // The length of the whole GBK character at `pos`, or 0 when the byte there
 // starts none.
 std::size_t wholeCharacterAt(std::string_view text, std::size_t pos) {
-  const auto c = static_cast<unsigned char>(text[pos]);
-  if (c < 0x80) return 1;
-  if (isGbkLead(c) && pos + 1 < text.size() &&
-      isGbkTrail(static_cast<unsigned char>(text[pos + 1]))) {
-    return 2;
-  }
-  return 0;
+  if (static_cast<unsigned char>(text[pos]) < 0x80) return 1;
+  return gbkCharLength(text, pos) == 2 ? 2 : 0;
 }
 
 }  // namespace

@@ -61,8 +61,6 @@ std::size_t gbkPairIndex(unsigned lead, unsigned trail) {
   return static_cast<std::size_t>(lead - 0x81) * 0xBF + (trail - 0x40);
 }
 
-bool isGbkTrail(unsigned byte) { return byte >= 0x40 && byte <= 0xFE && byte != 0x7F; }
-
 std::string utf8Of(std::uint32_t c) {
   std::string out;
   if (c < 0x800) {
@@ -278,6 +276,8 @@ std::string fromUtf8(std::string_view utf8) {
 }
 
 }  // namespace
+
+bool isGbkTrail(unsigned byte) { return byte >= 0x40 && byte <= 0xFE && byte != 0x7F; }
 
 std::size_t gbkCharLength(std::string_view text, std::size_t pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);

@@ -52,4 +52,7 @@ std::string utf8ToGbkBySystem(std::string_view utf8);
 // bytes, anything else one. `pos` must lie inside the text.
 std::size_t gbkCharLength(std::string_view text, std::size_t pos);
 
+// Whether a byte can follow a GBK lead byte (81..FE): 40..FE other than 7F.
+bool isGbkTrail(unsigned byte);
+
 }  // namespace tessaly
