@@ -201,6 +201,11 @@ std::vector<DiskCase> diskCases() {
                "picture file is not a known picture type"},
       DiskCase{"empty_picture", [](const PackageOnDisk& p) { return pictureNamed(p, "a1", ""); },
                "picture file is empty"},
+      DiskCase{"missing_picture",
+               [](const PackageOnDisk&) {
+                 return std::pair<std::string, std::string>{"a1:1:0:|;", ""};
+               },
+               "picture missing"},
       DiskCase{"absolute_picture_name",
                [](const PackageOnDisk& p) {
                  writeBytes(p.temp() / "outside.tbi", kJpg);
