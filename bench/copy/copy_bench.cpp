@@ -19,8 +19,12 @@
 //               package done again on that package: each row as it was
 //               added, and the whole file with its pictures; their time
 //               against the run's, target at most 2 %.
+//   journal     200 items at 20 ms per answer with the run's journal and
+//               without one, alternately three times each: the journaled
+//               run's items per second against the other's, target a loss
+//               of at most 5 %, beside the two-round-trip bound.
 //
-// Usage: copy_bench [throughput|large-pictures|memory|stop|self-check]...
+// Usage: copy_bench [throughput|large-pictures|memory|stop|self-check|journal]...
 // (all when none given).
 
 #include <malloc.h>
@@ -452,6 +456,52 @@ bool selfCheckAt(int latencyMs) {
 
 bool selfCheck() { return selfCheckAt(0) && selfCheckAt(20); }
 
+// ---- journal --------------------------------------------------------------
+
+// Items per second of one run, journaled or not; 0 when it failed.
+double journaledRate(BenchSandbox& sandbox, const std::filesystem::path& folder, int itemCount,
+                     bool journaled) {
+  BenchCopy copy(sandbox.setup(), folder, itemCount);
+  if (!journaled) copy.run.setJournalOpener({});
+  const auto begin = SteadyClock::now();
+  if (!runToEnd(copy, itemCount)) return 0;
+  return itemCount / secondsBetween(begin, SteadyClock::now());
+}
+
+bool journalCost() {
+  constexpr int kItems = 200;
+  constexpr int kLatencyMs = 20;
+  constexpr int kRounds = 3;
+  constexpr double kMostLoss = 0.05;
+  const std::filesystem::path folder = scratchFolder("journal");
+  BenchSandbox sandbox(folder, kItems, BenchItemShape{});
+  if (!sandbox.ready()) return fail(sandbox.error());
+  sandbox.server().setLatencyMs(kLatencyMs);
+  // Alternating rounds share out whatever else the machine is doing.
+  double with = 0;
+  double without = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string name = std::to_string(round);
+    const double plain = journaledRate(sandbox, folder / ("plain" + name), kItems, false);
+    const double journaled = journaledRate(sandbox, folder / ("journal" + name), kItems, true);
+    if (plain == 0 || journaled == 0) {
+      std::filesystem::remove_all(folder);
+      return false;
+    }
+    without += plain / kRounds;
+    with += journaled / kRounds;
+  }
+  std::filesystem::remove_all(folder);
+  std::printf("journal: %d items at %d ms per answer, %d runs each way\n", kItems, kLatencyMs,
+              kRounds);
+  std::printf("  items/s %.2f journaled vs %.2f without: ratio %.3f (target >= %.2f)\n", with,
+              without, with / without, 1 - kMostLoss);
+  const double bound = boundOf(kRoundTripsPerItem, kLatencyMs);
+  std::printf("  two-round-trip bound %.2f: journaled ratio %.3f, without %.3f\n", bound,
+              with / bound, without / bound);
+  return true;
+}
+
 }  // namespace
 }  // namespace tessaly::bench
 
@@ -461,7 +511,8 @@ int main(int argc, char** argv) {
     return memoryChild(std::atoi(argv[2]), argv[3], argv[4]);
   }
   std::vector<std::string> chosen(argv + 1, argv + argc);
-  if (chosen.empty()) chosen = {"throughput", "large-pictures", "memory", "stop", "self-check"};
+  if (chosen.empty())
+    chosen = {"throughput", "large-pictures", "memory", "stop", "self-check", "journal"};
   bool ok = true;
   for (const std::string& name : chosen) {
     if (name == "throughput") {
@@ -474,9 +525,12 @@ int main(int argc, char** argv) {
       ok = stopInFlight() && ok;
     } else if (name == "self-check") {
       ok = selfCheck() && ok;
+    } else if (name == "journal") {
+      ok = journalCost() && ok;
     } else {
       std::fprintf(stderr,
-                   "usage: copy_bench [throughput|large-pictures|memory|stop|self-check]...\n");
+                   "usage: copy_bench "
+                   "[throughput|large-pictures|memory|stop|self-check|journal]...\n");
       return 2;
     }
     std::fflush(stdout);

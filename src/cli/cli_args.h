@@ -39,6 +39,9 @@ struct CopyArgs {
   bool taobaoOnly = false;
   std::optional<std::filesystem::path> optionsFile;
   int workers = 5;
+  bool resume = false;                               // continue the unfinished run of the package
+  bool restart = false;                              // discard it and copy every item
+  std::optional<std::filesystem::path> retryFailed;  // the package whose failed items to copy again
 };
 
 struct ItemArgs {

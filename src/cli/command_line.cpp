@@ -132,14 +132,22 @@ void declareCollect(CLI::App& app, CollectArgs& args, CommonArgs& common,
 void declareCopy(CLI::App& app, CopyArgs& args, CommonArgs& common,
                  const std::filesystem::path& home) {
   CLI::App* copy = app.add_subcommand("copy", "copy items into an import package (CSV + pictures)");
-  copy->add_option("inputs", args.inputs, "list files, item ids or item addresses")
-      ->required()
-      ->type_name("LIST.txt|ID|URL");
-  addPathOption(*copy, "-o,--out", args.out,
-                "the package to write; \".csv\" is added when missing, pictures go into the "
-                "folder named after it")
-      ->required()
-      ->type_name("PACKAGE.csv");
+  CLI::Option* inputs =
+      copy->add_option("inputs", args.inputs, "list files, item ids or item addresses")
+          ->type_name("LIST.txt|ID|URL");
+  CLI::Option* out = addPathOption(*copy, "-o,--out", args.out,
+                                   "the package to write; \".csv\" is added when missing, "
+                                   "pictures go into the folder named after it")
+                         ->type_name("PACKAGE.csv");
+  addPathOption(*copy, "--retry-failed", args.retryFailed,
+                "copy the failed items of this package again and replace their rows in it")
+      ->type_name("PACKAGE.csv")
+      ->excludes(inputs)
+      ->excludes(out);
+  CLI::Option* resume = copy->add_flag(
+      "--resume", args.resume, "continue the unfinished run of the package (see its journal)");
+  copy->add_flag("--restart", args.restart, "discard an unfinished run of the package, copy all")
+      ->excludes(resume);
   // The defaults shown are the values a run takes when an option is not
   // given, read from where the run reads them.
   const CopyOptionValues defaults;
@@ -223,6 +231,15 @@ void takeCollectAddress(const std::array<std::string, 3>& addresses, CollectArgs
     args.mode = kModes[i];
     args.address = addresses[i];
   }
+}
+
+// The copy command's inputs and --out, which only --retry-failed does
+// without; "" when the command is another or nothing is missing.
+std::string missingCopyArgument(const CLI::App& app, const CopyArgs& args) {
+  if (app.get_subcommands().front()->get_name() != "copy" || args.retryFailed) return {};
+  if (args.inputs.empty()) return "inputs";
+  if (args.out.empty()) return "--out";
+  return {};
 }
 
 bool isStandardError(const std::ostream& err) { return &err == &std::cerr; }
@@ -370,6 +387,10 @@ int runCommandLine(const std::vector<std::string>& args, const std::filesystem::
   }
   if (common.quiet && common.verbose) {
     err << kProgram << ": --quiet and --verbose exclude each other\n";
+    return kExitUsage;
+  }
+  if (const std::string missing = missingCopyArgument(app, copyArgs); !missing.empty()) {
+    err << kProgram << " copy: missing " << missing << "\nSee '" << kProgram << " help copy'.\n";
     return kExitUsage;
   }
 

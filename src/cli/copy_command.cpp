@@ -14,6 +14,7 @@
 #include "copy/copy_run.h"
 #include "copy/item_pipeline.h"
 #include "copy/options_from_settings.h"
+#include "copy/run_journal.h"
 #include "settings/host_config.h"
 #include "settings/settings_file.h"
 #include "shared/operation_log.h"
@@ -115,6 +116,48 @@ std::string readPinnedMoment(std::optional<std::int64_t>& moment) {
   return {};
 }
 
+// The rows of --retry-failed's package: its kept items, then its failed
+// ones; the package's format becomes the run's.
+std::string readRetryRows(const CopyArgs& args, CopyJob& job) {
+  std::string problem;
+  job.retry = readRetryPlan(job.options.savePath, problem);
+  if (!job.retry) return problem;
+  if (args.format && *args.format != job.retry->format) {
+    return "the package is a format " + std::string(packageFormatText(job.retry->format)) +
+           " package, not format " + std::string(packageFormatText(*args.format));
+  }
+  job.options.packageFormat = job.retry->format;
+  job.rows = job.retry->rows;
+  return {};
+}
+
+// Refuses a run that would overwrite the journal of an unfinished run of its
+// package unasked, or continue one that is not its own; sets how the run
+// starts otherwise.
+std::string journalProblem(const CopyArgs& args, CopyJob& job) {
+  std::string unreadable;  // a journal cut off as its run began is replaced
+  const std::optional<JournalContents> prior =
+      readJournal(journalPath(job.options.savePath), unreadable);
+  job.journal = JournalStart::fresh;
+  if (!prior || args.restart) return {};
+  const auto count = [](std::size_t n) { return groupedNumber(static_cast<long long>(n)); };
+  if (!args.resume) {
+    return "an unfinished run of this package exists: " + count(prior->items.size()) + " of " +
+           count(prior->definition.itemIds.size()) +
+           " items; --resume continues it, --restart starts over";
+  }
+  std::vector<ItemListRow> rows = job.rows;
+  dropRepeatedIds(rows);
+  const std::string mismatch =
+      definitionMismatch(prior->definition, runDefinition(rows, MemoryCopyOptions(job.options)));
+  if (!mismatch.empty()) {
+    return "the unfinished run of this package cannot be continued: " + mismatch +
+           "; --restart starts over";
+  }
+  job.journal = JournalStart::resume;
+  return {};
+}
+
 void printSummary(const CompletionTotals& totals, CliConsole& console) {
   std::string counts = "copied " + std::to_string(totals.successCount) + " of " +
                        countOf(totals.totalRows, "item") + ", " +
@@ -150,7 +193,7 @@ std::optional<CopyJob> prepareCopyJob(const CopyArgs& args, const std::filesyste
                                       CliConsole& console) {
   CopyJob job;
   job.home = home;
-  job.options.savePath = withCsvExtension(args.out);
+  job.options.savePath = withCsvExtension(args.retryFailed ? *args.retryFailed : args.out);
   job.workers = args.workers;
   std::string problem = homeProblem(home);
   if (args.workers < 1 || args.workers > CopyRun::kMostWorkers) {
@@ -160,7 +203,9 @@ std::optional<CopyJob> prepareCopyJob(const CopyArgs& args, const std::filesyste
   if (problem.empty()) problem = applyOptions(args, job.options);
   if (problem.empty()) problem = packagePathProblem(job.options.savePath);
   std::vector<std::string> problems;
-  if (problem.empty()) problems = readInputs(args.inputs, job.rows);
+  if (problem.empty() && args.retryFailed) problem = readRetryRows(args, job);
+  if (problem.empty() && !args.retryFailed) problems = readInputs(args.inputs, job.rows);
+  if (problem.empty() && problems.empty()) problem = journalProblem(args, job);
   if (!problem.empty()) problems = {problem};
   if (!problems.empty()) {
     for (const std::string& line : problems) console.error("copy: " + line);
@@ -194,14 +239,31 @@ int runCopyJob(const CopyJob& job, CliConsole& console, std::optional<Completion
       std::make_shared<ItemPipeline>(startup.credentials, PipelineHosts{hosts.gateway, hosts.mall},
                                      options, clock, networkAccess());
   CopyRun run(list, log, options, terminal, job.workers);
+  JournalStart journal = job.journal;
+  if (job.retry && journal == JournalStart::fresh) {
+    std::string problem;
+    if (!writeRetryJournal(*job.retry, job.options.savePath, options, problem)) {
+      console.error("copy: the journal of the retry cannot be written: " + problem);
+      return kCopyNoPackage;
+    }
+    journal = JournalStart::resume;
+  }
   console.note("copy: " + countOf(static_cast<long long>(job.rows.size()), "item") + " into " +
-               gbkToUtf8(gbkFromPath(job.options.savePath)));
-  if (run.start(pipeline) != StartResult::started) return kCopyUsageError;
+               gbkToUtf8(gbkFromPath(job.options.savePath)) +
+               (job.retry
+                    ? ", the " +
+                          countOf(static_cast<long long>(job.retry->failedCount), "failed one") +
+                          " again"
+                    : std::string()) +
+               (job.journal == JournalStart::resume ? ", continuing its unfinished run" : ""));
+  if (run.start(pipeline, std::nullopt, journal) != StartResult::started) return kCopyUsageError;
   while (!run.waitUntilIdle(std::chrono::milliseconds(100))) {
     if (interrupt.load()) {
       run.stop();
       console.endProgress();
       console.error("copy: stopped by Ctrl-C like the stop button; no package was written");
+      if (std::filesystem::exists(journalPath(job.options.savePath)))
+        console.error("copy: the finished items are kept; --resume continues the run");
       return kCopyInterrupted;
     }
   }
@@ -223,7 +285,8 @@ int runCopyJob(const CopyJob& job, CliConsole& console, std::optional<Completion
 int runCopyCommand(const CopyArgs& args, const std::filesystem::path& home, CliConsole& console,
                    const std::atomic<bool>& interrupt, std::optional<CompletionTotals>* finished) {
   // The package's folder and its picture folder, as far as the run makes them.
-  const FolderTrail trail(packageFolder(withCsvExtension(args.out)));
+  const FolderTrail trail(
+      packageFolder(withCsvExtension(args.retryFailed ? *args.retryFailed : args.out)));
   std::optional<CopyJob> job = prepareCopyJob(args, home, console);
   int code = kCopyUsageError;
   if (job) {

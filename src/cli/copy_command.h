@@ -10,6 +10,7 @@
 #include "cli/exit_codes.h"
 #include "copy/copy_options.h"
 #include "copy/copy_run.h"
+#include "copy/retry_in_place.h"
 #include "shared/item_list.h"
 
 namespace tessaly {
@@ -18,7 +19,8 @@ class CliConsole;
 
 // Exit codes of `tessaly-cli copy` (and `demo`).
 inline constexpr int kCopySucceeded = kExitSucceeded;      // every item copied
-inline constexpr int kCopyUsageError = kExitUsage;         // refused before any request
+inline constexpr int kCopyUsageError = kExitUsage;         // refused before any request (an
+                                                           // unfinished run of the package too)
 inline constexpr int kCopySomeFailed = kExitSomeFailed;    // package written, some items not
 inline constexpr int kCopyNoPackage = kExitNoPackage;      // the package could not be written
 inline constexpr int kCopyInterrupted = kExitInterrupted;  // Ctrl-C; no package
@@ -34,13 +36,19 @@ struct CopyJob {
   // Seconds since 1970 that picture names are made from instead of the
   // time of day (SOURCE_DATE_EPOCH), so one list gives one package.
   std::optional<std::int64_t> pinnedMoment;
+  // Whether the run continues the unfinished run of its package.
+  JournalStart journal = JournalStart::fresh;
+  // Set for --retry-failed: the package's kept rows and failed items.
+  std::optional<RetryPlan> retry;
 };
 
 // Turns the typed options into a job, checking everything that can be
 // checked before the first request: the home folder's files, the options
 // file, the values, the package and picture folders, the inputs and
-// SOURCE_DATE_EPOCH where it is set. Says what is wrong on the console and
-// gives nothing when something is.
+// SOURCE_DATE_EPOCH where it is set, and the journal of an unfinished run of
+// the package: the run continues it with --resume (when it is the same
+// run), replaces it with --restart, and is refused without either. Says
+// what is wrong on the console and gives nothing when something is.
 std::optional<CopyJob> prepareCopyJob(const CopyArgs& args, const std::filesystem::path& home,
                                       CliConsole& console);
 

@@ -32,6 +32,12 @@ std::string countOf(long long count, std::string_view noun, std::string_view plu
   return text + (plural.empty() ? std::string(noun) + "s" : std::string(plural));
 }
 
+std::string groupedNumber(long long count) {
+  std::string digits = std::to_string(count < 0 ? -count : count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return (count < 0 ? "-" : "") + digits;
+}
+
 std::string closestWord(std::string_view typed, const std::vector<std::string>& known) {
   constexpr std::size_t kMostEdits = 2;
   std::string best;

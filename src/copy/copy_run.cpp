@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <map>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -12,8 +13,10 @@
 #include "copy/package_check.h"
 #include "copy/package_file.h"
 #include "copy/package_paths.h"
+#include "copy/run_journal.h"
 #include "copy/run_scope_marker.h"
 #include "shared/background_priority.h"
+#include "shared/path_text.h"
 #include "shared/pending_file.h"
 #include "text/code_page.h"
 
@@ -40,6 +43,10 @@ struct Texts {
   std::string hint = utf8ToGbk("提示");
   std::string packageInUse = utf8ToGbk("这个数据包正由另一次复制写入（");
   std::string packageInUseEnd = utf8ToGbk("），请等它结束，或换一个保存文件名");
+  std::string journalNotWritten = utf8ToGbk("复制日志无法写入：");
+  std::string journalRefused = utf8ToGbk("这个数据包未完成的复制不能继续：");
+  std::string journalStopped =
+      utf8ToGbk("复制日志写入失败，复制已停止，已完成的宝贝保留在日志中：");
   std::string pause = utf8ToGbk("暂停");
   std::string resume = utf8ToGbk("继续");
 };
@@ -88,6 +95,29 @@ bool fitsPackage(const std::vector<PackageProblem>& problems) {
                       [](const PackageProblem& problem) { return breaksPackage(problem.kind); });
 }
 
+JournalItem journalItem(const std::string& itemId, const ItemOutcome& outcome) {
+  JournalItem item{itemId, outcome.row, outcome.title, outcome.failures, {}};
+  for (const std::filesystem::path& picture : outcome.pictures)
+    item.pictures.push_back(utf8FromPath(picture));
+  return item;
+}
+
+// Deletes the pictures an interrupted run put in place for items that never
+// finished: nothing names them, and their items are copied again.
+void removeUnclaimedPictures(const JournalContents& contents) {
+  for (const std::string& picture : unclaimedPictures(contents)) {
+    std::error_code ignored;
+    std::filesystem::remove(pathFromUtf8(picture), ignored);
+  }
+}
+
+void removeFailureReport(const std::filesystem::path& packagePath) {
+  const FailureReportPaths paths = failureReportPaths(packagePath);
+  std::error_code ignored;
+  std::filesystem::remove(paths.list, ignored);
+  std::filesystem::remove(paths.log, ignored);
+}
+
 constexpr RunButtons kIdleButtons{true, false, false};
 constexpr RunButtons kRunningButtons{false, true, true};
 
@@ -108,6 +138,11 @@ struct CopyRun::Run {
   std::shared_ptr<ItemStep> step;
   const std::vector<ItemListRow> rows;
   const int totalRows;
+  // The list indices of the rows still to copy, in list order: every row,
+  // or on resume those without a finished record.
+  std::vector<std::size_t> todo;
+  // Null for a run without a journal.
+  std::unique_ptr<RunJournal> journal;
   const PackageFormat packageFormat;
   const std::filesystem::path savePath;
   std::atomic<int> rowsTaken{0};
@@ -144,6 +179,26 @@ struct CopyRun::Run {
     std::lock_guard lock(endMutex);
     return ended;
   }
+
+  // Takes a finished item into the package body, the counts and the
+  // failure report. False when its row could not be kept.
+  bool take(std::size_t listIndex, ItemOutcome& outcome) {
+    const ItemListRow& row = rows[listIndex];
+    if (!outcome.row) {
+      failures.add(row, outcome);
+      return true;
+    }
+    std::lock_guard lock(bodyMutex);
+    if (!body.appendWritten(*outcome.row)) {
+      outcome.failures.push_back(body.error() ? body.error()->reason : "");
+      failures.add(row, outcome);
+      return false;
+    }
+    bodyRows.push_back({listIndex, outcome.title});
+    if (outcome.succeeded()) successCount.fetch_add(1);
+    failures.add(row, outcome);
+    return true;
+  }
 };
 
 CopyRun::CopyRun(const ItemList& list, OperationLog& log, const CopyOptions& options,
@@ -166,8 +221,13 @@ CopyRun::~CopyRun() {
   }
 }
 
+void CopyRun::setJournalOpener(JournalOpener opener) {
+  std::lock_guard lock(m_mutex);
+  m_journalOpener = std::move(opener);
+}
+
 StartResult CopyRun::start(std::shared_ptr<ItemStep> step,
-                           std::optional<std::vector<ItemListRow>> rows) {
+                           std::optional<std::vector<ItemListRow>> rows, JournalStart journal) {
   std::lock_guard lock(m_mutex);
   if (m_run && !m_run->hasEnded()) return StartResult::alreadyRunning;
   if (!rows) rows = m_list.rows();
@@ -186,10 +246,13 @@ StartResult CopyRun::start(std::shared_ptr<ItemStep> step,
     m_frontEnd.showMessage(texts().hint, texts().packageInUse + holder + texts().packageInUseEnd);
     return StartResult::packageInUse;
   }
-  removeLeftOverFiles(savePath, marker.get());
-
   auto run = std::make_shared<Run>(m_log, std::move(step), std::move(*rows),
                                    m_options.packageFormat(), savePath);
+  if (const std::optional<std::string> refusal = openJournal(*run, journal)) {
+    m_frontEnd.showMessage(texts().hint, *refusal);
+    return StartResult::journalRefused;
+  }
+  removeLeftOverFiles(savePath, marker.get());
   run->marker = std::move(marker);
   run->completion.totalRows = run->totalRows;
   run->completion.repeatsSkipped = repeats;
@@ -200,7 +263,8 @@ StartResult CopyRun::start(std::shared_ptr<ItemStep> step,
 
   if (repeats > 0) run->scope.log(texts().repeatsBefore + number(repeats) + texts().repeatsAfter);
   m_frontEnd.setButtons(kRunningButtons);
-  m_frontEnd.showProgress({0, run->totalRows, 0});
+  const int finished = run->rowsDone.load();
+  m_frontEnd.showProgress({finished, run->totalRows, finished - run->successCount.load()});
   for (int n = 1; n <= m_workerCount; ++n) {
     auto done = std::make_shared<std::atomic<bool>>(false);
     m_threads.push_back({std::jthread([this, run, n, done] {
@@ -239,6 +303,8 @@ void CopyRun::stop() {
   std::lock_guard lock(m_mutex);
   if (!m_run || m_run->hasEnded()) return;
   m_run->scope.stop();
+  // A journal without a finished item has nothing worth continuing.
+  if (m_run->journal && m_run->journal->itemCount() == 0) m_run->journal->remove();
   if (m_run->marker) m_run->marker->release();  // its workers write nothing more
   m_run->end();
   m_frontEnd.setButtons(kIdleButtons);
@@ -290,20 +356,22 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
   const std::string totalText = "/" + number(run->totalRows);
   int currentRow = 0;
 
+  const int todoRows = static_cast<int>(run->todo.size());
   while (!scope.stopped()) {
     int taken = run->rowsTaken.load();
     do {
-      if (taken >= run->totalRows) break;
+      if (taken >= todoRows) break;
     } while (!run->rowsTaken.compare_exchange_weak(taken, taken + 1));
-    if (taken >= run->totalRows) break;
-    currentRow = taken + 1;
+    if (taken >= todoRows) break;
+    const std::size_t listIndex = run->todo[static_cast<std::size_t>(taken)];
+    currentRow = static_cast<int>(listIndex) + 1;
 
     ItemTask task;
     task.workerNumber = workerNumber;
     task.row = currentRow;
     task.totalRows = run->totalRows;
     task.packageFormat = run->packageFormat;
-    const ItemListRow& row = run->rows[static_cast<std::size_t>(currentRow - 1)];
+    const ItemListRow& row = run->rows[listIndex];
     task.itemId = row.id;
     task.itemName = row.name;
     task.packageFolder = packageFolder(run->savePath);
@@ -313,23 +381,24 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
     ItemOutcome outcome = worker->processItem(task);
     // The row is read as `tessaly-cli check` reads a package before it goes in.
     if (outcome.row) {
+      outcome.row = replaceMarkers(*outcome.row);
       const std::vector<PackageProblem> problems =
-          checkPackageRow(replaceMarkers(*outcome.row), run->packageFormat, task.packageFolder, 0);
+          checkPackageRow(*outcome.row, run->packageFormat, task.packageFolder, 0);
       for (const PackageProblem& problem : problems)
         outcome.failures.push_back(checkFailureText(problem));
       if (!fitsPackage(problems)) outcome.row.reset();
     }
+    // The journal holds the item before it counts, so an item the package
+    // takes is never lost to an interruption.
+    bool journaled = true;
     scope.ifLive([&] {
-      if (!outcome.row) return run->failures.add(row, outcome);
-      std::lock_guard lock(run->bodyMutex);
-      if (!run->body.append(*outcome.row)) {
-        outcome.failures.push_back(run->body.error() ? run->body.error()->reason : "");
-        return run->failures.add(row, outcome);
-      }
-      run->bodyRows.push_back({static_cast<std::size_t>(currentRow - 1), outcome.title});
-      if (outcome.succeeded()) run->successCount.fetch_add(1);
-      run->failures.add(row, outcome);
+      if (run->journal) journaled = run->journal->recordItem(journalItem(row.id, outcome));
+      if (journaled) run->take(listIndex, outcome);
     });
+    if (!journaled || (run->journal && !run->journal->flush())) {
+      journalFailed(*run);
+      break;
+    }
     scope.log(" " + t.worker + workerText + t.row + rowText + t.itemDone);
     run->rowsDone.fetch_add(1);
     // Counts are read inside the gate, which lets one effect through at a
@@ -345,6 +414,62 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
     if (run->marker) run->marker->release();
   }
   worker.reset();
+}
+
+// Opens the run's journal: a new one, or on resume the one of the
+// unfinished run, whose finished items then go straight into the package
+// body. The refusal's message (GBK) when the journal cannot be had.
+std::optional<std::string> CopyRun::openJournal(Run& run, JournalStart how) {
+  for (std::size_t index = 0; index < run.rows.size(); ++index) run.todo.push_back(index);
+  if (!m_journalOpener) return std::nullopt;
+  const std::filesystem::path path = journalPath(run.savePath);
+  const RunDefinition definition = runDefinition(run.rows, m_options);
+  std::optional<JournalContents> prior;
+  std::string problem;
+  if (how == JournalStart::resume) prior = readJournal(path, problem);
+  if (prior) {
+    if (const std::string mismatch = definitionMismatch(prior->definition, definition);
+        !mismatch.empty()) {
+      return texts().journalRefused + utf8ToGbk(mismatch);
+    }
+  }
+  run.journal = prior ? RunJournal::resume(path, *prior, m_journalOpener, problem)
+                      : RunJournal::begin(path, definition, m_journalOpener, problem);
+  if (!run.journal) return texts().journalNotWritten + gbkFromPath(path) + " " + utf8ToGbk(problem);
+  RunJournal* journal = run.journal.get();
+  run.scope.onPictureWritten(
+      [journal](const std::filesystem::path& picture) { journal->recordPicture(picture); });
+  if (!prior) return std::nullopt;
+
+  removeUnclaimedPictures(*prior);
+  std::unordered_map<std::string, std::size_t> indexOf;
+  for (std::size_t index = 0; index < run.rows.size(); ++index) indexOf[run.rows[index].id] = index;
+  std::vector<bool> finished(run.rows.size(), false);
+  for (const JournalItem& item : prior->items) {
+    const auto found = indexOf.find(item.itemId);
+    if (found == indexOf.end() || finished[found->second]) continue;
+    finished[found->second] = true;
+    ItemOutcome outcome{item.row, item.title, item.failures, {}};
+    run.take(found->second, outcome);
+    run.rowsDone.fetch_add(1);
+  }
+  std::erase_if(run.todo, [&finished](std::size_t index) { return finished[index]; });
+  return std::nullopt;
+}
+
+// A journal that cannot take a finished item ends the run: going on would
+// copy items an interruption could lose. Nothing is written but the message.
+void CopyRun::journalFailed(Run& run) {
+  const std::string where =
+      gbkFromPath(run.journal->path()) + " " + utf8ToGbk(run.journal->error());
+  run.scope.ifLive([&] {
+    m_log.append(texts().writeFailed + where);
+    m_frontEnd.showMessage(texts().hint, texts().journalStopped + where);
+    m_frontEnd.setButtons(kIdleButtons);
+  });
+  run.scope.stop();
+  if (run.marker) run.marker->release();
+  run.end();
 }
 
 // Reads the written package back as `tessaly-cli check` reads it, pictures
@@ -396,7 +521,8 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
     error = FileError{totals.packagePath, t.checkSavePath};
   }
   // A package of only the header would pass for a result.
-  if (!error && run.body.rowCount() == 0) error = FileError{totals.packagePath, t.noItemRead};
+  const bool nothingRead = !error && run.body.rowCount() == 0;
+  if (nothingRead) error = FileError{totals.packagePath, t.noItemRead};
   std::optional<PendingFile> package;
   if (!error) {
     package.emplace(totals.packagePath);
@@ -432,6 +558,12 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
       error = FileError{totals.packagePath, utf8ToGbk(package->error())};
     }
     totals.packageWritten = !error;
+    // Kept when the package could not be written: continuing the run then
+    // writes it from the journal.
+    if (run.journal && (totals.packageWritten || nothingRead)) run.journal->remove();
+    // The report of an earlier run of this package would name items this
+    // package holds.
+    if (totals.packageWritten && !report) removeFailureReport(totals.packagePath);
     if (error) {
       totals.writeError = error->reason;
       const std::string where = gbkFromPath(error->path) + " " + error->reason;

@@ -12,6 +12,7 @@
 
 #include "copy/copy_front_end.h"
 #include "copy/copy_options.h"
+#include "copy/run_journal_file.h"
 #include "copy/run_scope.h"
 #include "shared/item_list.h"
 #include "shared/operation_log.h"
@@ -44,6 +45,7 @@ struct ItemOutcome {
   std::optional<std::string> row{};
   std::string title{};
   std::vector<std::string> failures{};
+  std::vector<std::filesystem::path> pictures{};  // the files it put in place
 
   bool succeeded() const { return row.has_value() && failures.empty(); }
 };
@@ -67,13 +69,34 @@ class ItemStep {
 };
 
 // packageInUse: another live run writes the same package (the message names
-// it); nothing was sent.
-enum class StartResult { started, emptyList, noSavePath, alreadyRunning, packageInUse };
+// it); journalRefused: the journal cannot be written, or the unfinished run
+// it records is not this one (the message says why). Nothing was sent.
+enum class StartResult {
+  started,
+  emptyList,
+  noSavePath,
+  alreadyRunning,
+  packageInUse,
+  journalRefused
+};
+
+// What a run does with the journal of an unfinished run of its package:
+// replace it and copy every row, or continue it, copying only the rows
+// without a finished record (a run without a journal copies every row).
+enum class JournalStart { fresh, resume };
 
 // The copy run: five workers (or as many as the front end asks) take the rows the list held when
 // the run started, or the rows given to start (rows deleted or added meanwhile change nothing),
 // one at a time, hand them to the item step and collect the rows it returns; the last worker to
 // finish writes the package file and asks for the completion window.
+//
+// Each finished item goes into the run's journal beside the package (see
+// RunJournal) before it counts, so a run cut short by Stop, a kill or a
+// power cut can be continued. A run that comes to its end removes its
+// journal, unless the package could not be written: then continuing it
+// writes the package without asking the gateway again. A journal that
+// cannot be written ends the run with a message and no package; what the
+// journal already holds stays.
 //
 // Stop returns at once. The stopped run's workers are told to end (requests
 // in flight are abandoned through the stop token) and nothing they do
@@ -97,7 +120,11 @@ class CopyRun {
   // the five workers. `rows`, when given, are copied instead of the list's
   // rows (the window's retry of the rows that failed).
   StartResult start(std::shared_ptr<ItemStep> step,
-                    std::optional<std::vector<ItemListRow>> rows = std::nullopt);
+                    std::optional<std::vector<ItemListRow>> rows = std::nullopt,
+                    JournalStart journal = JournalStart::fresh);
+  // How runs open their journal (openJournalFile unless set); an empty
+  // opener runs without a journal. Set while no run is going.
+  void setJournalOpener(JournalOpener opener);
   // The pause button: halts the workers when its caption is "暂停",
   // otherwise lets them go on.
   void togglePause();
@@ -125,6 +152,8 @@ class CopyRun {
   };
   void workerBody(const std::shared_ptr<Run>& run, int workerNumber);
   void finishRun(Run& run, int workerNumber, int currentRow);
+  std::optional<std::string> openJournal(Run& run, JournalStart how);
+  void journalFailed(Run& run);
   static std::optional<FileError> checkWrittenPackage(Run& run, const PendingFile& package);
   void reapEndedThreads();
 
@@ -133,6 +162,7 @@ class CopyRun {
   const CopyOptions& m_options;
   CopyFrontEnd& m_frontEnd;
   const int m_workerCount;
+  JournalOpener m_journalOpener = openJournalFile;
 
   mutable std::mutex m_mutex;
   std::shared_ptr<Run> m_run;

@@ -212,4 +212,8 @@ std::optional<std::filesystem::path> ItemImages::makeDescPictureFolder(
 
 std::vector<PictureFailure> ItemImages::takeFailures() { return std::exchange(m_failures, {}); }
 
+std::vector<std::filesystem::path> ItemImages::takeWrittenPictures() {
+  return std::exchange(m_written, {});
+}
+
 }  // namespace tessaly

@@ -120,6 +120,8 @@ class ItemImages {
 
   // The picture failures since the last call, in the order they happened.
   std::vector<PictureFailure> takeFailures();
+  // The picture files put in place since the last call.
+  std::vector<std::filesystem::path> takeWrittenPictures();
 
   // Creates the folder for a title's description pictures inside
   // `packageFolder`. When the file system refuses the whole name (too long
@@ -169,6 +171,7 @@ class ItemImages {
   RegexMatcher m_descMatcher;
   RegexMatcher m_chineseMatcher;
   std::vector<PictureFailure> m_failures;
+  std::vector<std::filesystem::path> m_written;
 };
 
 }  // namespace tessaly

@@ -445,7 +445,12 @@ bool ItemImages::place(PictureLog& log, PictureLog::SlotRef slot, PictureFileSin
                        const std::string& address) {
   if (m_scope.stopped()) return false;
   bool written = !file.failed();
-  m_scope.ifLive([&] { written = written && file.commit(); });
+  m_scope.ifLive([&] {
+    written = written && file.commit();
+    if (!written) return;
+    m_written.push_back(file.path());
+    m_scope.pictureWritten(file.path());
+  });
   if (!written && !m_scope.stopped()) {
     fail(log, slot, {address, gbkFromPath(file.path()), utf8ToGbk(file.error())});
   }

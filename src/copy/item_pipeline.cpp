@@ -148,6 +148,7 @@ ItemOutcome ItemPipeline::Worker::processItem(const ItemTask& task) {
   for (const PictureFailure& failure : m_images.takeFailures()) {
     outcome.failures.push_back(pictureFailureText(failure));
   }
+  outcome.pictures = m_images.takeWrittenPictures();
   if (!picturesStored) return outcome;
   PackageRow row = layout.row(m_record, m_pipeline.m_hosts.mall);
   if (!refusedValues(row)) outcome.row = std::move(row.text);

@@ -42,7 +42,10 @@ void PackageBody::discard() {
 }
 
 bool PackageBody::append(std::string_view markerRow) {
-  const std::string row = replaceMarkers(markerRow);
+  return appendWritten(replaceMarkers(markerRow));
+}
+
+bool PackageBody::appendWritten(std::string_view row) {
   std::lock_guard lock(m_mutex);
   if (!m_scratch.file) return false;
   if (std::fseek(m_scratch.file.get(), 0, SEEK_END) != 0 ||

@@ -42,6 +42,8 @@ class PackageBody {
   // Appends one row (marker form, ending in "\r\n"). False when the
   // temporary file cannot take it; error() then says why.
   bool append(std::string_view markerRow);
+  // Appends a row already in the form written to the package.
+  bool appendWritten(std::string_view row);
 
   int rowCount() const;
   std::uint64_t byteCount() const;

@@ -26,7 +26,8 @@ std::vector<PackageLayout> makeLayouts() {
        .buyerPaysCode = "1",
        .columns = 46,
        .pictureColumn = 35,
-       .descriptionColumn = 24},
+       .descriptionColumn = 24,
+       .numIdColumn = 44},
       {.format = PackageFormat::assistant5,
        .header =
            "version 1.00" + std::string(43, ',') + "\r\n" +
@@ -50,7 +51,8 @@ std::vector<PackageLayout> makeLayouts() {
        .buyerPaysCode = "2",
        .columns = 44,
        .pictureColumn = 28,
-       .descriptionColumn = 20},
+       .descriptionColumn = 20,
+       .numIdColumn = 36},
   };
 }
 

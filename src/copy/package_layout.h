@@ -37,6 +37,7 @@ struct PackageLayout {
   std::size_t columns;
   std::size_t pictureColumn;
   std::size_t descriptionColumn;
+  std::size_t numIdColumn;  // the item id
 };
 
 const PackageLayout& packageLayout(PackageFormat format);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -75,6 +77,15 @@ class RunScope {
 
   PictureNames& pictureNames() { return m_pictureNames; }
 
+  // What the run does with each picture file put in place, called inside
+  // the gate (the run's journal notes it); set before the workers start.
+  void onPictureWritten(std::function<void(const std::filesystem::path&)> note) {
+    m_pictureWritten = std::move(note);
+  }
+  void pictureWritten(const std::filesystem::path& picture) {
+    if (m_pictureWritten) m_pictureWritten(picture);
+  }
+
  private:
   OperationLog& m_log;
   mutable std::mutex m_liveMutex;
@@ -84,6 +95,7 @@ class RunScope {
   std::condition_variable_any m_pauseChanged;
   bool m_paused = false;
   PictureNames m_pictureNames;
+  std::function<void(const std::filesystem::path&)> m_pictureWritten;
 };
 
 }  // namespace tessaly

@@ -16,6 +16,7 @@
 #include "copy/package_file.h"
 #include "copy/package_layout.h"
 #include "copy/package_paths.h"
+#include "copy/run_journal.h"
 #include "copy/run_scope_marker.h"
 #include "copy_test_support.h"
 #include "net/net_result.h"
@@ -726,11 +727,17 @@ TEST(CopyRunWriteTest, FailedWriteIsReportedWithPathAndTotalsStillShown) {
   EXPECT_EQ(f.count("文件写成功"), 0u);
   EXPECT_EQ(f.count(" 文件写失败！" + f.values.savePath.string()), 1u);
   EXPECT_TRUE(std::filesystem::is_directory(f.values.savePath));
-  // No staging file is left beside it.
+  // No staging file is left beside it; the journal stays, so that the
+  // package can be written without copying the items again.
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(f.temp.path()))
     ++entries;
-  EXPECT_EQ(entries, 2u);  // shop1.csv (the folder) and the package folder shop1
+  EXPECT_EQ(entries, 3u);  // shop1.csv (the folder), the package folder shop1, the journal
+  std::string problem;
+  const std::optional<JournalContents> journal =
+      readJournal(journalPath(f.values.savePath), problem);
+  ASSERT_TRUE(journal) << problem;
+  EXPECT_EQ(journal->items.size(), 2u);
 }
 
 // ---- stop and pause ----------------------------------------------------------
@@ -888,6 +895,207 @@ TEST(CopyRunStressTest, RandomPauseStopAndStartNeverMixRuns) {
   // Exactly the last run's lines follow: two per row, the item step's own,
   // the summary and the file line.
   EXPECT_EQ(f.log.lineCount() - linesBefore, 3u * 120u + 2u);
+}
+
+// ---- journal -------------------------------------------------------------------
+
+// The platform's journal file until `appends` appends have been made; then
+// every append fails as on a full disk.
+class FillingJournalFile : public JournalFile {
+ public:
+  FillingJournalFile(std::unique_ptr<JournalFile> real, int appends)
+      : m_real(std::move(real)), m_left(appends) {}
+  bool append(std::string_view bytes, std::string& error) override {
+    if (m_left-- <= 0) {
+      error = "No space left on device";
+      return false;
+    }
+    return m_real->append(bytes, error);
+  }
+  bool flush(std::string& error) override { return m_real->flush(error); }
+
+ private:
+  std::unique_ptr<JournalFile> m_real;
+  int m_left;
+};
+
+// The run's first append is the journal's start; each item is one more.
+JournalOpener journalFullAfterItems(int items) {
+  return [items](const std::filesystem::path& path, std::uint64_t keep,
+                 std::string& error) -> std::unique_ptr<JournalFile> {
+    std::unique_ptr<JournalFile> real = openJournalFile(path, keep, error);
+    if (!real) return nullptr;
+    return std::make_unique<FillingJournalFile>(std::move(real), 1 + items);
+  };
+}
+
+// Runs the fixture's list with one worker until the journal, after taking
+// `items` items, fills up and ends the run.
+void runUntilTheJournalIsFull(Fixture& f, int items, std::shared_ptr<ItemStep> step) {
+  CopyRun run(f.list, f.log, f.options, f.frontEnd, 1);
+  run.setJournalOpener(journalFullAfterItems(items));
+  ASSERT_EQ(run.start(std::move(step)), StartResult::started);
+  ASSERT_TRUE(run.waitUntilIdle(10s));
+  EXPECT_FALSE(run.running());
+}
+
+// An item step that notes the ids it is given.
+std::shared_ptr<ScriptedStep> notingStep(std::mutex& mutex, std::vector<std::string>& ids) {
+  return std::make_shared<ScriptedStep>([&mutex, &ids](const ItemTask& task, RunScope&) {
+    std::lock_guard lock(mutex);
+    ids.push_back(task.itemId);
+    return std::optional<std::string>(rowFor(task));
+  });
+}
+
+std::vector<std::string> journalIds(const std::filesystem::path& savePath) {
+  std::string problem;
+  const std::optional<JournalContents> journal = readJournal(journalPath(savePath), problem);
+  EXPECT_TRUE(journal) << problem;
+  std::vector<std::string> ids;
+  if (journal)
+    for (const JournalItem& item : journal->items) ids.push_back(item.itemId);
+  return ids;
+}
+
+// A journal that stops taking records (a full disk) ends the run with a
+// message and no package; the items it holds are not copied again when the
+// run is continued, and the continued run's package is the one an
+// uninterrupted run writes.
+TEST(CopyRunJournalTest, JournalWriteFailureEndsTheRunAndItsFinishedItemsAreKept) {
+  Fixture f("journal-full", 8);
+  std::mutex mutex;
+  std::vector<std::string> asked;
+  runUntilTheJournalIsFull(f, 3, notingStep(mutex, asked));
+  EXPECT_TRUE(f.frontEnd.read(&RecordingFrontEnd::completions).empty());
+  const auto messages = f.frontEnd.read(&RecordingFrontEnd::messages);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(
+      messages[0].first.starts_with("复制日志写入失败，复制已停止，已完成的宝贝保留在日志中："))
+      << messages[0].first;
+  EXPECT_NE(messages[0].first.find("shop1.csv.tessaly-journal No space left on device"),
+            std::string::npos)
+      << messages[0].first;
+  EXPECT_FALSE(std::filesystem::exists(f.values.savePath));
+  EXPECT_EQ(journalIds(f.values.savePath), (std::vector<std::string>{"1001", "1002", "1003"}));
+
+  asked.clear();
+  {
+    CopyRun run(f.list, f.log, f.options, f.frontEnd, 1);
+    ASSERT_EQ(run.start(notingStep(mutex, asked), std::nullopt, JournalStart::resume),
+              StartResult::started);
+    ASSERT_TRUE(run.waitUntilIdle(10s));
+    EXPECT_EQ(run.lastTotals().successCount, 8);
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"1004", "1005", "1006", "1007", "1008"}));
+  EXPECT_FALSE(std::filesystem::exists(journalPath(f.values.savePath)));
+
+  Fixture whole("journal-whole", 8);
+  {
+    CopyRun run(whole.list, whole.log, whole.options, whole.frontEnd, 1);
+    ASSERT_EQ(run.start(notingStep(mutex, asked)), StartResult::started);
+    ASSERT_TRUE(run.waitUntilIdle(10s));
+  }
+  EXPECT_EQ(readFile(f.values.savePath), readFile(whole.values.savePath));
+}
+
+// Continuing is refused when the journal's run is not this one, or the
+// journal cannot be written; nothing is asked and the journal stays as it was.
+struct RefusedResumeCase {
+  std::string label;
+  std::function<void(Fixture&)> change;
+  std::string message;
+};
+
+class CopyRunRefusedResumeTest : public ::testing::TestWithParam<RefusedResumeCase> {};
+
+TEST_P(CopyRunRefusedResumeTest, NothingIsAskedAndTheJournalStays) {
+  Fixture f("journal-refused", 4);
+  std::mutex mutex;
+  std::vector<std::string> asked;
+  runUntilTheJournalIsFull(f, 2, notingStep(mutex, asked));
+  const std::string before = readFile(journalPath(f.values.savePath));
+  GetParam().change(f);
+  if (HasFatalFailure() || IsSkipped()) return;
+  asked.clear();
+  CopyRun run(f.list, f.log, f.options, f.frontEnd, 1);
+  auto step = notingStep(mutex, asked);
+  EXPECT_EQ(run.start(step, std::nullopt, JournalStart::resume), StartResult::journalRefused);
+  EXPECT_EQ(step->begun.load(), 0);
+  const auto messages = f.frontEnd.read(&RecordingFrontEnd::messages);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[1].first.find(GetParam().message), std::string::npos) << messages[1].first;
+  EXPECT_EQ(readFile(journalPath(f.values.savePath)), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopyRunRefusedResumeTest,
+    ::testing::Values(
+        RefusedResumeCase{"other_format",
+                          [](Fixture& f) {
+                            f.values.packageFormat = PackageFormat::assistant4;
+                            f.options.set(f.values);
+                          },
+                          "这个数据包未完成的复制不能继续：it writes a format 5 package, not "
+                          "format 4"},
+        RefusedResumeCase{"other_list",
+                          [](Fixture& f) {
+                            f.list.append({"item9", "", "", "1009"});
+                          },
+                          "这个数据包未完成的复制不能继续：it copies another item list"},
+        RefusedResumeCase{"read_only_journal",
+                          [](Fixture& f) {
+                            const auto path = journalPath(f.values.savePath);
+                            std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+                            if (std::ofstream(path, std::ios::app))
+                              GTEST_SKIP() << "this user writes read-only files";
+                          },
+                          "复制日志无法写入："}),
+    testing_support::CaseName());
+
+// Stop keeps the journal of the items finished so far; a run stopped before
+// any item finished leaves none.
+TEST(CopyRunJournalTest, StopKeepsTheFinishedItemsOnly) {
+  Fixture f("journal-stop", 6);
+  std::atomic<int> finished{0};
+  auto step = std::make_shared<ScriptedStep>([&finished](const ItemTask& task, RunScope& scope) {
+    if (task.row > 2) {
+      std::mutex mutex;
+      std::condition_variable_any wake;
+      std::unique_lock lock(mutex);
+      wake.wait(lock, scope.stopToken(), [] { return false; });
+    }
+    ++finished;
+    return std::optional<std::string>(rowFor(task));
+  });
+  CopyRun run(f.list, f.log, f.options, f.frontEnd, 1);
+  ASSERT_EQ(run.start(step), StartResult::started);
+  while (f.frontEnd.read(&RecordingFrontEnd::lastProgress).done < 2)
+    std::this_thread::sleep_for(1ms);
+  run.stop();
+  EXPECT_EQ(journalIds(f.values.savePath), (std::vector<std::string>{"1001", "1002"}));
+  EXPECT_FALSE(std::filesystem::exists(f.values.savePath));
+
+  ASSERT_EQ(run.start(step, std::nullopt, JournalStart::fresh), StartResult::started);
+  while (f.frontEnd.read(&RecordingFrontEnd::lastProgress).done < 2)
+    std::this_thread::sleep_for(1ms);
+  run.stop();
+  EXPECT_EQ(journalIds(f.values.savePath), (std::vector<std::string>{"1001", "1002"}))
+      << "a fresh start replaced the journal";
+
+  Fixture none("journal-stop-none", 3);
+  CopyRun idle(none.list, none.log, none.options, none.frontEnd, 1);
+  auto blocking = std::make_shared<ScriptedStep>([](const ItemTask& task, RunScope& scope) {
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait(lock, scope.stopToken(), [] { return false; });
+    return std::optional<std::string>(rowFor(task));
+  });
+  ASSERT_EQ(idle.start(blocking), StartResult::started);
+  EXPECT_TRUE(std::filesystem::exists(journalPath(none.values.savePath)));
+  idle.stop();
+  EXPECT_FALSE(std::filesystem::exists(journalPath(none.values.savePath)));
 }
 
 }  // namespace

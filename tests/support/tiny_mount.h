@@ -37,4 +37,15 @@ class TinyMount {
   bool m_mounted = false;
 };
 
+// Makes the file system mounted on `folder` (a TinyMount) read-only, keeping
+// what it holds; false when that is refused.
+inline bool remountReadOnly(const std::filesystem::path& folder) {
+#ifdef __linux__
+  return ::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=16k") == 0;
+#else
+  (void)folder;
+  return false;
+#endif
+}
+
 }  // namespace tessaly::testing_support

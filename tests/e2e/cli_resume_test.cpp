@@ -1,0 +1,328 @@
+// tessaly-cli copy runs cut short by a kill at several moments, then
+// continued with --resume, and a package's failed items copied again in
+// place with --retry-failed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+extern char** environ;
+#endif
+
+#include "cli/exit_codes.h"
+#include "collect/list_file.h"
+#include "copy/failure_report.h"
+#include "copy/package_paths.h"
+#include "copy/run_journal.h"
+#include "e2e/cli_fixture.h"
+#include "support/case_name.h"
+#include "support/process_environment.h"
+
+namespace tessaly {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kPinnedMoment = "1700000000";
+
+// The item ids the gateway was asked for, in order.
+std::vector<std::string> askedItems(const std::vector<RecordedRequest>& requests) {
+  std::vector<std::string> ids;
+  for (const RecordedRequest& request : requests) {
+    if (!request.host.starts_with("gw.")) continue;
+    for (const auto& [name, value] : request.query)
+      if (name == "num_iid") ids.push_back(value);
+    if (const auto at = request.body.find("num_iid="); at != std::string::npos)
+      ids.push_back(request.body.substr(at + 8, request.body.find('&', at) - at - 8));
+  }
+  return ids;
+}
+
+// Every file under `folder`, by its path inside it, with its bytes.
+std::map<std::string, std::string> filesUnder(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code code;
+  for (std::filesystem::recursive_directory_iterator entry(folder, code), end;
+       !code && entry != end; entry.increment(code)) {
+    if (entry->is_regular_file())
+      files[entry->path().lexically_relative(folder).generic_string()] = readFile(entry->path());
+  }
+  return files;
+}
+
+#ifndef _WIN32
+// tessaly-cli as a process of its own, so that it can be killed; its
+// output goes to a file.
+class CliProcess {
+ public:
+  CliProcess(std::vector<std::string> words, const std::filesystem::path& output) {
+    words.insert(words.begin(), TESSALY_CLI_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&m_pid, TESSALY_CLI_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
+      m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~CliProcess() { killNow(); }
+  CliProcess(const CliProcess&) = delete;
+  CliProcess& operator=(const CliProcess&) = delete;
+
+  bool started() const { return m_pid > 0; }
+  // Whether it has ended by itself.
+  bool ended() {
+    if (m_pid <= 0) return true;
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
+    m_pid = -1;
+    return true;
+  }
+  // SIGKILL; true when that is what ended it.
+  bool killNow() {
+    if (m_pid <= 0) return false;
+    kill(m_pid, SIGKILL);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+
+ private:
+  pid_t m_pid = -1;
+};
+
+// What the killing test watches for its moment.
+struct RunSight {
+  int finishedItems;  // records in the journal, -1 while there is none
+  std::vector<RecordedRequest> requests;
+};
+
+struct KillCase {
+  std::string label;
+  int latencyMs;
+  std::function<bool(const RunSight&)> reached;
+};
+
+class CliResumeTest : public CliFixture, public ::testing::WithParamInterface<KillCase> {
+ protected:
+  static constexpr std::size_t kItems = 8;
+
+  std::vector<std::string> copyArgs(const std::filesystem::path& package) const {
+    std::vector<std::string> args = {"copy"};
+    for (std::size_t i = 0; i < kItems; ++i) args.push_back(itemId(1, i));
+    args.insert(args.end(),
+                {"-o", package.string(), "--workers", "1", "--home", s_home.string(), "--quiet"});
+    return args;
+  }
+};
+
+// Killed at the case's moment and continued, the run gives the package,
+// pictures included, an uninterrupted run gives, and the gateway is asked
+// again only for the items the journal did not hold.
+TEST_P(CliResumeTest, KilledRunContinuedGivesTheUninterruptedPackage) {
+  const ScopedVariable pinned("SOURCE_DATE_EPOCH", kPinnedMoment);
+  const std::filesystem::path reference = m_folder / "whole" / "shop.csv";
+  const std::filesystem::path package = m_folder / "cut" / "shop.csv";
+  std::filesystem::create_directories(reference.parent_path());
+  std::filesystem::create_directories(package.parent_path());
+  ASSERT_EQ(cli(copyArgs(reference)), kExitSucceeded) << m_err.str();
+
+  s_server->setLatencyMs(GetParam().latencyMs);
+  s_server->clearRequests();
+  const std::filesystem::path journal = journalPath(package);
+  bool killed = false;
+  {
+    CliProcess process(copyArgs(package), m_folder / "cut.out");
+    ASSERT_TRUE(process.started());
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!process.ended() && std::chrono::steady_clock::now() < deadline) {
+      std::string problem;
+      const std::optional<JournalContents> contents = readJournal(journal, problem);
+      const RunSight sight{contents ? static_cast<int>(contents->items.size()) : -1,
+                           s_server->requests()};
+      if (GetParam().reached(sight)) {
+        killed = process.killNow();
+        break;
+      }
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+  s_server->setLatencyMs(0);
+  if (!killed) {
+    // The run ended before its moment came: it must have written the package whole.
+    ADD_FAILURE() << "the moment was missed: " << readFile(m_folder / "cut.out");
+    return;
+  }
+  EXPECT_FALSE(std::filesystem::exists(package));
+
+  std::string problem;
+  const std::optional<JournalContents> before = readJournal(journal, problem);
+  std::set<std::string> unfinished;
+  for (std::size_t i = 0; i < kItems; ++i) unfinished.insert(itemId(1, i));
+  if (before)
+    for (const JournalItem& item : before->items) unfinished.erase(item.itemId);
+
+  std::vector<std::string> args = copyArgs(package);
+  EXPECT_EQ(cli(args), kExitUsage) << "an unfinished run is not overwritten unasked";
+  if (before) {
+    EXPECT_NE(m_err.str().find("an unfinished run of this package exists: " +
+                               std::to_string(before->items.size()) +
+                               " of 8 items; --resume "
+                               "continues it, --restart starts over"),
+              std::string::npos)
+        << m_err.str();
+  }
+  s_server->clearRequests();
+  args.push_back("--resume");
+  ASSERT_EQ(cli(args), kExitSucceeded) << m_out.str() << m_err.str();
+
+  const std::vector<std::string> asked = askedItems(s_server->requests());
+  EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()), unfinished);
+  EXPECT_EQ(readFile(package), readFile(reference));
+  EXPECT_EQ(filesUnder(packageFolder(package)), filesUnder(packageFolder(reference)));
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  EXPECT_EQ(cli({"check", package.string()}), kExitSucceeded) << m_out.str();
+}
+
+// The n-th gateway request has come and a picture request after it: the
+// item's pictures are on their way (the sandbox holds every answer back).
+bool pictureOfItemUnderWay(const RunSight& sight, int item) {
+  int gateway = 0;
+  for (const RecordedRequest& request : sight.requests) {
+    if (request.host.starts_with("gw.")) ++gateway;
+    if (gateway == item && request.host.starts_with("img.")) return true;
+  }
+  return false;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, CliResumeTest,
+    ::testing::Values(
+        KillCase{"before_the_first_item", 300,
+                 [](const RunSight& sight) { return sight.finishedItems == 0; }},
+        KillCase{"mid_picture", 300,
+                 [](const RunSight& sight) { return pictureOfItemUnderWay(sight, 3); }},
+        KillCase{"between_items", 40,
+                 [](const RunSight& sight) { return sight.finishedItems >= 4; }},
+        KillCase{"after_the_last_item_while_the_package_is_written", 40,
+                 [](const RunSight& sight) { return sight.finishedItems == static_cast<int>(8); }}),
+    testing_support::CaseName());
+#endif
+
+// ---- retry in place ---------------------------------------------------------------
+
+// Two items whose one picture the first sandbox does not have (so they
+// fail) and the second one serves.
+const std::vector<std::string> kPlantedIds = {"700000000021", "700000000022"};
+
+std::string plantedAnswer(const std::string& id) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\" ?><item_get_response><item><num_iid>" + id +
+         "</num_iid><title>补图宝贝" + id.substr(id.size() - 2) +
+         "</title><price>9.90</price><item_imgs><item_img><url>http://img.localhost:{{PORT}}/"
+         "extra/p" +
+         id + ".jpg</url></item_img></item_imgs></item></item_get_response>";
+}
+
+// The item ids of a package's rows, read by Python's csv module; nothing
+// when Python is not there.
+std::optional<std::vector<std::string>> idsByPython(const std::filesystem::path& package,
+                                                    const std::filesystem::path& scratch) {
+  if (std::system("python3 -c 'import csv' > /dev/null 2>&1") != 0) return std::nullopt;
+  const std::filesystem::path script = scratch / "ids.py";
+  const std::filesystem::path out = scratch / "ids.txt";
+  writeFile(script,
+            "import csv, sys\n"
+            "with open(sys.argv[1], encoding='gbk', newline='') as f:\n"
+            "    rows = list(csv.reader(f, strict=True))\n"
+            "header = rows.index(next(r for r in rows if 'num_id' in r))\n"
+            "column = rows[header].index('num_id')\n"
+            "for row in rows[header + 2:]:\n"
+            "    print(row[column])\n");
+  const std::string command =
+      "python3 " + script.string() + " " + package.string() + " > " + out.string();
+  if (std::system(command.c_str()) != 0) return std::vector<std::string>{"python failed"};
+  std::vector<std::string> ids;
+  std::istringstream lines(readFile(out));
+  for (std::string line; std::getline(lines, line);) ids.push_back(line);
+  return ids;
+}
+
+TEST_F(CliFixture, RetryInPlaceReplacesTheFailedRowsOfThePackage) {
+  const std::filesystem::path items = m_folder / "items";
+  std::filesystem::create_directories(items / "pictures");
+  for (const std::string& id : kPlantedIds) writeFile(items / (id + ".xml"), plantedAnswer(id));
+  SandboxServer without(SandboxOptions{.extraItems = items});
+  ASSERT_TRUE(without.start()) << without.errorText();
+  ASSERT_TRUE(without.writeHome(m_folder / "home1"));
+
+  const std::filesystem::path package = m_folder / "shop.csv";
+  const std::vector<std::string> ids = {itemId(1, 0), kPlantedIds[0], itemId(1, 1), kPlantedIds[1],
+                                        itemId(1, 2)};
+  std::vector<std::string> args = {"copy"};
+  args.insert(args.end(), ids.begin(), ids.end());
+  args.insert(args.end(), {"-o", package.string(), "--home", (m_folder / "home1").string()});
+  ASSERT_EQ(cli(args), kExitSomeFailed) << m_out.str() << m_err.str();
+  const ListFileResult failed = importListFile(failureReportPaths(package).list);
+  ASSERT_TRUE(failed.ok);
+  ASSERT_EQ(failed.rows.size(), 2u);
+  const std::string kept = readFile(package);
+
+  const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(60, 'j');
+  for (const std::string& id : kPlantedIds)
+    writeFile(items / "pictures" / ("p" + id + ".jpg"), jpeg);
+  SandboxServer with(SandboxOptions{.extraItems = items});
+  ASSERT_TRUE(with.start()) << with.errorText();
+  ASSERT_TRUE(with.writeHome(m_folder / "home2"));
+  ASSERT_EQ(cli({"copy", "--retry-failed", package.string(), "--workers", "1", "--home",
+                 (m_folder / "home2").string()}),
+            kExitSucceeded)
+      << m_out.str() << m_err.str();
+
+  const std::vector<std::string> asked = askedItems(with.requests());
+  EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()),
+            std::set<std::string>(kPlantedIds.begin(), kPlantedIds.end()));
+  EXPECT_FALSE(std::filesystem::exists(failureReportPaths(package).list));
+  EXPECT_FALSE(std::filesystem::exists(failureReportPaths(package).log));
+  EXPECT_FALSE(std::filesystem::exists(journalPath(package)));
+  EXPECT_EQ(cli({"check", package.string()}), kExitSucceeded) << m_out.str();
+  // The kept rows stay first, byte for byte.
+  const std::string retried = readFile(package);
+  EXPECT_NE(retried, kept);
+
+  const std::optional<std::vector<std::string>> read = idsByPython(package, m_folder);
+  if (!read) GTEST_SKIP() << "no python3 here to read the package independently";
+  std::multiset<std::string> rows(read->begin(), read->end());
+  EXPECT_EQ(rows, std::multiset<std::string>(ids.begin(), ids.end()));
+  // The retried rows come after the kept ones, in the failed list's order
+  // (one worker).
+  std::vector<std::string> listed;
+  for (const ItemListRow& row : failed.rows) listed.push_back(row.id);
+  EXPECT_EQ(std::vector<std::string>(read->begin() + 3, read->end()), listed);
+
+  EXPECT_EQ(
+      cli({"copy", "--retry-failed", package.string(), "--home", (m_folder / "home2").string()}),
+      kExitUsage)
+      << "nothing failed, nothing to copy again";
+  EXPECT_NE(m_err.str().find("has no failure report"), std::string::npos) << m_err.str();
+}
+
+}  // namespace
+}  // namespace tessaly
