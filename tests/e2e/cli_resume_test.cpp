@@ -119,6 +119,9 @@ struct KillCase {
   std::string label;
   int latencyMs;
   std::function<bool(const RunSight&)> reached;
+  // The moment lasts only as long as the package takes to write and check,
+  // which a fast machine may finish before the kill lands.
+  bool mayFinishFirst = false;
 };
 
 class CliResumeTest : public CliFixture, public ::testing::WithParamInterface<KillCase> {
@@ -166,12 +169,18 @@ TEST_P(CliResumeTest, KilledRunContinuedGivesTheUninterruptedPackage) {
     }
   }
   s_server->setLatencyMs(0);
-  if (!killed) {
-    // The run ended before its moment came: it must have written the package whole.
-    ADD_FAILURE() << "the moment was missed: " << readFile(m_folder / "cut.out");
+  if (!killed || !std::filesystem::exists(journal)) {
+    // The run had ended, or done its work, before the kill: then it wrote
+    // the package whole.
+    if (!GetParam().mayFinishFirst) ADD_FAILURE() << "the moment was missed";
+    EXPECT_EQ(readFile(package), readFile(reference)) << readFile(m_folder / "cut.out");
     return;
   }
-  EXPECT_FALSE(std::filesystem::exists(package));
+  // Killed between putting the package in place and removing the journal,
+  // the run leaves both; continuing it writes the same package again.
+  if (!GetParam().mayFinishFirst) {
+    EXPECT_FALSE(std::filesystem::exists(package));
+  }
 
   std::string problem;
   const std::optional<JournalContents> before = readJournal(journal, problem);
@@ -223,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         KillCase{"between_items", 40,
                  [](const RunSight& sight) { return sight.finishedItems >= 4; }},
         KillCase{"after_the_last_item_while_the_package_is_written", 40,
-                 [](const RunSight& sight) { return sight.finishedItems == static_cast<int>(8); }}),
+                 [](const RunSight& sight) { return sight.finishedItems == 8; }, true}),
     testing_support::CaseName());
 #endif
 
