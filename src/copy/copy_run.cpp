@@ -181,23 +181,18 @@ struct CopyRun::Run {
   }
 
   // Takes a finished item into the package body, the counts and the
-  // failure report. False when its row could not be kept.
-  bool take(std::size_t listIndex, ItemOutcome& outcome) {
-    const ItemListRow& row = rows[listIndex];
-    if (!outcome.row) {
-      failures.add(row, outcome);
-      return true;
-    }
+  // failure report; a row the body cannot take fails its item.
+  void take(std::size_t listIndex, ItemOutcome& outcome) {
     std::lock_guard lock(bodyMutex);
-    if (!body.appendWritten(*outcome.row)) {
-      outcome.failures.push_back(body.error() ? body.error()->reason : "");
-      failures.add(row, outcome);
-      return false;
+    if (outcome.row) {
+      if (body.appendWritten(*outcome.row)) {
+        bodyRows.push_back({listIndex, outcome.title});
+        if (outcome.succeeded()) successCount.fetch_add(1);
+      } else {
+        outcome.failures.push_back(body.error() ? body.error()->reason : "");
+      }
     }
-    bodyRows.push_back({listIndex, outcome.title});
-    if (outcome.succeeded()) successCount.fetch_add(1);
-    failures.add(row, outcome);
-    return true;
+    failures.add(rows[listIndex], outcome);
   }
 };
 

@@ -96,27 +96,27 @@ TEST_P(RetryPlanRefusedTest, SaysWhyThereIsNothingToRetry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RetryPlanRefusedTest,
-    ::testing::Values(
-        RefusedPlanCase{"no_failure_report",
-                        [](const std::filesystem::path& package) {
-                          std::filesystem::remove(failureReportPaths(package).list);
-                        },
-                        "shop-failed.txt): no failed item to copy again"},
-        RefusedPlanCase{"empty_failure_report",
-                        [](const std::filesystem::path& package) {
-                          writeFailedList(package, {});
-                        },
-                        "shop-failed.txt lists no item"},
-        RefusedPlanCase{"unknown_header",
-                        [](const std::filesystem::path& package) {
-                          writeBytes(package, "title,price\r\n");
-                        },
-                        "has no header of a known format"},
-        RefusedPlanCase{"row_without_item_id",
-                        [](const std::filesystem::path& package) {
-                          std::ofstream(package, std::ios::binary | std::ios::app) << "x,y\r\n";
-                        },
-                        "holds no readable item id"}),
+    ::testing::Values(RefusedPlanCase{"no_failure_report",
+                                      [](const std::filesystem::path& package) {
+                                        std::filesystem::remove(failureReportPaths(package).list);
+                                      },
+                                      "shop-failed.txt): no failed item to copy again"},
+                      RefusedPlanCase{"empty_failure_report",
+                                      [](const std::filesystem::path& package) {
+                                        writeFailedList(package, {});
+                                      },
+                                      "shop-failed.txt lists no item"},
+                      RefusedPlanCase{"unknown_header",
+                                      [](const std::filesystem::path& package) {
+                                        writeBytes(package, "title,price\r\n");
+                                      },
+                                      "has no header of a known format"},
+                      RefusedPlanCase{"row_without_item_id",
+                                      [](const std::filesystem::path& package) {
+                                        std::ofstream(package, std::ios::binary | std::ios::app)
+                                            << "x,y\r\n";
+                                      },
+                                      "holds no readable item id"}),
     testing_support::CaseName());
 
 }  // namespace
