@@ -1,6 +1,7 @@
 #include "connection_stream.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -10,6 +11,8 @@ namespace tessaly {
 namespace {
 
 constexpr std::size_t kReceiveBytes = 16 * 1024;
+// The first byte of a TLS handshake record; no HTTP request begins with it.
+constexpr char kTlsHandshakeRecord = 0x16;
 
 // The value of Content-Length in a request header, 0 when there is none.
 std::size_t contentLength(std::string_view header) {
@@ -38,11 +41,36 @@ Connection::Head Connection::head(const ConnectionLimits& limits) const {
 }
 
 bool Connection::receive() {
-  const std::size_t had = m_pending.size();
-  m_pending.resize(had + kReceiveBytes);
-  const long got = receiveBytes(m_socket, m_pending.data() + had, kReceiveBytes);
-  m_pending.resize(had + static_cast<std::size_t>(std::max(got, 0L)));
-  return got > 0;
+  std::array<char, kReceiveBytes> bytes;
+  const long got = receiveBytes(m_socket, bytes.data(), bytes.size());
+  if (got <= 0) return false;
+  const std::string_view received(bytes.data(), static_cast<std::size_t>(got));
+  if (!m_firstBytesSeen && m_identity && received.front() == kTlsHandshakeRecord)
+    m_tls = std::make_unique<TlsSession>(*m_identity);
+  m_firstBytesSeen = true;
+  if (!m_tls) {
+    m_pending.append(received);
+    return true;
+  }
+  std::string reply;
+  const bool sound = m_tls->receive(received, m_pending, reply);
+  return sendAll(reply) && sound;
+}
+
+bool Connection::sendAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (!waitForSocket(m_socket, true, m_writeLimit)) return false;
+    const long sent = sendBytes(m_socket, bytes.data(), bytes.size());
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+bool Connection::send(std::string_view bytes) {
+  if (!m_tls) return sendAll(bytes);
+  std::string sealed;
+  return m_tls->send(bytes, sealed) && sendAll(sealed);
 }
 
 void Connection::refuse(Head head) {
@@ -50,7 +78,7 @@ void Connection::refuse(Head head) {
       std::string("HTTP/1.1 ") +
       (head == Head::tooLarge ? "431 Request Header Fields Too Large" : "413 Payload Too Large") +
       "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-  sendBytes(m_socket, answer.data(), answer.size());
+  send(answer);
 }
 
 ConnectionStream::ConnectionStream(Connection& connection, const ConnectionLimits& limits)
@@ -76,9 +104,12 @@ bool ConnectionStream::is_writable() const {
 
 ssize_t ConnectionStream::read(char* data, std::size_t size) {
   std::string& pending = m_connection.pending();
-  if (m_readBytesLeft == 0 ||
-      (pending.empty() &&
-       (!waitForSocket(m_connection.socket(), false, readTimeLeft()) || !m_connection.receive()))) {
+  // Bytes received may decrypt to nothing yet (part of a TLS record).
+  while (m_readBytesLeft > 0 && pending.empty()) {
+    if (!waitForSocket(m_connection.socket(), false, readTimeLeft()) || !m_connection.receive())
+      break;
+  }
+  if (m_readBytesLeft == 0 || pending.empty()) {
     m_broken = true;
     return -1;
   }
@@ -90,13 +121,11 @@ ssize_t ConnectionStream::read(char* data, std::size_t size) {
 }
 
 ssize_t ConnectionStream::write(const char* data, std::size_t size) {
-  if (!is_writable()) {
+  if (m_broken || !m_connection.send(std::string_view(data, size))) {
     m_broken = true;
     return -1;
   }
-  const long sent = sendBytes(m_connection.socket(), data, size);
-  if (sent < 0) m_broken = true;
-  return sent;
+  return static_cast<ssize_t>(size);
 }
 
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const {

@@ -4,18 +4,25 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "connection_limits.h"
 #include "connection_socket.h"
+#include "tls_identity.h"
 
 namespace tessaly {
 
 // One client connection with the bytes received from it that no request
-// has read yet. Closed when the last owner lets go.
+// has read yet. Closed when the last owner lets go. Given a TLS identity,
+// a connection whose first byte opens a TLS handshake speaks TLS (its
+// pending bytes are then the decrypted ones) and any other plain HTTP.
 class Connection {
  public:
-  explicit Connection(SocketHandle socket) : m_socket(socket) {}
+  Connection(SocketHandle socket, std::chrono::milliseconds writeLimit,
+             std::shared_ptr<const TlsIdentity> tls = nullptr)
+      : m_socket(socket), m_writeLimit(writeLimit), m_identity(std::move(tls)) {}
   ~Connection() { closeConnection(m_socket); }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -30,6 +37,9 @@ class Connection {
   bool receive();
   // Answers a request that is over a limit with its status and no body.
   void refuse(Head head);
+  // Sends bytes of an answer; false when the client took no part of them
+  // within the write limit or the connection failed.
+  bool send(std::string_view bytes);
 
   SocketHandle socket() const { return m_socket; }
   std::string& pending() { return m_pending; }
@@ -40,7 +50,14 @@ class Connection {
   bool answered = false;
 
  private:
+  // Sends every byte as it stands on the wire.
+  bool sendAll(std::string_view bytes);
+
   SocketHandle m_socket;
+  std::chrono::milliseconds m_writeLimit;
+  std::shared_ptr<const TlsIdentity> m_identity;
+  std::unique_ptr<TlsSession> m_tls;  // once a handshake began
+  bool m_firstBytesSeen = false;
   std::string m_pending;
 };
 

@@ -31,7 +31,8 @@ void GuardedServer::closeConnections() {
 }
 
 bool GuardedServer::process_and_close_socket(socket_t socket) {
-  auto connection = std::make_shared<Connection>(static_cast<SocketHandle>(socket));
+  auto connection =
+      std::make_shared<Connection>(static_cast<SocketHandle>(socket), m_limits.write, m_tls);
   if (waitForSocket(connection->socket(), false, std::chrono::milliseconds(0)) &&
       !connection->receive())
     return false;

@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "connection_stream.h"
 #include "serving_threads.h"
+#include "tls_identity.h"
 #include "waiting_room.h"
 
 namespace tessaly {
@@ -25,6 +27,10 @@ class GuardedServer : public httplib::Server {
   // threads finish their requests.
   void closeConnections();
 
+  // Before listening: connections that open with a TLS handshake are served
+  // over TLS with this identity, beside plain HTTP on the same port.
+  void serveTls(std::shared_ptr<const TlsIdentity> identity) { m_tls = std::move(identity); }
+
  private:
   // Called by the library's accept loop for every new connection.
   bool process_and_close_socket(socket_t socket) override;
@@ -37,6 +43,7 @@ class GuardedServer : public httplib::Server {
   ServingThreads m_threads;
   WaitingRoom m_room;
   std::atomic<bool> m_closing{false};
+  std::shared_ptr<const TlsIdentity> m_tls;
 };
 
 }  // namespace tessaly

@@ -1,4 +1,5 @@
-// tessaly-sandbox [--port N] [--home DIR] [--latency-ms N] [--items DIR] [--quota APPKEY=N]...
+// tessaly-sandbox [--port N] [--home DIR] [--tls] [--latency-ms N] [--items DIR]
+//                 [--quota APPKEY=N]...
 // Serves every outside service on one loopback port until asked to stop
 // (SIGINT or SIGTERM; Ctrl+C on Windows).
 
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--home", home, "write DIR/options/hosts.ini naming the sandbox's hosts")
       ->type_name("DIR");
+  app.add_flag("--tls", options.tls,
+               "serve https too, with a test certificate authority made at start; with --home, "
+               "hosts.ini gives the gateway and the maker as https and names the authority's "
+               "certificate (options/sandbox-ca.pem)");
   app.add_option("--latency-ms", latencyMs, "delay every answer by this many milliseconds")
       ->check(CLI::Range(0, 600000))
       ->capture_default_str();
@@ -78,10 +83,12 @@ int main(int argc, char** argv) {
   }
   for (const auto& [appKey, calls] : quotas) server.setQuota(appKey, calls);
   if (!home.empty() && !server.writeHome(home)) {
-    std::cerr << "tessaly-sandbox: cannot write " << home << "/options/hosts.ini\n";
+    std::cerr << "tessaly-sandbox: cannot write " << home << "/options/hosts.ini"
+              << (options.tls ? " and sandbox-ca.pem\n" : "\n");
     return 1;
   }
-  std::printf("listening on 127.0.0.1:%u\n", static_cast<unsigned>(server.port()));
+  std::printf("listening on 127.0.0.1:%u%s\n", static_cast<unsigned>(server.port()),
+              options.tls ? " (http and https)" : "");
   std::fflush(stdout);
 
   tessaly::waitForStopRequest();

@@ -23,8 +23,10 @@
 #include "request_log.h"
 #include "sandbox_text.h"
 #include "settings/host_config.h"
+#include "shared/pending_file.h"
 #include "text/ascii_text.h"
 #include "text/code_page.h"
+#include "tls_identity.h"
 
 namespace tessaly {
 namespace {
@@ -57,6 +59,17 @@ void notFound(httplib::Response& response) {
   response.set_content(utf8ToGbk("<html><body>您访问的页面不存在。</body></html>\n"), kHtml);
 }
 
+// The names a TLS sandbox's certificate holds: every host it answers. A
+// wildcard "*.localhost" would not do: clients take no wildcard that
+// covers a whole top-level name.
+std::vector<std::string> sandboxHostNames(const Catalogue& catalogue) {
+  std::vector<std::string> names{"localhost",      "gw.localhost",     "maker.localhost",
+                                 "item.localhost", "detail.localhost", "img.localhost"};
+  for (const CatalogueShop& shop : catalogue.shops)
+    names.push_back("shop" + std::to_string(shop.number) + ".localhost");
+  return names;
+}
+
 }  // namespace
 
 struct SandboxServer::State {
@@ -71,6 +84,7 @@ struct SandboxServer::State {
   }
 
   SandboxOptions options;
+  std::shared_ptr<const TlsIdentity> tls;
   GuardedServer server;
   std::thread thread;
   std::atomic<int> latencyMs;
@@ -314,6 +328,11 @@ bool SandboxServer::start() {
   }
   if (!s.options.extraItems.empty() && !loadExtraItems(s.options.extraItems, s.extra, s.errorText))
     return false;
+  if (s.options.tls) {
+    s.tls = TlsIdentity::make(sandboxHostNames(s.catalogue), s.errorText);
+    if (!s.tls) return false;
+    s.server.serveTls(s.tls);
+  }
   s.route();
   if (s.options.port == 0) {
     s.port = s.server.bind_to_any_port("127.0.0.1");
@@ -359,7 +378,23 @@ bool SandboxServer::writeHome(const std::filesystem::path& dir) const {
   hosts.item = hostName("item");
   hosts.mall = hostName("detail");
   hosts.exampleShop = hostName("shop1");
+  if (m_state->tls) {
+    // Item, mall and shop hosts go into addresses the program writes with
+    // "http://" before them; they stay plain.
+    hosts.gateway = "https://" + hosts.gateway;
+    hosts.maker = "https://" + hosts.maker;
+    hosts.authorityFile = kSandboxAuthorityFile;
+    std::error_code error;
+    std::filesystem::create_directories(hostsFilePath(dir).parent_path(), error);
+    if (error || !writeWholeFile(hostsFilePath(dir).parent_path() / kSandboxAuthorityFile,
+                                 m_state->tls->authorityPem()))
+      return false;
+  }
   return saveHostConfig(dir, hosts);
+}
+
+std::string SandboxServer::authorityPem() const {
+  return m_state->tls ? m_state->tls->authorityPem() : std::string();
 }
 
 void SandboxServer::setLatencyMs(int ms) { m_state->latencyMs = ms; }

@@ -22,7 +22,15 @@ struct SandboxOptions {
   // for timing the page readers over many pages.
   int bulkShopItems = 0;
   ConnectionLimits limits{};  // what one client may take of it
+  // Serves https as well, on the same port: a test certificate authority
+  // is made at start, and writeHome gives the gateway and the maker as
+  // https addresses and names the authority's certificate.
+  bool tls = false;
 };
+
+// The authority's certificate that writeHome writes for a TLS sandbox,
+// beside hosts.ini.
+inline constexpr const char* kSandboxAuthorityFile = "sandbox-ca.pem";
 
 // One request as the sandbox received it. `target` is the raw request target
 // (path and query exactly as on the wire); `path` is decoded; `query` holds
@@ -87,8 +95,11 @@ class SandboxServer {
   // shop1..shop5 or img.
   std::string hostName(const std::string& name) const;
 
-  // Writes DIR/options/hosts.ini pointing every host at this sandbox.
+  // Writes DIR/options/hosts.ini pointing every host at this sandbox; with
+  // TLS also DIR/options/sandbox-ca.pem, which hosts.ini names.
   bool writeHome(const std::filesystem::path& dir) const;
+  // The certificate (PEM) of a TLS sandbox's authority; empty without TLS.
+  std::string authorityPem() const;
 
   void setLatencyMs(int ms);
   // Page `page` of every search and category of shop `shop` (1-based) from

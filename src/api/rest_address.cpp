@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "api/md5_hex.h"
+#include "settings/host_config.h"
 #include "text/ascii_text.h"
 
 namespace tessaly {
@@ -79,8 +80,7 @@ std::string buildSignedRestAddress(const RestRequest& request, std::string_view 
   parameters.push_back({"timestamp", restTimestampText(clock.beijingNow())});
   parameters = sortedRestParameters(std::move(parameters));
 
-  std::string address = "http://";
-  address += gatewayHost;
+  std::string address = serviceOrigin(gatewayHost);
   address += "/router/rest?";
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     if (i > 0) address += '&';

@@ -48,7 +48,7 @@ std::string restSignature(const std::vector<RestParameter>& sorted, std::string_
 // "2013-01-02 09:05:03".
 std::string restTimestampText(const LocalTime& time);
 
-// The complete signed address "http://" + gatewayHost + "/router/rest?" +
+// The complete signed address serviceOrigin(gatewayHost) + "/router/rest?" +
 // query. The values are signed as they stand; in the query the bytes that
 // would change its shape ("%", "&", "=", "#", "+") are percent-encoded, so
 // the gateway decodes exactly the signed values (blanks and other bytes a

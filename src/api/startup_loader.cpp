@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "net/com_http_fetch.h"
+#include "net/tls_trust.h"
 #include "shared/path_text.h"
 
 namespace tessaly {
@@ -66,6 +67,7 @@ StartupConfig loadStartup(const std::filesystem::path& home, std::stop_token sto
                           const CredentialFetch& fetch) {
   StartupConfig config;
   config.hosts = loadHostConfig(home);
+  trustExtraAuthority(config.hosts.authorityFile);
   config.credentials = localSets(home, config.tried);
   if (config.credentials.empty())
     config.credentials = makerSets(home, config.hosts, std::move(stop), fetch, config.tried);

@@ -36,7 +36,8 @@ struct StartupConfig {
   bool ok() const { return !credentials.empty(); }
 };
 
-// Reads HOME/options/hosts.ini, then takes the credential sets of the local
+// Reads HOME/options/hosts.ini (and trusts the certificate authority it
+// names, trustExtraAuthority), then takes the credential sets of the local
 // HOME/options/app3.xml when it holds any, otherwise those of the maker's
 // server (not asked when hosts.ini names no maker). A stop requested through
 // `stop` ends the maker's download within about 100 ms; start-up then has no

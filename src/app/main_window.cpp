@@ -98,7 +98,7 @@ const char* const kIntroduction =
     "2：按列表采集 3：按店铺采集。";
 
 std::string makerPage(const HostConfig& hosts, const char* path) {
-  return hosts.maker.empty() ? std::string() : "http://" + hosts.maker + path;
+  return hosts.maker.empty() ? std::string() : serviceOrigin(hosts.maker) + path;
 }
 
 // `file` with `suffix` added when its file name (not a folder's) has no ".".

@@ -13,6 +13,7 @@
 #include "collect/collect_front_end.h"
 #include "collect/list_file.h"
 #include "collect/page_fetch.h"
+#include "net/tls_trust.h"
 #include "net/web_client.h"
 #include "settings/host_config.h"
 #include "shared/item_list.h"
@@ -48,6 +49,7 @@ struct CollectEnd {
   bool interrupted = false;
   std::vector<int> pagesMissed;    // result pages given up
   std::size_t repeatsLeftOut = 0;  // items found that the list held already
+  std::string firstPageFailure;    // why the intake's own first page did not come
 };
 
 // Runs the intake to its end, or until Ctrl-C. The intake's destructor stops
@@ -70,7 +72,7 @@ CollectEnd collectInto(ItemList& list, const CollectArgs& args, const HostConfig
   }
   CollectProgress progress = intake.progress();
   return {interrupted, std::move(progress.pagesMissed),
-          progress.repeatsLeftOut + (alreadyListed ? 1 : 0)};
+          progress.repeatsLeftOut + (alreadyListed ? 1 : 0), intake.firstPageFailure()};
 }
 
 std::string pageNumbers(const std::vector<int>& pages) {
@@ -88,6 +90,7 @@ int collectCommand(const CollectArgs& args, const std::filesystem::path& home, C
     return kCollectFailed;
   }
   const HostConfig hosts = loadHostConfig(home);
+  trustExtraAuthority(hosts.authorityFile);
 
   ItemList list;
   std::size_t existingRepeats = 0;
@@ -114,12 +117,19 @@ int collectCommand(const CollectArgs& args, const std::filesystem::path& home, C
                    " left out");
   }
   if (found == 0 && end.repeatsLeftOut == 0 && !end.interrupted) {
-    if (reportUnreachable("collect", hostOfAddress(args.address, true), console)) {
+    const std::string host = hostOfAddress(args.address, true);
+    if (reportUnreachable("collect", (isHttpsAddress(args.address) ? "https://" : "") + host,
+                          console)) {
       return kCollectUnreachable;
     }
     if (!end.pagesMissed.empty()) {
       console.error("collect: result pages " + pageNumbers(end.pagesMissed) +
                     " could not be read; " + listName + " was not written");
+      return kCollectPagesMissed;
+    }
+    if (!end.firstPageFailure.empty()) {
+      console.error("collect: the first page of " + args.address + " could not be read: " +
+                    end.firstPageFailure + "; " + listName + " was not written");
       return kCollectPagesMissed;
     }
     console.error("collect: nothing recognised at " + args.address + "; " + listName +

@@ -26,7 +26,10 @@ inline constexpr int kCollectUnreachable = kExitUnreachable;  // the address's h
 // rows already in it are kept). The list's folder is made and checked before
 // the first page is read. Ctrl-C stops the readers and writes what they had
 // read. Result pages that could not be read (after their retries) are named,
-// and the command ends with kCollectPagesMissed. Hosts come from `home`.
+// and the command ends with kCollectPagesMissed, as it does when the
+// address's own first page could not be read (an error status, a refused
+// certificate), saying why. Hosts, and the authority https trusts, come
+// from `home`.
 int runCollectCommand(const CollectArgs& args, const std::filesystem::path& home,
                       CliConsole& console, const std::atomic<bool>& interrupt);
 

@@ -46,7 +46,7 @@ AddressIntake::AddressIntake(ItemList& list, OperationLog& log, CollectFrontEnd&
       m_hosts(std::move(hosts)),
       m_fetch(std::move(fetch)),
       m_readers({list, log, frontEnd}, m_fetch,
-                "http://" + m_hosts.item + "/item.htm?id=", retryPause) {}
+                serviceOrigin(m_hosts.item) + "/item.htm?id=", retryPause) {}
 
 AddressIntake::~AddressIntake() {
   m_intake.request_stop();
@@ -109,6 +109,10 @@ bool AddressIntake::idle() {
 
 IntakeOutcome AddressIntake::runIntake(const std::string& address, CollectMode mode,
                                        const std::stop_token& stop) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_firstPageFailure.clear();
+  }
   switch (mode) {
     case CollectMode::SingleItem:
       return addSingleItem(address, stop);
@@ -125,8 +129,10 @@ IntakeOutcome AddressIntake::runIntake(const std::string& address, CollectMode m
 IntakeOutcome AddressIntake::addSingleItem(const std::string& address,
                                            const std::stop_token& stop) {
   // The address goes out exactly as typed, and the row keeps it so.
-  const std::string page = pageText(m_fetch(address, stop).body);
+  const PageAnswer answer = m_fetch(address, stop);
   if (stop.stop_requested()) return IntakeOutcome::Stopped;
+  noteFirstPage(answer);
+  const std::string page = pageText(answer.body);
   std::string id = textBetween(page, "itemId:\"", "\",");
   if (trimText(id).empty()) {
     m_log.append(itemRefused());
@@ -147,16 +153,19 @@ IntakeOutcome AddressIntake::addSingleItem(const std::string& address,
 }
 
 IntakeOutcome AddressIntake::readShop(const std::string& address, const std::stop_token& stop) {
-  const std::string host = trimText(textBetween(address, "http://", "/"));
+  const AddressOrigin origin = addressOrigin(address);
   // Single items live on these two hosts; an item address names no shop.
-  if (host.empty() || host == m_hosts.item || host == m_hosts.mall) {
+  if (origin.host.empty() || origin.host == m_hosts.item || origin.host == m_hosts.mall) {
     m_log.append(shopRefused());
     return IntakeOutcome::Refused;
   }
-  const std::string page = pageText(m_fetch("http://" + host + "/search.htm?search=y", stop).body);
+  const PageAnswer answer = m_fetch(origin.scheme + origin.host + "/search.htm?search=y", stop);
   if (stop.stop_requested()) return IntakeOutcome::Stopped;
+  noteFirstPage(answer);
+  const std::string page = pageText(answer.body);
   if (page.empty()) m_log.append(shopRefused());
-  return countPages(page, CollectMode::Shop, {ListAddressKind::None, {}, host});
+  return countPages(page, CollectMode::Shop,
+                    {ListAddressKind::None, {}, origin.host, origin.scheme});
 }
 
 IntakeOutcome AddressIntake::readList(const std::string& address, const std::stop_token& stop) {
@@ -167,11 +176,25 @@ IntakeOutcome AddressIntake::readList(const std::string& address, const std::sto
     m_log.append(listRefused);
     return IntakeOutcome::Refused;
   }
-  const std::string page = pageText(m_fetch(address, stop).body);
+  const PageAnswer answer = m_fetch(address, stop);
   if (stop.stop_requested()) return IntakeOutcome::Stopped;
+  noteFirstPage(answer);
+  const std::string page = pageText(answer.body);
   if (page.empty()) m_log.append(listPageEmpty);
-  return countPages(page, CollectMode::List,
-                    {list.kind, list.key, trimText(textBetween(address, "http://", "/"))});
+  const AddressOrigin origin = addressOrigin(address);
+  return countPages(page, CollectMode::List, {list.kind, list.key, origin.host, origin.scheme});
+}
+
+void AddressIntake::noteFirstPage(const PageAnswer& answer) {
+  static const std::string notRead = utf8ToGbk("  第一页没有读到：");
+  if (!answer.failure.empty()) m_log.append(notRead + answer.failure);
+  std::lock_guard lock(m_mutex);
+  m_firstPageFailure = answer.failure.empty() ? std::string() : answer.englishFailure;
+}
+
+std::string AddressIntake::firstPageFailure() {
+  std::lock_guard lock(m_mutex);
+  return m_firstPageFailure;
 }
 
 IntakeOutcome AddressIntake::countPages(const std::string& page, CollectMode mode,

@@ -67,6 +67,9 @@ class AddressIntake {
   // Whether the intake and every page reader have ended, without waiting.
   bool idle();
   CollectProgress progress() const { return m_readers.progress(); }
+  // Why the latest intake's first page did not come, in English; empty when
+  // it came (or said nothing).
+  std::string firstPageFailure();
 
  private:
   IntakeOutcome runIntake(const std::string& address, CollectMode mode,
@@ -75,6 +78,8 @@ class AddressIntake {
   IntakeOutcome readShop(const std::string& address, const std::stop_token& stop);
   IntakeOutcome readList(const std::string& address, const std::stop_token& stop);
   IntakeOutcome countPages(const std::string& page, CollectMode mode, IntakeAddress address);
+  // Logs why the intake's first page did not come, and keeps the reason.
+  void noteFirstPage(const PageAnswer& answer);
 
   ItemList& m_list;
   OperationLog& m_log;
@@ -90,6 +95,7 @@ class AddressIntake {
   // a new addToList may start then and waits for the thread's last steps.
   enum class Phase { Idle, Running, Finishing };
   Phase m_phase = Phase::Idle;
+  std::string m_firstPageFailure;
   std::jthread m_intake;
 };
 

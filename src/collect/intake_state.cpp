@@ -1,5 +1,8 @@
 #include "collect/intake_state.h"
 
+#include <algorithm>
+
+#include "text/ascii_text.h"
 #include "text/marker_search.h"
 #include "text/trim.h"
 
@@ -21,6 +24,16 @@ ListAddress classifyListAddress(std::string_view address) {
     result = {ListAddressKind::SearchAddress, trimText(address)};
   }
   return result;
+}
+
+AddressOrigin addressOrigin(std::string_view address) {
+  const std::string lowered = lowerAscii(address);
+  const std::size_t plain = lowered.find("http://");
+  const std::size_t secure = lowered.find("https://");
+  const std::size_t at = std::min(plain, secure);
+  if (at == std::string::npos) return {};
+  const std::string scheme = at == secure ? "https://" : "http://";
+  return {scheme, trimText(textBetween(address.substr(at), scheme, "/"))};
 }
 
 std::optional<int> IntakeState::takePage() {

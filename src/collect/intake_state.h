@@ -27,11 +27,22 @@ struct ListAddress {
 // that hits overwrites what an earlier one set.
 ListAddress classifyListAddress(std::string_view address);
 
+// Where a shop or category address points: its scheme ("http://" or
+// "https://", in lower case) and its host, the trimmed text between the
+// first of the two (any letter case) and the next "/". The host is empty
+// when neither scheme or no "/" after it occurs; the scheme is then http.
+struct AddressOrigin {
+  std::string scheme = "http://";
+  std::string host;
+};
+AddressOrigin addressOrigin(std::string_view address);
+
 // An intake's findings, the page readers' address for every page.
 struct IntakeAddress {
   ListAddressKind listAddressKind = ListAddressKind::None;
   std::string listKey;
   std::string shopHost;
+  std::string scheme = "http://";  // as the address was given
 };
 
 // The state of one intake's read: its address, fixed when the read starts,

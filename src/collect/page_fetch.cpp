@@ -17,6 +17,8 @@ std::string failureReason(const NetResult& result) {
       return utf8ToGbk("找不到主机");
     case NetFailure::refused:
       return utf8ToGbk("连接被拒绝");
+    case NetFailure::untrusted:
+      return utf8ToGbk("服务器证书不受信任：") + result.message;
     default:
       return utf8ToGbk("连接出错：") + result.message;
   }
@@ -27,7 +29,11 @@ std::string failureReason(const NetResult& result) {
 PageFetch webPageFetch() {
   return [](const std::string& address, std::stop_token stop) {
     NetResult result = fetchResult(address, {}, std::move(stop));
-    if (!result.ok() || result.status >= 400) return PageAnswer::failed(failureReason(result));
+    if (!result.ok() || result.status >= 400) {
+      return PageAnswer::failed(
+          failureReason(result),
+          result.ok() ? "the server answered " + std::to_string(result.status) : result.message);
+    }
     return PageAnswer(std::move(result.body));
   };
 }

@@ -11,14 +11,16 @@ namespace tessaly {
 // alone (as fixtures do) converts to an answer without a failure.
 struct PageAnswer {
   PageAnswer(std::string pageBody = {}) : body(std::move(pageBody)) {}  // NOLINT: implicit
-  static PageAnswer failed(std::string reason) {
+  static PageAnswer failed(std::string reason, std::string englishReason = {}) {
     PageAnswer answer;
     answer.failure = std::move(reason);
+    answer.englishFailure = std::move(englishReason);
     return answer;
   }
 
   std::string body;
-  std::string failure;  // GBK, for the log; empty when the page came
+  std::string failure;         // GBK, for the log; empty when the page came
+  std::string englishFailure;  // the same in English, for the terminal; may be empty
 };
 
 // Fetches one page by its address alone; an abandoned (stopped) fetch gives

@@ -10,15 +10,15 @@ std::optional<std::string> resultPageAddress(CollectMode mode, const IntakeAddre
                                              int page) {
   const std::string number = std::to_string(page);
   if (mode == CollectMode::Shop) {
-    return "http://" + address.shopHost + "/search.htm?&pageNum=" + number;
+    return address.scheme + address.shopHost + "/search.htm?&pageNum=" + number;
   }
   if (mode != CollectMode::List) return std::nullopt;
   switch (address.listAddressKind) {
     case ListAddressKind::ScidKey:
-      return "http://" + address.shopHost + "/search.htm?&search=y&scid=" + address.listKey +
+      return address.scheme + address.shopHost + "/search.htm?&search=y&scid=" + address.listKey +
              "&viewType=grid&orderType=_hotsell&pageNum=" + number;
     case ListAddressKind::CatIdKey:
-      return "http://" + address.shopHost + "/search.htm?&search=y&catId=" + address.listKey +
+      return address.scheme + address.shopHost + "/search.htm?&search=y&catId=" + address.listKey +
              "&viewType=grid&orderType=_hotsell&pageNum=" + number;
     case ListAddressKind::SearchAddress:
       return address.listKey + number;

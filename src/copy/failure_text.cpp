@@ -34,6 +34,8 @@ std::string queryFailureText(const ItemQueryResult& asked) {
              " sub_msg=" + refusal.subMsg;
     }
     case ItemQueryOutcome::transferFailed: {
+      if (asked.transfer.failure == NetFailure::untrusted)
+        return utf8ToGbk("接口证书不受信任：") + utf8ToGbk(asked.transfer.message);
       std::string text = utf8ToGbk("接口无应答：") + utf8ToGbk(asked.transfer.message);
       if (asked.transfer.status != 0) text += " HTTP " + std::to_string(asked.transfer.status);
       return text;

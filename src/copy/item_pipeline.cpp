@@ -28,6 +28,7 @@ struct Texts {
   std::string rowAt = utf8ToGbk("  第：");
   std::string notAnItemId = utf8ToGbk(" 个宝贝的ID不是数字，不查询，已跳过：");
   std::string valueRefused = utf8ToGbk(" 个宝贝无法写入数据包：");
+  std::string itemAt = utf8ToGbk(" 个宝贝：");
 };
 
 const Texts& texts() {
@@ -105,6 +106,10 @@ ItemOutcome ItemPipeline::Worker::processItem(const ItemTask& task) {
   // their log lines); its empty record gives no row.
   if (asked.outcome != ItemQueryOutcome::answered) {
     outcome.failures.push_back(queryFailureText(asked));
+    // A gateway whose certificate is refused fails every item alike; the
+    // log says why at once, not only in the failure report.
+    if (asked.transfer.failure == NetFailure::untrusted)
+      m_scope.log(m_workerText + t.rowAt + rowText + t.itemAt + outcome.failures.back());
   }
   const XmlDocument& answer = m_query.answer();
 

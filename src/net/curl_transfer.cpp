@@ -4,6 +4,7 @@
 #include <array>
 #include <mutex>
 
+#include "net/tls_trust.h"
 #include "text/ascii_text.h"
 #include "text/per_thread.h"
 
@@ -94,6 +95,7 @@ CurlTransfer::CurlTransfer(const std::string& url, const char* userAgent,
   curl_easy_setopt(m_easy, CURLOPT_PATH_AS_IS, 1L);
   // An explicit empty proxy: proxy variables of the environment never apply.
   curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
+  applyTlsTrust(m_easy);
   curl_easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
   curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
   curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
@@ -233,11 +235,18 @@ NetResult CurlTransfer::finished(CURLcode code) {
     case CURLE_HTTP_RETURNED_ERROR:
       result.failure = NetFailure::badStatus;
       break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+      result.failure = NetFailure::untrusted;
+      break;
     default:
       result.failure = NetFailure::other;
       break;
   }
   result.message = m_error[0] != '\0' ? m_error : curl_easy_strerror(code);
+  if (result.failure == NetFailure::untrusted)
+    result.message = "the server's certificate is not trusted (" + result.message + ")";
   return result;
 }
 

@@ -4,14 +4,30 @@
 
 #include <memory>
 
+#include "text/ascii_text.h"
+
 namespace tessaly {
+namespace {
+
+// Only the TCP connection is tried, so an https host is reached as a plain
+// address with its port: 443 unless it names one.
+std::string connectAddress(std::string_view host) {
+  const std::string lowered = lowerAscii(host.substr(0, 8));
+  if (lowered.starts_with("http://")) host.remove_prefix(7);
+  if (lowered != "https://") return "http://" + std::string(host) + "/";
+  host.remove_prefix(8);
+  const bool portNamed = host.find(':') != std::string_view::npos;
+  return "http://" + std::string(host) + (portNamed ? "/" : ":443/");
+}
+
+}  // namespace
 
 std::string hostReachProblem(std::string_view host, std::chrono::milliseconds timeout) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(),
                                                                  &curl_easy_cleanup);
   if (!easy) return "cannot start a transfer";
-  const std::string url = "http://" + std::string(host) + "/";
+  const std::string url = connectAddress(host);
   char detail[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy.get(), CURLOPT_CONNECT_ONLY, 1L);

@@ -15,6 +15,7 @@ enum class NetFailure {
   tooSlow,         // the answer came slower than the low-speed limit
   tooLarge,        // the body grew over kMaxBodyBytes
   badStatus,       // an error status where only a success counts (pictures)
+  untrusted,       // https: the server's certificate did not verify
   other,           // a broken transfer, too many redirects, a protocol error...
 };
 

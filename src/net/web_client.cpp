@@ -39,13 +39,23 @@ bool isHostName(std::string_view host) {
   });
 }
 
+// Where the host of an address begins: after the first "http://" or
+// "https://" (exact case), else at the start.
+std::size_t hostStart(std::string_view address) {
+  const size_t plain = address.find("http://");
+  const size_t secure = address.find("https://");
+  if (secure < plain) return secure + 8;
+  return plain == std::string_view::npos ? 0 : plain + 7;
+}
+
 }  // namespace
 
+bool isHttpsAddress(std::string_view address) {
+  return address.find("https://") < address.find("http://");
+}
+
 std::string hostOfAddress(std::string_view address, bool keepPort) {
-  std::string_view rest = address;
-  if (const size_t scheme = address.find("http://"); scheme != std::string_view::npos) {
-    rest = address.substr(scheme + 7);
-  }
+  std::string_view rest = address.substr(hostStart(address));
   rest = rest.substr(0, rest.find('/'));
   if (!keepPort) rest = rest.substr(0, rest.find(':'));
   return lowerAscii(rest);
@@ -64,7 +74,7 @@ std::string pathOfAddress(std::string_view address) {
 int portOfAddress(std::string_view address) {
   const std::string host = hostOfAddress(address, true);
   const size_t colon = host.find(':');
-  if (colon == std::string::npos) return 80;
+  if (colon == std::string::npos) return isHttpsAddress(address) ? 443 : 80;
   const std::string_view digits = std::string_view(host).substr(colon + 1);
   int port = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
@@ -87,7 +97,8 @@ NetResult fetchResult(std::string_view address, const RequestOptions& options,
   const int port = portOfAddress(address);
   if (!isHostName(host) || port <= 0 || port > 65535)
     return netFailure(NetFailure::invalidRequest, "no host name and port in the address");
-  const std::string url = "http://" + host + ":" + std::to_string(port) +
+  const std::string url = (isHttpsAddress(address) ? "https://" : "http://") + host + ":" +
+                          std::to_string(port) +
                           net_detail::escapeForRequestLine(pathOfAddress(address));
 
   const TransferLimits limits{

@@ -56,16 +56,21 @@ NetResult fetchResult(std::string_view address, const RequestOptions& options = 
 std::string fetch(std::string_view address, const RequestOptions& options = {},
                   std::stop_token stop = {});
 
-// The host of an address in lower case: after the first "http://" (exact
-// case) or from the start, up to the next "/". Without keepPort everything
-// from the first ":" on is cut off.
+// True when the first scheme in an address is "https://" (exact case), not
+// "http://"; such an address is fetched over TLS with its certificate
+// verified.
+bool isHttpsAddress(std::string_view address);
+
+// The host of an address in lower case: after the first "http://" or
+// "https://" (exact case) or from the start, up to the next "/". Without
+// keepPort everything from the first ":" on is cut off.
 std::string hostOfAddress(std::string_view address, bool keepPort);
 
 // The path of an address with its query, beginning with "/".
 std::string pathOfAddress(std::string_view address);
 
-// The port named by an address: 80 when none is named, 0 when the text after
-// the colon is missing or not a number.
+// The port named by an address: 80 when none is named (443 for https), 0
+// when the text after the colon is missing or not a number.
 int portOfAddress(std::string_view address);
 
 }  // namespace tessaly

@@ -12,6 +12,8 @@
 #include <system_error>
 
 #include "settings/ini_file.h"
+#include "shared/path_text.h"
+#include "text/ascii_text.h"
 
 namespace tessaly {
 namespace {
@@ -72,14 +74,23 @@ std::filesystem::path hostsFilePath(const std::filesystem::path& home) {
   return home / "options" / "hosts.ini";
 }
 
+std::string serviceOrigin(std::string_view host) {
+  const std::string lowered = lowerAscii(host.substr(0, 8));
+  if (lowered.starts_with("http://") || lowered == "https://") return std::string(host);
+  return "http://" + std::string(host);
+}
+
 HostConfig loadHostConfig(const std::filesystem::path& home) {
-  const IniFile ini = IniFile::load(hostsFilePath(home));
+  const std::filesystem::path file = hostsFilePath(home);
+  const IniFile ini = IniFile::load(file);
   HostConfig config;
   readHost(ini, "gateway", config.gateway);
   readHost(ini, "maker", config.maker);
   readHost(ini, "item", config.item);
   readHost(ini, "mall", config.mall);
   readHost(ini, "example_shop", config.exampleShop);
+  if (const std::string authority = ini.read(kSection, "ca_file"); !authority.empty())
+    config.authorityFile = file.parent_path() / pathFromGbk(authority);
   return config;
 }
 
@@ -94,6 +105,7 @@ bool saveHostConfig(const std::filesystem::path& home, const HostConfig& config)
   ini.write(kSection, "item", config.item);
   ini.write(kSection, "mall", config.mall);
   ini.write(kSection, "example_shop", config.exampleShop);
+  ini.write(kSection, "ca_file", gbkFromPath(config.authorityFile));
   return ini.save(file);
 }
 

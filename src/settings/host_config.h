@@ -2,28 +2,39 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessaly {
 
 // Where the outside services live. Each value is a host with an optional
-// port ("gw.localhost:8123").
+// port ("gw.localhost:8123"); the gateway and the maker may be given as an
+// https address ("https://gw.localhost:8123"), then reached over TLS.
 struct HostConfig {
   std::string gateway = "gw.api.taobao.com";            // REST gateway
   std::string maker;                                    // maker's server; no default
   std::string item = "item.taobao.com";                 // marketplace item pages
   std::string mall = "detail.tmall.com";                // mall item-detail pages
   std::string exampleShop = "shop00000000.taobao.com";  // a placeholder shop
+  // A certificate authority (PEM file) https transfers trust besides the
+  // system's, for a test service; empty trusts none.
+  std::filesystem::path authorityFile;
 };
+
+// The address of a service's host value without a trailing "/": the value
+// as given when it begins with "http://" or "https://" (any letter case),
+// else "http://" + value.
+std::string serviceOrigin(std::string_view host);
 
 // HOME/options/hosts.ini
 std::filesystem::path hostsFilePath(const std::filesystem::path& home);
 
 // Reads section [hosts] of HOME/options/hosts.ini (keys gateway, maker, item,
-// mall, example_shop). A missing file, key or blank value keeps the default.
+// mall, example_shop, ca_file). A missing file, key or blank value keeps the
+// default. A relative ca_file is taken from the folder of hosts.ini.
 HostConfig loadHostConfig(const std::filesystem::path& home);
 
-// Writes all five keys, creating HOME/options when needed; false on failure.
+// Writes all six keys, creating HOME/options when needed; false on failure.
 bool saveHostConfig(const std::filesystem::path& home, const HostConfig& config);
 
 // What the folder that holds options/ is chosen from.

@@ -63,6 +63,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {Kind::SearchAddress, "http://s.test/search.htm?searcy_type=item&p=", "s.test"},
                     3,
                     "http://s.test/search.htm?searcy_type=item&p=3"},
+        AddressCase{"https_shop",
+                    CollectMode::Shop,
+                    {Kind::None, "", "s.test", "https://"},
+                    7,
+                    "https://s.test/search.htm?&pageNum=7"},
+        AddressCase{"https_list_scid",
+                    CollectMode::List,
+                    {Kind::ScidKey, "55", "s.test", "https://"},
+                    2,
+                    "https://s.test/"
+                    "search.htm?&search=y&scid=55&viewType=grid&orderType=_hotsell&pageNum=2"},
         AddressCase{
             "list_without_key", CollectMode::List, {Kind::None, "", "s.test"}, 1, std::nullopt},
         AddressCase{"single_item_reads_no_page",

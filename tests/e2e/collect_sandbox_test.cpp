@@ -220,9 +220,10 @@ TEST_F(CollectSandboxTest, UnreachableShopIsReported) {
   // Port 1 on loopback: nothing listens there.
   EXPECT_EQ(collect(CollectMode::Shop, "http://127.0.0.1:1/"), IntakeOutcome::NoPages);
   const std::vector<std::string> all = messages();
-  ASSERT_EQ(all.size(), 3u);
-  EXPECT_NE(all[0].find("  店铺地址输入不正确，未识别到宝贝！\r\n"), std::string::npos);
-  EXPECT_NE(all[2].find("  该分类未识别到宝贝！\r\n"), std::string::npos);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_NE(all[0].find("  第一页没有读到：连接被拒绝\r\n"), std::string::npos);
+  EXPECT_NE(all[1].find("  店铺地址输入不正确，未识别到宝贝！\r\n"), std::string::npos);
+  EXPECT_NE(all[3].find("  该分类未识别到宝贝！\r\n"), std::string::npos);
   EXPECT_EQ(m_list.size(), 0u);
 }
 
@@ -369,6 +370,28 @@ INSTANTIATE_TEST_SUITE_P(
                                     "宝贝下载完成 【共提取了：  40  个宝贝】",
                                     ""}),
     testing_support::CaseName());
+
+// Shop 1 has four result pages; the intake's own first page is page 1.
+TEST_F(CollectSandboxTest, ShopWhosePagesAllFailIsNamedAsNotRead) {
+  for (int page = 1; page <= 4; ++page)
+    s_server->setResultPageFault(1, page, ResultPageFault::FailAlways);
+  const std::filesystem::path file = s_home / "all-failed.txt";
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(collectCommand({"--shop", "http://" + shop(1) + "/", "-o", file.string(), "--home",
+                            s_home.string(), "--verbose"},
+                           out, err),
+            kCollectPagesMissed);
+  s_server->clearResultPageFaults();
+  EXPECT_NE(err.str().find("the first page of http://" + shop(1) +
+                           "/ could not be read: the server answered 500"),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(out.str().find("第一页没有读到：服务器答复 500"), std::string::npos) << out.str();
+  for (const char* claim : {"宝贝下载完成", "连续", "读取成功"})
+    EXPECT_EQ(out.str().find(claim), std::string::npos) << claim << " in\n" << out.str();
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
 
 TEST_F(CollectSandboxTest, AppendLeavesOutItemsTheListHolds) {
   const std::filesystem::path file = s_home / "append-twice.txt";

@@ -46,8 +46,8 @@ TEST_F(HostConfigTest, FileOverridesSomeKeysAndBlankValuesKeepTheDefaults) {
 }
 
 TEST_F(HostConfigTest, SaveCreatesTheOptionsFolderAndLoadsBack) {
-  const HostConfig written{"gw.localhost:1", "maker.localhost:1", "item.localhost:1",
-                           "detail.localhost:1", "shop1.localhost:1"};
+  const HostConfig written{"gw.localhost:1",     "maker.localhost:1", "item.localhost:1",
+                           "detail.localhost:1", "shop1.localhost:1", {}};
   ASSERT_TRUE(saveHostConfig(m_folder, written));
   EXPECT_EQ(hostsFilePath(m_folder), m_folder / "options" / "hosts.ini");
   const HostConfig read = loadHostConfig(m_folder);
@@ -56,6 +56,27 @@ TEST_F(HostConfigTest, SaveCreatesTheOptionsFolderAndLoadsBack) {
   EXPECT_EQ(read.item, written.item);
   EXPECT_EQ(read.mall, written.mall);
   EXPECT_EQ(read.exampleShop, written.exampleShop);
+}
+
+TEST_F(HostConfigTest, AuthorityFileIsTakenFromTheFolderOfHostsIni) {
+  EXPECT_TRUE(loadHostConfig(m_folder).authorityFile.empty());
+  writeHostsFile("[hosts]\r\nca_file = certs/ca.pem\r\n");
+  EXPECT_EQ(loadHostConfig(m_folder).authorityFile, m_folder / "options" / "certs" / "ca.pem");
+  const std::filesystem::path absolute = m_folder / "elsewhere" / "ca.pem";
+  HostConfig config;
+  config.authorityFile = absolute;
+  ASSERT_TRUE(saveHostConfig(m_folder, config));
+  EXPECT_EQ(loadHostConfig(m_folder).authorityFile, absolute);
+  ASSERT_TRUE(saveHostConfig(m_folder, HostConfig{}));
+  EXPECT_TRUE(loadHostConfig(m_folder).authorityFile.empty());
+}
+
+TEST(ServiceOriginTest, HttpUnlessTheValueNamesItsScheme) {
+  EXPECT_EQ(serviceOrigin("gw.localhost:81"), "http://gw.localhost:81");
+  EXPECT_EQ(serviceOrigin("https://gw.localhost:81"), "https://gw.localhost:81");
+  EXPECT_EQ(serviceOrigin("HTTPS://gw.localhost"), "HTTPS://gw.localhost");
+  EXPECT_EQ(serviceOrigin("http://gw.localhost"), "http://gw.localhost");
+  EXPECT_EQ(serviceOrigin("httpsgw.localhost"), "http://httpsgw.localhost");
 }
 
 TEST_F(HostConfigTest, SaveKeepsOtherSectionsOfTheFile) {

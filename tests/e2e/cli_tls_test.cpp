@@ -1,0 +1,205 @@
+// tessaly-cli against the sandbox's TLS mode: an https shop is collected,
+// and copy reaches an https gateway and maker, each verified against the
+// authority hosts.ini names; a certificate no named authority signed is
+// refused with its reason, in Chinese in the log and in English on the
+// terminal, and the credential sets' secrets are never shown.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/collect_command.h"
+#include "cli/command_line.h"
+#include "cli/copy_command.h"
+#include "collect/list_file.h"
+#include "e2e/cli_fixture.h"
+#include "net/tls_trust.h"
+#include "net/web_client.h"
+#include "sandbox/catalogue.h"
+#include "sandbox/sandbox_server.h"
+#include "settings/host_config.h"
+#include "support/case_name.h"
+#include "support/process_environment.h"
+#include "text/code_page.h"
+
+namespace tessaly {
+namespace {
+
+SandboxOptions tlsOptions() {
+  SandboxOptions options;
+  options.tls = true;
+  return options;
+}
+
+class CliTlsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_server = std::make_unique<SandboxServer>(tlsOptions());
+    ASSERT_TRUE(s_server->start()) << s_server->errorText();
+    s_other = std::make_unique<SandboxServer>(tlsOptions());
+    ASSERT_TRUE(s_other->start()) << s_other->errorText();
+    s_home = std::filesystem::temp_directory_path() /
+             ("tessaly-cli-tls-" + testing_support::processIdText());
+    std::filesystem::remove_all(s_home);
+    ASSERT_TRUE(s_server->writeHome(s_home));
+    writeFile(s_home / "other-ca.pem", s_other->authorityPem());
+  }
+  static void TearDownTestSuite() {
+    trustExtraAuthority({});
+    s_server.reset();
+    s_other.reset();
+    std::filesystem::remove_all(s_home);
+  }
+  void SetUp() override {
+    s_server->clearRequests();
+    m_folder = s_home / ("run-" + std::to_string(++s_runs));
+    std::filesystem::create_directories(m_folder);
+  }
+
+  int cli(std::vector<std::string> args) {
+    m_out.str("");
+    m_err.str("");
+    return runCommandLine(args, "/nonexistent/tessaly-cli", m_out, m_err);
+  }
+
+  static std::string port() { return std::to_string(s_server->port()); }
+
+  // A list file of the first `count` items of shop 5.
+  std::filesystem::path listFile(std::size_t count) const {
+    std::string text;
+    const auto items = s_server->catalogue().itemsOfShop(5);
+    for (std::size_t i = 0; i < count; ++i)
+      text += items[i]->title + "||" + items[i]->numIid + "||" + items[i]->price + "||http://x/\r\n";
+    const std::filesystem::path file = m_folder / "list.txt";
+    writeFile(file, text);
+    return file;
+  }
+
+  std::size_t requestsTo(const std::string& name) const {
+    std::size_t count = 0;
+    for (const RecordedRequest& request : s_server->requests())
+      count += request.host == s_server->hostName(name) ? 1 : 0;
+    return count;
+  }
+
+  // Everything the run showed or wrote holds none of the secrets.
+  void expectNoSecretIn(const std::vector<std::string>& texts) const {
+    for (const SandboxCredential& set : s_server->credentials())
+      for (const std::string& text : texts)
+        EXPECT_EQ(text.find(set.appSecret), std::string::npos) << set.appSecret << " in\n" << text;
+  }
+
+  static inline std::unique_ptr<SandboxServer> s_server;
+  static inline std::unique_ptr<SandboxServer> s_other;
+  static inline std::filesystem::path s_home;
+  static inline int s_runs = 0;
+  std::filesystem::path m_folder;
+  std::ostringstream m_out;
+  std::ostringstream m_err;
+};
+
+TEST_F(CliTlsTest, HttpsShopIsCollectedWhole) {
+  const std::filesystem::path file = m_folder / "shop4.txt";
+  ASSERT_EQ(cli({"collect", "--shop", "https://" + s_server->hostName("shop4") + "/index.htm",
+                 "-o", file.string(), "--home", s_home.string(), "--verbose"}),
+            kCollectSucceeded)
+      << m_err.str();
+  std::multiset<std::string> expected;
+  for (const CatalogueItem* item : s_server->catalogue().itemsOfShop(4))
+    expected.insert(item->numIid);
+  const ListFileResult written = importListFile(file);
+  ASSERT_TRUE(written.ok);
+  std::multiset<std::string> ids;
+  for (const ItemListRow& row : written.rows) ids.insert(row.id);
+  EXPECT_EQ(ids, expected);
+  EXPECT_NE(m_out.str().find("宝贝下载完成"), std::string::npos) << m_out.str();
+  EXPECT_GT(requestsTo("shop4"), 1u);
+}
+
+TEST_F(CliTlsTest, CopyTakesItsSetsAndItemsOverHttps) {
+  const std::filesystem::path package = m_folder / "tls.csv";
+  const std::filesystem::path log = m_folder / "log.txt";
+  ASSERT_EQ(cli({"copy", listFile(3).string(), "-o", package.string(), "--home", s_home.string(),
+                 "--log", log.string(), "--verbose"}),
+            kCopySucceeded)
+      << m_err.str();
+  EXPECT_EQ(requestsTo("maker"), 1u);
+  EXPECT_GE(requestsTo("gw"), 3u);
+  const std::string outText = m_out.str();
+  const std::string errText = m_err.str();
+  EXPECT_EQ(cli({"check", package.string()}), kExitSucceeded) << m_out.str() << m_err.str();
+  expectNoSecretIn({outText, errText, readFile(log), readFile(package)});
+}
+
+// Homes whose hosts.ini trusts no authority that signed the sandbox's
+// certificate.
+struct WrongAuthorityCase {
+  std::string label;
+  bool namesAnother;  // another sandbox's authority; otherwise none
+};
+
+class CliWrongAuthorityTest : public CliTlsTest,
+                              public ::testing::WithParamInterface<WrongAuthorityCase> {
+ protected:
+  // A copy of the suite's home with the case's authority, and with the
+  // credential sets in a local file when `localSets` (so only the gateway
+  // is asked over https).
+  std::filesystem::path wrongHome(bool localSets) {
+    const std::filesystem::path home = m_folder / (localSets ? "gateway-home" : "home");
+    HostConfig hosts = loadHostConfig(s_home);
+    hosts.authorityFile =
+        GetParam().namesAnother ? s_home / "other-ca.pem" : std::filesystem::path();
+    EXPECT_TRUE(saveHostConfig(home, hosts));
+    if (localSets) {
+      trustExtraAuthority({});
+      const NetResult sets =
+          fetchResult("http://" + s_server->hostName("maker") + "/vantor_api//app3.xml");
+      EXPECT_TRUE(sets.ok()) << sets.message;
+      writeFile(home / "options" / "app3.xml", sets.body);
+    }
+    return home;
+  }
+};
+
+TEST_P(CliWrongAuthorityTest, CertificateIsRefusedWithItsReason) {
+  const std::string refused = "the server's certificate is not trusted";
+
+  const std::filesystem::path list = m_folder / "shop.txt";
+  const std::filesystem::path home = wrongHome(false);
+  EXPECT_EQ(cli({"collect", "--shop", "https://" + s_server->hostName("shop4") + "/", "-o",
+                 list.string(), "--home", home.string(), "--verbose"}),
+            kCollectPagesMissed);
+  EXPECT_NE(m_err.str().find("could not be read: " + refused), std::string::npos) << m_err.str();
+  EXPECT_NE(m_out.str().find("第一页没有读到：服务器证书不受信任"), std::string::npos)
+      << m_out.str();
+  EXPECT_FALSE(std::filesystem::exists(list));
+
+  const std::filesystem::path package = m_folder / "x.csv";
+  EXPECT_EQ(cli({"copy", listFile(1).string(), "-o", package.string(), "--home", home.string()}),
+            kCopyUsageError);
+  EXPECT_NE(m_err.str().find(refused), std::string::npos) << m_err.str();
+  EXPECT_EQ(requestsTo("gw"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(package));
+
+  const std::filesystem::path log = m_folder / "log.txt";
+  EXPECT_EQ(cli({"copy", listFile(2).string(), "-o", package.string(), "--home",
+                 wrongHome(true).string(), "--log", log.string()}),
+            kCopyNoPackage);
+  const std::string shown = m_out.str() + m_err.str();
+  EXPECT_NE(shown.find("接口证书不受信任：" + refused), std::string::npos) << shown;
+  EXPECT_NE(readFile(log).find(utf8ToGbk("接口证书不受信任：")), std::string::npos)
+      << gbkToUtf8(readFile(log));
+  expectNoSecretIn({m_out.str(), m_err.str(), readFile(log)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, CliWrongAuthorityTest,
+                         ::testing::Values(WrongAuthorityCase{"no_authority_named", false},
+                                           WrongAuthorityCase{"another_authority", true}),
+                         testing_support::CaseName());
+
+}  // namespace
+}  // namespace tessaly

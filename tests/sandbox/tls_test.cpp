@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "net/tls_trust.h"
+#include "net/web_client.h"
+#include "sandbox/sandbox_server.h"
+#include "settings/host_config.h"
+#include "support/case_name.h"
+#include "support/process_environment.h"
+
+namespace tessaly {
+namespace {
+
+SandboxOptions tlsOptions() {
+  SandboxOptions options;
+  options.tls = true;
+  return options;
+}
+
+// The sandbox's TLS mode, through the program's own web client: https is
+// verified against the authority the sandbox made, and nothing else, while
+// plain http keeps answering on the same port.
+class SandboxTlsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_server = std::make_unique<SandboxServer>(tlsOptions());
+    ASSERT_TRUE(s_server->start()) << s_server->errorText();
+    s_other = std::make_unique<SandboxServer>(tlsOptions());
+    ASSERT_TRUE(s_other->start()) << s_other->errorText();
+    s_folder = std::filesystem::temp_directory_path() /
+               ("tessaly-sandbox-tls-" + testing_support::processIdText());
+    std::filesystem::create_directories(s_folder);
+    std::ofstream(s_folder / "own.pem", std::ios::binary) << s_server->authorityPem();
+    std::ofstream(s_folder / "other.pem", std::ios::binary) << s_other->authorityPem();
+  }
+  static void TearDownTestSuite() {
+    trustExtraAuthority({});
+    s_server.reset();
+    s_other.reset();
+    std::filesystem::remove_all(s_folder);
+  }
+
+  static inline std::unique_ptr<SandboxServer> s_server;
+  static inline std::unique_ptr<SandboxServer> s_other;
+  static inline std::filesystem::path s_folder;
+};
+
+struct TrustCase {
+  std::string label;
+  std::string authority;  // file in the suite's folder; empty: none named
+  std::string address;    // {PORT} stands for the sandbox's port
+  bool answered;
+  std::string text;  // in the answer's body, or in the failure's message
+};
+
+class SandboxTlsTrustTest : public SandboxTlsTest,
+                            public ::testing::WithParamInterface<TrustCase> {};
+
+TEST_P(SandboxTlsTrustTest, HttpsIsVerifiedAgainstTheNamedAuthorityOnly) {
+  const TrustCase& c = GetParam();
+  trustExtraAuthority(c.authority.empty() ? std::filesystem::path() : s_folder / c.authority);
+  std::string address = c.address;
+  address.replace(address.find("{PORT}"), 6, std::to_string(s_server->port()));
+  const NetResult result = fetchResult(address);
+  if (c.answered) {
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_NE(result.body.find(c.text), std::string::npos) << result.body;
+  } else {
+    EXPECT_EQ(result.failure, NetFailure::untrusted) << result.message;
+    EXPECT_NE(result.message.find(c.text), std::string::npos) << result.message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Authorities, SandboxTlsTrustTest,
+    ::testing::Values(
+        TrustCase{"own_authority", "own.pem", "https://maker.localhost:{PORT}/vantor_api//app3.xml",
+                  true, "<apps>"},
+        TrustCase{"own_authority_by_address", "own.pem",
+                  "https://127.0.0.1:{PORT}/vantor_api//app3.xml", true, ""},
+        TrustCase{"another_sandboxs_authority", "other.pem",
+                  "https://maker.localhost:{PORT}/vantor_api//app3.xml", false,
+                  "the server's certificate is not trusted"},
+        TrustCase{"no_authority_named", "", "https://maker.localhost:{PORT}/vantor_api//app3.xml",
+                  false, "the server's certificate is not trusted"},
+        TrustCase{"authority_file_missing", "missing.pem",
+                  "https://maker.localhost:{PORT}/vantor_api//app3.xml", false,
+                  "the server's certificate is not trusted"},
+        TrustCase{"plain_http_beside_it", "", "http://maker.localhost:{PORT}/vantor_api//app3.xml",
+                  true, "<apps>"}),
+    testing_support::CaseName());
+
+TEST_F(SandboxTlsTest, HomeNamesHttpsServicesAndTheAuthority) {
+  const std::filesystem::path home = s_folder / "home";
+  ASSERT_TRUE(s_server->writeHome(home));
+  const HostConfig hosts = loadHostConfig(home);
+  const std::string port = std::to_string(s_server->port());
+  EXPECT_EQ(hosts.gateway, "https://gw.localhost:" + port);
+  EXPECT_EQ(hosts.maker, "https://maker.localhost:" + port);
+  EXPECT_EQ(hosts.item, "item.localhost:" + port);
+  EXPECT_EQ(hosts.authorityFile, home / "options" / kSandboxAuthorityFile);
+  std::ifstream in(hosts.authorityFile, std::ios::binary);
+  std::ostringstream written;
+  written << in.rdbuf();
+  EXPECT_EQ(written.str(), s_server->authorityPem());
+  EXPECT_EQ(written.str().rfind("-----BEGIN CERTIFICATE-----", 0), 0u);
+}
+
+TEST(SandboxPlainTest, NamesNoAuthority) {
+  SandboxServer server;
+  ASSERT_TRUE(server.start()) << server.errorText();
+  EXPECT_TRUE(server.authorityPem().empty());
+}
+
+}  // namespace
+}  // namespace tessaly
