@@ -1,5 +1,3 @@
-#include "tls_identity.h"
-
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -11,6 +9,8 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+
+#include "tls_identity.h"
 
 namespace tessaly {
 namespace {
@@ -67,13 +67,12 @@ Certificate makeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer,
       X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
                                  reinterpret_cast<const unsigned char*>(commonName), -1, -1,
                                  0) != 1 ||
-      X509_set_issuer_name(certificate.get(),
-                           issuer ? X509_get_subject_name(issuer) : name) != 1)
+      X509_set_issuer_name(certificate.get(), issuer ? X509_get_subject_name(issuer) : name) != 1)
     return nullptr;
   X509V3_CTX context;
   X509V3_set_ctx_nodb(&context);
-  X509V3_set_ctx(&context, issuer ? issuer : certificate.get(), certificate.get(), nullptr,
-                 nullptr, 0);
+  X509V3_set_ctx(&context, issuer ? issuer : certificate.get(), certificate.get(), nullptr, nullptr,
+                 0);
   for (const auto& [nid, value] : extensions)
     if (!addExtension(certificate.get(), context, nid, value)) return nullptr;
   if (X509_sign(certificate.get(), issuerKey, EVP_sha256()) <= 0) return nullptr;
@@ -119,15 +118,15 @@ std::shared_ptr<const TlsIdentity> TlsIdentity::make(const std::vector<std::stri
        {NID_key_usage, "critical,keyCertSign,cRLSign"},
        {NID_subject_key_identifier, "hash"}});
   const Certificate server =
-      authority ? makeCertificate(serverKey.get(), "Tessaly sandbox", authority.get(),
-                                  authorityKey.get(),
-                                  {{NID_basic_constraints, "critical,CA:FALSE"},
-                                   {NID_key_usage, "critical,digitalSignature"},
-                                   {NID_ext_key_usage, "serverAuth"},
-                                   {NID_subject_key_identifier, "hash"},
-                                   {NID_authority_key_identifier, "keyid:always"},
-                                   {NID_subject_alt_name, subjectNames(dnsNames)}})
-                : nullptr;
+      authority
+          ? makeCertificate(serverKey.get(), "Tessaly sandbox", authority.get(), authorityKey.get(),
+                            {{NID_basic_constraints, "critical,CA:FALSE"},
+                             {NID_key_usage, "critical,digitalSignature"},
+                             {NID_ext_key_usage, "serverAuth"},
+                             {NID_subject_key_identifier, "hash"},
+                             {NID_authority_key_identifier, "keyid:always"},
+                             {NID_subject_alt_name, subjectNames(dnsNames)}})
+          : nullptr;
   if (!server) {
     error = libraryError("cannot make the sandbox's certificates");
     return nullptr;
@@ -191,7 +190,8 @@ TlsSession::~TlsSession() = default;
 bool TlsSession::receive(std::string_view bytes, std::string& plain, std::string& toSend) {
   State& s = *m_state;
   if (!s.ssl) return false;
-  if (BIO_write(s.in, bytes.data(), static_cast<int>(bytes.size())) != static_cast<int>(bytes.size()))
+  if (BIO_write(s.in, bytes.data(), static_cast<int>(bytes.size())) !=
+      static_cast<int>(bytes.size()))
     return false;
   bool sound = true;
   if (!SSL_is_init_finished(s.ssl.get())) {

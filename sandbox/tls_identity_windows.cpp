@@ -1,6 +1,6 @@
-#include "tls_identity.h"
-
 #include <utility>
+
+#include "tls_identity.h"
 
 namespace tessaly {
 

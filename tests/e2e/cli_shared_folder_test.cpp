@@ -27,8 +27,8 @@ class CliSharedFolderTest : public CliFixture {
       return text.find("/missing_") != std::string::npos ||
              text.find("/empty_") != std::string::npos;
     };
-    return !broken(item.desc) && std::none_of(item.itemImages.begin(), item.itemImages.end(),
-                                              broken);
+    return !broken(item.desc) &&
+           std::none_of(item.itemImages.begin(), item.itemImages.end(), broken);
   }
 
   // A list file of the whole items [first, first + count) of shop 1.
@@ -47,9 +47,9 @@ class CliSharedFolderTest : public CliFixture {
 
   std::string copyCommand(const std::filesystem::path& list, const std::filesystem::path& package,
                           const std::string& output) const {
-    return std::string(TESSALY_CLI_PROGRAM) + " copy " + list.string() + " -o " +
-           package.string() + " --workers 1 --home " + s_home.string() + " > " +
-           (m_folder / output).string() + " 2>&1";
+    return std::string(TESSALY_CLI_PROGRAM) + " copy " + list.string() + " -o " + package.string() +
+           " --workers 1 --home " + s_home.string() + " > " + (m_folder / output).string() +
+           " 2>&1";
   }
 
   std::string file(const std::string& name) const { return readFile(m_folder / name); }
@@ -61,7 +61,8 @@ TEST_F(CliSharedFolderTest, RunsSharingAPictureFolderBothFinishAndATakenPackageI
   const std::filesystem::path part2 = m_folder / "shop.part2.csv";
   const std::filesystem::path first = listFile("first.txt", 0, 8);
   const std::filesystem::path second = listFile("second.txt", 8, 8);
-  const std::filesystem::path marker = m_folder / ("shop.part1.csv" + std::string(kRunMarkerSuffix));
+  const std::filesystem::path marker =
+      m_folder / ("shop.part1.csv" + std::string(kRunMarkerSuffix));
   // The second run starts once the first has marked its package; the third
   // asks for the first's package while the first still runs.
   const std::string script =
@@ -82,8 +83,8 @@ TEST_F(CliSharedFolderTest, RunsSharingAPictureFolderBothFinishAndATakenPackageI
   EXPECT_NE(file("c.out").find("pid " + firstPid + ","), std::string::npos) << file("c.out");
 
   for (const std::filesystem::path& package : {part1, part2}) {
-    EXPECT_EQ(cli({"check", package.string()}), kExitSucceeded)
-        << package << "\n" << m_out.str() << m_err.str();
+    EXPECT_EQ(cli({"check", package.string()}), kExitSucceeded) << package << "\n"
+                                                                << m_out.str() << m_err.str();
     EXPECT_NE(m_out.str().find("8 rows"), std::string::npos) << m_out.str();
   }
   std::size_t pictures = 0;

@@ -73,7 +73,8 @@ class CliTlsTest : public ::testing::Test {
     std::string text;
     const auto items = s_server->catalogue().itemsOfShop(5);
     for (std::size_t i = 0; i < count; ++i)
-      text += items[i]->title + "||" + items[i]->numIid + "||" + items[i]->price + "||http://x/\r\n";
+      text +=
+          items[i]->title + "||" + items[i]->numIid + "||" + items[i]->price + "||http://x/\r\n";
     const std::filesystem::path file = m_folder / "list.txt";
     writeFile(file, text);
     return file;
@@ -104,8 +105,8 @@ class CliTlsTest : public ::testing::Test {
 
 TEST_F(CliTlsTest, HttpsShopIsCollectedWhole) {
   const std::filesystem::path file = m_folder / "shop4.txt";
-  ASSERT_EQ(cli({"collect", "--shop", "https://" + s_server->hostName("shop4") + "/index.htm",
-                 "-o", file.string(), "--home", s_home.string(), "--verbose"}),
+  ASSERT_EQ(cli({"collect", "--shop", "https://" + s_server->hostName("shop4") + "/index.htm", "-o",
+                 file.string(), "--home", s_home.string(), "--verbose"}),
             kCollectSucceeded)
       << m_err.str();
   std::multiset<std::string> expected;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -109,6 +114,33 @@ TEST_F(SandboxTlsTest, HomeNamesHttpsServicesAndTheAuthority) {
   EXPECT_EQ(written.str(), s_server->authorityPem());
   EXPECT_EQ(written.str().rfind("-----BEGIN CERTIFICATE-----", 0), 0u);
 }
+
+#ifndef _WIN32
+// The program itself: --tls with --home writes a home through which https
+// verifies, and the ready line says both are served.
+TEST_F(SandboxTlsTest, ProgramServesHttpsWithTheAuthorityItWritesHome) {
+  const std::filesystem::path home = s_folder / "program";
+  const std::string command =
+      std::string(TESSALY_SANDBOX_PROGRAM) + " --tls --home " + home.string() + " & echo $!";
+  FILE* lines = popen(command.c_str(), "r");
+  ASSERT_NE(lines, nullptr);
+  char pid[32] = {};
+  char ready[128] = {};
+  const bool read = std::fgets(pid, sizeof pid, lines) && std::fgets(ready, sizeof ready, lines);
+  const HostConfig hosts = loadHostConfig(home);
+  trustExtraAuthority(hosts.authorityFile);
+  const NetResult sets = fetchResult(serviceOrigin(hosts.maker) + "/vantor_api//app3.xml");
+  if (read) kill(static_cast<pid_t>(std::stol(pid)), SIGTERM);
+  pclose(lines);
+  ASSERT_TRUE(read);
+  const std::string line = ready;
+  ASSERT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line;
+  EXPECT_NE(line.find(" (http and https)\n"), std::string::npos) << line;
+  EXPECT_EQ(hosts.maker.rfind("https://maker.localhost:", 0), 0u) << hosts.maker;
+  ASSERT_TRUE(sets.ok()) << sets.message;
+  EXPECT_NE(sets.body.find("<apps>"), std::string::npos);
+}
+#endif
 
 TEST(SandboxPlainTest, NamesNoAuthority) {
   SandboxServer server;
