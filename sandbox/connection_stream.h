@@ -43,6 +43,8 @@ class Connection {
 
   SocketHandle socket() const { return m_socket; }
   std::string& pending() { return m_pending; }
+  // Whether the connection speaks TLS.
+  bool secure() const { return m_tls != nullptr; }
 
   // When it began waiting for its next request, and whether it was
   // answered before (then it waits as an idle connection).

@@ -106,7 +106,7 @@ void huge(const httplib::Request& request, httplib::Response& response) {
 
 bool isLibraryHeader(const std::string& name) {
   return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
-         name == "LOCAL_PORT";
+         name == "LOCAL_PORT" || name == kTlsMarkHeader;
 }
 
 bool answerFault(const httplib::Request& request, httplib::Response& response,

@@ -26,7 +26,12 @@ bool answerFault(const httplib::Request& request, httplib::Response& response,
 // Set-Cookie line and `status` sets the status.
 void answerEcho(const httplib::Request& request, httplib::Response& response);
 
-// The headers the HTTP library adds to a received request on its own.
+// The header the sandbox's server adds to every request that came over
+// TLS, beside the library's own REMOTE_ADDR and the like.
+inline constexpr const char* kTlsMarkHeader = "TESSALY_TLS";
+
+// The headers the HTTP library (or the sandbox's server, kTlsMarkHeader)
+// adds to a received request on its own.
 bool isLibraryHeader(const std::string& name);
 
 }  // namespace tessaly

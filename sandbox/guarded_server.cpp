@@ -1,5 +1,7 @@
 #include "guarded_server.h"
 
+#include "faults.h"
+
 namespace tessaly {
 namespace {
 
@@ -52,7 +54,10 @@ void GuardedServer::serve(const std::shared_ptr<Connection>& connection) {
   while (head == Connection::Head::complete) {
     ConnectionStream stream(*connection, m_limits);
     bool clientCloses = false;
-    const bool answered = process_request(stream, m_closing, clientCloses, nullptr);
+    const bool answered =
+        process_request(stream, m_closing, clientCloses, [&connection](httplib::Request& request) {
+          if (connection->secure()) request.set_header(kTlsMarkHeader, "1");
+        });
     if (!answered || clientCloses || stream.broken() || m_closing) return;
     head = connection->head(m_limits);
   }

@@ -163,6 +163,7 @@ void SandboxServer::State::record(const httplib::Request& request) {
   RecordedRequest recorded;
   recorded.method = request.method;
   recorded.host = request.get_header_value("Host");
+  recorded.tls = request.has_header(kTlsMarkHeader);
   recorded.path = request.path;
   recorded.target = request.target;
   recorded.query = parseQuery(queryOfTarget(request.target));

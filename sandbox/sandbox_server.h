@@ -43,6 +43,7 @@ inline constexpr std::size_t kRecordedRequestBytes = 32 * 1024 * 1024;
 struct RecordedRequest {
   std::string method;
   std::string host;  // the Host header, port included
+  bool tls = false;  // came over TLS
   std::string path;
   std::string target;
   std::vector<std::pair<std::string, std::string>> query;

@@ -80,10 +80,11 @@ class CliTlsTest : public ::testing::Test {
     return file;
   }
 
-  std::size_t requestsTo(const std::string& name) const {
+  // Requests to a host by name, over TLS or not.
+  std::size_t requestsTo(const std::string& name, bool tls = true) const {
     std::size_t count = 0;
     for (const RecordedRequest& request : s_server->requests())
-      count += request.host == s_server->hostName(name) ? 1 : 0;
+      count += request.host == s_server->hostName(name) && request.tls == tls ? 1 : 0;
     return count;
   }
 
@@ -103,23 +104,61 @@ class CliTlsTest : public ::testing::Test {
   std::ostringstream m_err;
 };
 
-TEST_F(CliTlsTest, HttpsShopIsCollectedWhole) {
-  const std::filesystem::path file = m_folder / "shop4.txt";
-  ASSERT_EQ(cli({"collect", "--shop", "https://" + s_server->hostName("shop4") + "/index.htm", "-o",
-                 file.string(), "--home", s_home.string(), "--verbose"}),
+// An https address of each kind: what it names is listed whole.
+struct HttpsAddressCase {
+  std::string label;
+  std::string mode;  // the collect option
+  std::string
+      address;   // after "https://"; {SHOP} is shop 2's host, {CAT} a category, {ITEM} an item
+  bool oneItem;  // the first item of the category; otherwise all of it
+};
+
+class CliHttpsAddressTest : public CliTlsTest,
+                            public ::testing::WithParamInterface<HttpsAddressCase> {};
+
+TEST_P(CliHttpsAddressTest, WhatTheAddressNamesIsCollectedWhole) {
+  const HttpsAddressCase& c = GetParam();
+  const Catalogue& catalogue = s_server->catalogue();
+  const int category =
+      c.address.find("{CAT}") == std::string::npos ? 0 : catalogue.findShop(2)->categories[1].id;
+  std::multiset<std::string> expected;
+  for (const CatalogueItem* item : catalogue.itemsOfShop(2))
+    if (category == 0 || item->category == category) expected.insert(item->numIid);
+  if (c.oneItem) expected = {*expected.begin()};
+  std::string address = "https://" + c.address;
+  const auto put = [&address](const std::string& name, const std::string& value) {
+    if (const std::size_t at = address.find(name); at != std::string::npos)
+      address.replace(at, name.size(), value);
+  };
+  put("{SHOP}", s_server->hostName("shop2"));
+  put("{CAT}", std::to_string(category));
+  put("{ITEM}", *expected.begin());
+  put("{PORT}", port());
+
+  const std::filesystem::path file = m_folder / "collected.txt";
+  ASSERT_EQ(cli({"collect", c.mode, address, "-o", file.string(), "--home", s_home.string(),
+                 "--verbose"}),
             kCollectSucceeded)
       << m_err.str();
-  std::multiset<std::string> expected;
-  for (const CatalogueItem* item : s_server->catalogue().itemsOfShop(4))
-    expected.insert(item->numIid);
   const ListFileResult written = importListFile(file);
   ASSERT_TRUE(written.ok);
   std::multiset<std::string> ids;
   for (const ItemListRow& row : written.rows) ids.insert(row.id);
   EXPECT_EQ(ids, expected);
-  EXPECT_NE(m_out.str().find("宝贝下载完成"), std::string::npos) << m_out.str();
-  EXPECT_GT(requestsTo("shop4"), 1u);
+  // Every page was asked for over TLS, the readers' as the intake's.
+  const std::string host = c.oneItem ? "item" : "shop2";
+  EXPECT_GE(requestsTo(host), c.oneItem ? 1u : 2u);
+  EXPECT_EQ(requestsTo(host, false), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CliHttpsAddressTest,
+    ::testing::Values(
+        HttpsAddressCase{"shop", "--shop", "{SHOP}/index.htm", false},
+        HttpsAddressCase{"category", "--list", "{SHOP}/search.htm?search=y&scid={CAT}&x=1", false},
+        HttpsAddressCase{"category_page", "--list", "{SHOP}/category-{CAT}.htm", false},
+        HttpsAddressCase{"item", "--item", "item.localhost:{PORT}/item.htm?id={ITEM}", true}),
+    testing_support::CaseName());
 
 TEST_F(CliTlsTest, CopyTakesItsSetsAndItemsOverHttps) {
   const std::filesystem::path package = m_folder / "tls.csv";
@@ -130,6 +169,8 @@ TEST_F(CliTlsTest, CopyTakesItsSetsAndItemsOverHttps) {
       << m_err.str();
   EXPECT_EQ(requestsTo("maker"), 1u);
   EXPECT_GE(requestsTo("gw"), 3u);
+  EXPECT_EQ(requestsTo("gw", false) + requestsTo("maker", false), 0u);
+  EXPECT_GT(requestsTo("img", false), 0u);  // picture addresses stay plain
   const std::string outText = m_out.str();
   const std::string errText = m_err.str();
   EXPECT_EQ(cli({"check", package.string()}), kExitSucceeded) << m_out.str() << m_err.str();
