@@ -391,6 +391,20 @@ bool SandboxServer::writeHome(const std::filesystem::path& dir) const {
                                  m_state->tls->authorityPem()))
       return false;
   }
+  // The example buttons' item and category: shop 1's first of each.
+  const Catalogue& served = catalogue();
+  const std::vector<const CatalogueItem*> items = served.itemsOfShop(1);
+  if (!items.empty()) {
+    const CatalogueItem& item = *items.front();
+    hosts.exampleItem =
+        "http://" + hostName(item.mall ? "detail" : "item") + "/item.htm?id=" + item.numIid;
+  }
+  const CatalogueShop* shop = served.findShop(1);
+  if (shop && !shop->categories.empty()) {
+    hosts.exampleList = "http://" + hosts.exampleShop +
+                        "/search.htm?search=y&scid=" + std::to_string(shop->categories.front().id) +
+                        "&orderType=hotsell";
+  }
   return saveHostConfig(dir, hosts);
 }
 

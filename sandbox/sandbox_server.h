@@ -96,8 +96,9 @@ class SandboxServer {
   // shop1..shop5 or img.
   std::string hostName(const std::string& name) const;
 
-  // Writes DIR/options/hosts.ini pointing every host at this sandbox; with
-  // TLS also DIR/options/sandbox-ca.pem, which hosts.ini names.
+  // Writes DIR/options/hosts.ini pointing every host at this sandbox, with
+  // example addresses of shop 1 (the shop, its first item and category);
+  // with TLS also DIR/options/sandbox-ca.pem, which hosts.ini names.
   bool writeHome(const std::filesystem::path& dir) const;
   // The certificate (PEM) of a TLS sandbox's authority; empty without TLS.
   std::string authorityPem() const;

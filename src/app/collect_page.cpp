@@ -75,7 +75,8 @@ CollectPage::CollectPage(QWidget* parent) : QWidget(parent) {
   importList = button("添加到列表1", "导入列表", this);
   exportList = button("按钮8", "导出列表", this);
   example = button("按钮9", "", this);
-  // A square with a small shop picture: it fills in an example shop address.
+  // A square with the open page's toolbar picture: it fills in an example
+  // address of that page's kind (the main window sets both per page).
   example->setIcon(QIcon(toolbarPicture(4, QSize(32, 32))));
   example->setFixedWidth(example->sizeHint().height());
   example->setToolTip(text("示例地址"));

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
@@ -44,6 +45,7 @@
 #include "copy/item_pipeline.h"
 #include "copy/options_from_settings.h"
 #include "copy/package_paths.h"
+#include "settings/host_config.h"
 #include "settings/window_placement.h"
 #include "shared/process_resources.h"
 #include "text/clock.h"
@@ -93,9 +95,18 @@ const std::array<PageEntry, 6> kPages = {{
 const char* const kIntroduction =
     "1、Tessaly能批量复制淘宝上任何宝贝，让广大店主快速开店，每秒钟复制1-5个宝贝，快速稳定，让您"
     "把更多的时间放在如何发展店铺上。\r\n\r\n2、淘宝宝贝复制，完全傻瓜操作，使用极其简便：地址栏"
-    "中输入被下载宝贝或店铺或分类的地址，点击“添加到列表”便可以看到效果，点击“开始采集”便可下载"
+    "中输入被下载宝贝或店铺或分类的地址，点击“添加到列表”便可以看到效果，点击“生成数据包”便可下载"
     "完整宝贝信息。\r\n\r\n3、可以复制任意淘宝店铺宝贝，数据准确。支持多种复制方式 1：单个采集 "
     "2：按列表采集 3：按店铺采集。";
+
+// Where packages go unless the user picks a place: the home folder, but for
+// an installed program, whose home is a hidden folder, the user's documents
+// folder.
+std::filesystem::path defaultPackageFolder(const std::filesystem::path& home) {
+  if (!isUserDataHome(home)) return home;
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return documents.isEmpty() ? home : toPath(documents);
+}
 
 std::string makerPage(const HostConfig& hosts, const char* path) {
   return hosts.maker.empty() ? std::string() : serviceOrigin(hosts.maker) + path;
@@ -199,6 +210,9 @@ class MainWindow::CollectBridge : public CollectFrontEnd, public AddressBoxContr
   void showMessage(const std::string& title, const std::string& message) override {
     m_window.postMessageBox(title, message);
   }
+  void setListName(const std::string& name) override {
+    m_window.onWindowThread([w = &m_window, name] { w->nameDefaultPackage(name); });
+  }
 
  private:
   MainWindow& m_window;
@@ -208,6 +222,7 @@ class MainWindow::CollectBridge : public CollectFrontEnd, public AddressBoxContr
 MainWindow::MainWindow(StartupData startup, QWidget* parent)
     : QMainWindow(parent),
       m_startup(std::move(startup)),
+      m_packageFolder(defaultPackageFolder(m_startup.home)),
       m_copyBridge(std::make_unique<CopyBridge>(*this)),
       m_collectBridge(std::make_unique<CollectBridge>(*this)) {
   setObjectName(QStringLiteral("MainWindow"));
@@ -260,7 +275,7 @@ MainWindow::MainWindow(StartupData startup, QWidget* parent)
   m_addressBox = std::make_unique<AddressBox>(*m_collectBridge, *m_intake);
   m_copyRun = std::make_unique<CopyRun>(m_list, m_log, m_options, *m_copyBridge);
 
-  setDefaultSavePath();
+  nameDefaultPackage({});
   loadSettingsPage();
   restorePlacement();
   buildTray();
@@ -419,7 +434,12 @@ void MainWindow::showPage(int k) {
   drawBanner();
   m_description->setText(text(page.description));
   if (page.addressLabel) m_collect->addressLabel->setText(text(page.addressLabel));
-  if (page.mode != CollectMode::None) m_addressBox->setCollectMode(page.mode);
+  if (page.mode != CollectMode::None) {
+    m_addressBox->setCollectMode(page.mode);
+    // The example is an address of the page's own kind, drawn like its toolbar button.
+    m_collect->example->setIcon(QIcon(toolbarPicture(k, QSize(32, 32))));
+    m_collect->example->setEnabled(!exampleAddress(m_startup.hosts, page.mode).empty());
+  }
 }
 
 void MainWindow::drawBanner() {
@@ -475,8 +495,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
 }
 
-void MainWindow::setDefaultSavePath() {
-  m_collect->savePathBox->setText(pathString(newPackagePath(m_startup.home, systemClock())));
+void MainWindow::nameDefaultPackage(const std::string& name) {
+  // A path the user typed or chose stays as it is.
+  if (m_collect->savePathBox->text() != m_defaultSavePath) return;
+  m_packageName = name;
+  m_defaultSavePath = pathString(newPackagePath(m_packageFolder, name, systemClock()));
+  m_collect->savePathBox->setText(m_defaultSavePath);
 }
 
 void MainWindow::changeSavePath() {
@@ -566,7 +590,7 @@ void MainWindow::connectListCommands() {
   connect(page->exportList, &QPushButton::clicked, this, &MainWindow::exportList);
   connect(page->importList, &QPushButton::clicked, this, &MainWindow::importList);
   connect(page->example, &QPushButton::clicked, this,
-          [this] { m_listCommands->putExampleAddress(*m_collectBridge); });
+          [this] { m_listCommands->putExampleAddress(*m_collectBridge, m_intake->collectMode()); });
 
   m_listMenu = new QMenu(text("列表菜单"), this);
   m_listMenu->setObjectName(text("列表菜单"));
@@ -618,7 +642,8 @@ void MainWindow::exportList() {
 void MainWindow::importList() {
   const QString file =
       QFileDialog::getOpenFileName(this, QString(), QString(), text("宝贝列表文件(*.txt)"));
-  if (!file.isEmpty()) m_listCommands->importList(toPath(file));
+  if (file.isEmpty() || !m_listCommands->importList(toPath(file))) return;
+  nameDefaultPackage(toGbk(QFileInfo(file).completeBaseName()));
 }
 
 void MainWindow::connectCopyCommands() {
@@ -657,8 +682,10 @@ void MainWindow::retryFailedRows() {
   if (rows.empty() || m_copyRun->running()) return;
   // A new name, so the retry never overwrites the package that failed.
   std::filesystem::path folder = saveFolder(toPath(m_collect->savePathBox->text()));
-  if (folder.empty()) folder = m_startup.home;
-  m_collect->savePathBox->setText(pathString(newPackagePath(folder, systemClock())));
+  if (folder.empty()) folder = m_packageFolder;
+  // Still the window's own choice: a later list may rename it.
+  m_defaultSavePath = pathString(newPackagePath(folder, m_packageName, systemClock()));
+  m_collect->savePathBox->setText(m_defaultSavePath);
   startCopy(std::move(rows));
 }
 

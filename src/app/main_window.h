@@ -94,7 +94,10 @@ class MainWindow : public QMainWindow {
   void restorePlacement();
   void savePlacement();
 
-  void setDefaultSavePath();
+  // Puts a new package path named after `name` (GBK; the shop's or the
+  // list file's, empty before either is known) into the save-path box,
+  // unless the box holds a path other than the last one put there this way.
+  void nameDefaultPackage(const std::string& name);
   void changeSavePath();
   void updateCopyOptions();
   void loadSettingsPage();
@@ -127,6 +130,9 @@ class MainWindow : public QMainWindow {
   friend class CollectBridge;
 
   StartupData m_startup;
+  std::filesystem::path m_packageFolder;  // where new packages go by default
+  QString m_defaultSavePath;              // the box's text as nameDefaultPackage left it
+  std::string m_packageName;              // GBK; what the default package is named after
   ItemList m_list;
   OperationLog m_log;
   MemoryCopyOptions m_options;

@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <algorithm>
+#include <cmath>
 
 namespace tessaly {
 namespace {
@@ -29,6 +30,9 @@ QPalette basePalette(const QStyle* style) {
   palette.setColor(QPalette::Light, QColor(0xFF, 0xF6, 0xEE));
   palette.setColor(QPalette::Mid, QColor(0xC8, 0xA8, 0x8A));
   palette.setColor(QPalette::Dark, QColor(0x8A, 0x66, 0x48));
+  // Links in a dark shade of the accent, so they shift with the rest.
+  palette.setColor(QPalette::Link, QColor(0x9A, 0x48, 0x0C));
+  palette.setColor(QPalette::LinkVisited, QColor(0x7A, 0x36, 0x5E));
   // Disabled controls keep faded text, so a disabled button looks disabled.
   for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
     palette.setColor(QPalette::Disabled, role, QColor(0xA8, 0x98, 0x8A));
@@ -46,7 +50,32 @@ QColor shifted(const QColor& color, SkinShift shift) {
   return QColor::fromHsv(h, s, v, a);
 }
 
+double relativeLuminance(const QColor& color) {
+  const auto linear = [](double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+         0.0722 * linear(color.blueF());
+}
+
+// `color` moved step by step towards black (or, on a dark `base`, towards
+// white) until it reads on `base` as well as body text must. Below a
+// luminance of 0.18 white gives the greater contrast, above it black.
+QColor readableOn(QColor color, const QColor& base) {
+  const int target = relativeLuminance(base) > 0.18 ? 0 : 255;
+  const auto towards = [target](int channel) { return channel + (target - channel) * 15 / 100; };
+  for (int step = 0; step < 40 && contrastRatio(color, base) < kReadableContrast; ++step) {
+    color = QColor(towards(color.red()), towards(color.green()), towards(color.blue()));
+  }
+  return color;
+}
+
 }  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+  const double la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 void applySkin(QApplication& app, SkinShift shift) {
   QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
@@ -57,6 +86,13 @@ void applySkin(QApplication& app, SkinShift shift) {
       const auto g = static_cast<QPalette::ColorGroup>(group);
       const auto r = static_cast<QPalette::ColorRole>(role);
       palette.setColor(g, r, shifted(palette.color(g, r), shift));
+    }
+    // A shift can turn the links light (the start-up skin turns them from
+    // brown to yellow): they are brought back to a readable shade.
+    const auto g = static_cast<QPalette::ColorGroup>(group);
+    for (const auto role : {QPalette::Link, QPalette::LinkVisited}) {
+      palette.setColor(g, role,
+                       readableOn(palette.color(g, role), palette.color(g, QPalette::Base)));
     }
   }
   app.setPalette(palette);

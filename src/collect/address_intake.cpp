@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "collect/item_page.h"
 #include "collect/list_item_text.h"
 #include "collect/page_layout.h"
 #include "text/code_page.h"
@@ -138,16 +139,20 @@ IntakeOutcome AddressIntake::addSingleItem(const std::string& address,
     m_log.append(itemRefused());
     return IntakeOutcome::Refused;
   }
-  std::string name = textBetween(page, "<title>", "</title>");
-  if (trimText(name).empty()) {
+  // The row takes the form the result pages give a listed item: the name
+  // without the site's suffix, and the price where the page shows one.
+  std::string name = listItemText(titleWithoutSiteSuffix(textBetween(page, "<title>", "</title>")));
+  if (name.empty()) {
     m_log.append(itemRefused());
     return IntakeOutcome::Refused;
   }
-  if (!m_list.appendNew({listItemText(name), {}, address, std::move(id)})) {
+  if (!m_list.appendNew({name, listItemText(itemPagePrice(page)), address, std::move(id)})) {
     static const std::string listed = utf8ToGbk("  该宝贝已在列表中，没有重复加入");
     m_log.append(listed);
     return IntakeOutcome::AlreadyListed;
   }
+  static const std::string added = utf8ToGbk("  已添加到列表：");
+  m_log.append(added + name);
   m_frontEnd.setItemCount(m_list.size());
   return IntakeOutcome::ItemAdded;
 }
@@ -217,6 +222,9 @@ IntakeOutcome AddressIntake::countPages(const std::string& page, CollectMode mod
     return IntakeOutcome::NoPages;
   }
   m_log.append(pagesFrom + pagesText + pagesTotal + pagesText + pagesEnd);
+  const std::string shopName =
+      listItemText(titleWithoutSiteSuffix(textBetween(page, "<title>", "</title>")));
+  if (!shopName.empty()) m_frontEnd.setListName(shopName);
   m_readers.start(pageCountOf(pages), mode, std::move(address));
   return IntakeOutcome::ReadersStarted;
 }

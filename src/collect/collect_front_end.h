@@ -33,6 +33,11 @@ class CollectFrontEnd {
 
   // A message box; an empty title means the box has no title of its own.
   virtual void showMessage(const std::string& title, const std::string& text) = 0;
+
+  // The shop's name, from the title of the first page of a shop or list
+  // intake that started its readers, for naming the package after it. Any
+  // thread; a front end without use for it ignores it.
+  virtual void setListName(const std::string& name) { static_cast<void>(name); }
 };
 
 // The text of the window's address box (`编辑框1`), GBK, read and written

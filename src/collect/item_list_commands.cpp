@@ -37,6 +37,20 @@ std::string exampleShopAddress(const HostConfig& hosts) {
   return "http://" + hosts.exampleShop + "/?spm=2013.1.1000126.21.RMDUSH";
 }
 
+std::string exampleAddress(const HostConfig& hosts, CollectMode mode) {
+  switch (mode) {
+    case CollectMode::SingleItem:
+      return hosts.exampleItem;
+    case CollectMode::List:
+      return hosts.exampleList;
+    case CollectMode::Shop:
+      return exampleShopAddress(hosts);
+    case CollectMode::None:
+      break;
+  }
+  return {};
+}
+
 ItemListCommands::ItemListCommands(ItemList& list, CollectFrontEnd& frontEnd, HostConfig hosts,
                                    std::filesystem::path programFolder)
     : m_list(list),
@@ -138,8 +152,8 @@ std::optional<std::filesystem::path> ItemListCommands::writeSpreadsheet() {
   return path;
 }
 
-void ItemListCommands::putExampleAddress(AddressBoxControl& addressBox) {
-  const std::string address = exampleShopAddress(m_hosts);
+void ItemListCommands::putExampleAddress(AddressBoxControl& addressBox, CollectMode mode) {
+  const std::string address = exampleAddress(m_hosts, mode);
   if (!address.empty()) addressBox.setText(address);
 }
 

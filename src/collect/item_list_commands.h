@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "collect/collect_front_end.h"
+#include "collect/collect_mode.h"
 #include "settings/host_config.h"
 #include "shared/item_list.h"
 
@@ -20,6 +21,10 @@ void deleteSelectedRowsOf(ItemList& list, const std::vector<std::size_t>& select
 // "http://" + the example shop's host + "/?spm=2013.1.1000126.21.RMDUSH";
 // empty when no example shop is configured.
 std::string exampleShopAddress(const HostConfig& hosts);
+
+// The example address that `mode` takes: the example item page, category
+// page or shop; empty when none is configured, and for None.
+std::string exampleAddress(const HostConfig& hosts, CollectMode mode);
 
 // The commands on the item list. They run on the front end's thread; the
 // front end does the dialogs, the clipboard and the system's open action.
@@ -53,8 +58,9 @@ class ItemListCommands {
   // nothing when it could not be written (the user was told why).
   std::optional<std::filesystem::path> writeSpreadsheet();
 
-  // Puts the example shop address into the address box.
-  void putExampleAddress(AddressBoxControl& addressBox);
+  // Puts the example address of `mode` into the address box; nothing when
+  // there is none.
+  void putExampleAddress(AddressBoxControl& addressBox, CollectMode mode);
 
  private:
   ItemList& m_list;

@@ -1,8 +1,10 @@
 #include "copy/copy_options.h"
 
-#include "api/timestamp_text.h"
+#include <cstdio>
+
 #include "copy/number_rule.h"
 #include "copy/package_paths.h"
+#include "text/code_page.h"
 
 namespace tessaly {
 
@@ -81,17 +83,32 @@ std::filesystem::path packageFolder(const std::filesystem::path& savePath) {
   return saveFolder(savePath) / saveBaseName(savePath);
 }
 
-std::filesystem::path newPackagePath(const std::filesystem::path& folder, const Clock& clock) {
-  const std::string stamped = "csv" + timestampText(clock, true);
-  std::string name = stamped;
+std::filesystem::path newPackagePath(const std::filesystem::path& folder, std::string_view name,
+                                     const Clock& clock) {
+  static const std::string unnamed = utf8ToGbk("宝贝数据包");
+  constexpr std::size_t kMaxNameBytes = 40;
+  std::string base;
+  const std::string portable = portableFolderName(name.empty() ? unnamed : name);
+  for (std::size_t at = 0; at < portable.size();) {
+    const std::size_t length = gbkCharLength(portable, at);
+    if (base.size() + length > kMaxNameBytes) break;
+    // No GBK trail byte is a ".", so a "." byte is always the character.
+    base += length == 1 && portable[at] == '.' ? std::string("_") : portable.substr(at, length);
+    at += length;
+  }
+  const LocalTime now = clock.now();
+  char date[16];
+  std::snprintf(date, sizeof date, "-%04d-%02d-%02d", now.year, now.month, now.day);
+  base += date;
+  std::string stem = base;
   for (int n = 2;; ++n) {
-    const std::filesystem::path path = folder / (name + ".csv");
+    const std::filesystem::path path = folder / pathFromGbk(stem + ".csv");
     std::error_code ignored;
     if (!std::filesystem::exists(path, ignored) &&
         !std::filesystem::exists(packageFolder(path), ignored)) {
       return path;
     }
-    name = stamped + "-" + std::to_string(n);
+    stem = base + "-" + std::to_string(n);
   }
 }
 

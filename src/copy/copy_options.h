@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "shared/package_format.h"
 #include "text/clock.h"
@@ -120,10 +121,14 @@ std::filesystem::path saveFolder(const std::filesystem::path& savePath);
 std::filesystem::path saveBaseName(const std::filesystem::path& savePath);
 // saveFolder / saveBaseName: the folder that receives the item pictures.
 std::filesystem::path packageFolder(const std::filesystem::path& savePath);
-// A save path in `folder` for a new package: "csv", the clock's seconds
-// (timestampText) and ".csv". Where a package or a picture folder of that
-// name is there already, "-2", "-3", ... follow the seconds, so a new
-// package never lands on one made before in the same second.
-std::filesystem::path newPackagePath(const std::filesystem::path& folder, const Clock& clock);
+// A save path in `folder` for a new package that says what it holds:
+// `name` (GBK: the shop's name, the list file's; "宝贝数据包" when empty)
+// made fit for a file name, "-", the clock's date ("2013-05-01") and ".csv".
+// The name keeps at most 40 bytes of whole characters, and its dots become
+// "_", as the picture folder is the name cut at its first dot. Where a
+// package or a picture folder of that name is there already, "-2", "-3", ...
+// follow the date, so a new package never lands on one made before.
+std::filesystem::path newPackagePath(const std::filesystem::path& folder, std::string_view name,
+                                     const Clock& clock);
 
 }  // namespace tessaly

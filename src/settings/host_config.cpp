@@ -68,6 +68,15 @@ constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
 constexpr const char* kUserHomeVariable = "HOME";
 #endif
 
+// The sources the environment gives; the program's folder is left out.
+HomeSources environmentHomeSources() {
+  HomeSources sources;
+  sources.tessalyHome = pathVariable("TESSALY_HOME");
+  sources.dataHome = pathVariable(kDataHomeVariable);
+  sources.userHome = pathVariable(kUserHomeVariable);
+  return sources;
+}
+
 }  // namespace
 
 std::filesystem::path hostsFilePath(const std::filesystem::path& home) {
@@ -89,6 +98,8 @@ HostConfig loadHostConfig(const std::filesystem::path& home) {
   readHost(ini, "item", config.item);
   readHost(ini, "mall", config.mall);
   readHost(ini, "example_shop", config.exampleShop);
+  readHost(ini, "example_item", config.exampleItem);
+  readHost(ini, "example_list", config.exampleList);
   if (const std::string authority = ini.read(kSection, "ca_file"); !authority.empty())
     config.authorityFile = file.parent_path() / pathFromGbk(authority);
   return config;
@@ -105,6 +116,8 @@ bool saveHostConfig(const std::filesystem::path& home, const HostConfig& config)
   ini.write(kSection, "item", config.item);
   ini.write(kSection, "mall", config.mall);
   ini.write(kSection, "example_shop", config.exampleShop);
+  ini.write(kSection, "example_item", config.exampleItem);
+  ini.write(kSection, "example_list", config.exampleList);
   ini.write(kSection, "ca_file", gbkFromPath(config.authorityFile));
   return ini.save(file);
 }
@@ -118,19 +131,27 @@ std::filesystem::path chooseTessalyHome(const HomeSources& sources) {
                     sources.programFolder.end());
   const bool system = usr == kSystemPrefix.end();
   if (sources.programFolderWritable && !system) return sources.programFolder;
+  const std::filesystem::path dataHome = userDataHome(sources);
+  return dataHome.empty() ? sources.programFolder : dataHome;  // no better place is known
+}
+
+std::filesystem::path userDataHome(const HomeSources& sources) {
   if (sources.dataHome.is_absolute()) return sources.dataHome / "tessaly";
   if (!sources.userHome.empty()) return sources.userHome / userDataUnderHome() / "tessaly";
-  return sources.programFolder;  // no better place is known
+  return {};
 }
 
 std::filesystem::path tessalyHome(const std::filesystem::path& programFile) {
-  HomeSources sources;
+  HomeSources sources = environmentHomeSources();
   sources.programFolder = programFile.parent_path();
   sources.programFolderWritable = mayWriteTo(sources.programFolder);
-  sources.tessalyHome = pathVariable("TESSALY_HOME");
-  sources.dataHome = pathVariable(kDataHomeVariable);
-  sources.userHome = pathVariable(kUserHomeVariable);
   return chooseTessalyHome(sources);
+}
+
+bool isUserDataHome(const std::filesystem::path& home) {
+  const std::filesystem::path dataHome = userDataHome(environmentHomeSources());
+  // Both with a trailing separator, so "a/tessaly/" matches "a/tessaly".
+  return !dataHome.empty() && (home / "").lexically_normal() == (dataHome / "").lexically_normal();
 }
 
 std::vector<std::string> adoptShippedOptions(const std::filesystem::path& programFolder,

@@ -91,6 +91,13 @@ TEST_P(AddressIntakeTest, LogsFetchesAndAddsAsSpecified) {
 
 const std::string kItemPage =
     "<html><head><title>儿童雨靴</title></head><script>var g={itemId:\"4521\",x:1}</script>";
+const std::string kMarketItemPage =
+    "<title>雨靴 第3款 &amp; 雨伞-淘宝网</title><script>itemId:\"31\",</script>"
+    "<div class=\"tb-price\">价格：<em class=\"tb-rmb\">&yen;</em>"
+    "<em class=\"tb-rmb-num\"> 59.00 </em></div>";
+const std::string kMallItemPage =
+    "<title>真皮钱包 -tmall.com天猫</title>itemId:\"32\","
+    "<span class=\"tm-price\">128.00 - 168.00</span>";
 const std::string kShopPage =
     "<p>共搜索到<span> 25 </span>个符合条件的商品。</p><span class=\"page-info\">1/3</span>";
 const std::string kRefusedItem = "  地址输入不正确，未识别到宝贝！";
@@ -99,63 +106,89 @@ const std::string kNoPages = "  该分类未识别到宝贝！";
 
 INSTANTIATE_TEST_SUITE_P(
     SingleItem, AddressIntakeTest,
-    ::testing::Values(IntakeCase{"item_row_keeps_address_as_typed",
-                                 CollectMode::SingleItem,
-                                 " http://item.test/item.htm?id=4521",
-                                 {{" http://item.test/item.htm?id=4521", kItemPage}},
-                                 IntakeOutcome::ItemAdded,
-                                 {},
-                                 {" http://item.test/item.htm?id=4521"},
-                                 {{gbk("儿童雨靴"), "", " http://item.test/item.htm?id=4521",
-                                   "4521"}}},
-                      IntakeCase{"title_in_capitals",
-                                 CollectMode::SingleItem,
-                                 "http://item.test/a",
-                                 {{"http://item.test/a", "<TITLE>Boots</TITLE>itemId:\"7\","}},
-                                 IntakeOutcome::ItemAdded,
-                                 {},
-                                 {"http://item.test/a"},
-                                 {{"Boots", "", "http://item.test/a", "7"}}},
-                      IntakeCase{"no_item_id",
-                                 CollectMode::SingleItem,
-                                 "http://item.test/b",
-                                 {{"http://item.test/b", "<title>Boots</title>"}},
-                                 IntakeOutcome::Refused,
-                                 {kRefusedItem},
-                                 {"http://item.test/b"},
-                                 {}},
-                      IntakeCase{"blank_item_id",
-                                 CollectMode::SingleItem,
-                                 "http://item.test/c",
-                                 {{"http://item.test/c", "<title>Boots</title>itemId:\"  \","}},
-                                 IntakeOutcome::Refused,
-                                 {kRefusedItem},
-                                 {"http://item.test/c"},
-                                 {}},
-                      IntakeCase{"no_title",
-                                 CollectMode::SingleItem,
-                                 "http://item.test/d",
-                                 {{"http://item.test/d", "itemId:\"9\","}},
-                                 IntakeOutcome::Refused,
-                                 {kRefusedItem},
-                                 {"http://item.test/d"},
-                                 {}},
-                      IntakeCase{"unreachable_item",
-                                 CollectMode::SingleItem,
-                                 "http://down.test/e",
-                                 {},
-                                 IntakeOutcome::Refused,
-                                 {kRefusedItem},
-                                 {"http://down.test/e"},
-                                 {}},
-                      IntakeCase{"prompt_left_in_box_is_fetched",
-                                 CollectMode::SingleItem,
-                                 "请输入宝贝地址",
-                                 {},
-                                 IntakeOutcome::Refused,
-                                 {kRefusedItem},
-                                 {"请输入宝贝地址"},
-                                 {}}),
+    ::testing::Values(
+        IntakeCase{"item_row_keeps_address_as_typed",
+                   CollectMode::SingleItem,
+                   " http://item.test/item.htm?id=4521",
+                   {{" http://item.test/item.htm?id=4521", kItemPage}},
+                   IntakeOutcome::ItemAdded,
+                   {"  已添加到列表：儿童雨靴"},
+                   {" http://item.test/item.htm?id=4521"},
+                   {{gbk("儿童雨靴"), "", " http://item.test/item.htm?id=4521", "4521"}}},
+        IntakeCase{"title_in_capitals",
+                   CollectMode::SingleItem,
+                   "http://item.test/a",
+                   {{"http://item.test/a", "<TITLE>Boots</TITLE>itemId:\"7\","}},
+                   IntakeOutcome::ItemAdded,
+                   {"  已添加到列表：Boots"},
+                   {"http://item.test/a"},
+                   {{"Boots", "", "http://item.test/a", "7"}}},
+        // The row a result page would give: no site suffix, the price.
+        IntakeCase{"marketplace_page_as_a_list_row",
+                   CollectMode::SingleItem,
+                   "http://item.test/item.htm?id=31",
+                   {{"http://item.test/item.htm?id=31", kMarketItemPage}},
+                   IntakeOutcome::ItemAdded,
+                   {"  已添加到列表：雨靴 第3款 & 雨伞"},
+                   {"http://item.test/item.htm?id=31"},
+                   {{gbk("雨靴 第3款 & 雨伞"), "59.00", "http://item.test/item.htm?id=31", "31"}}},
+        IntakeCase{
+            "mall_page_as_a_list_row",
+            CollectMode::SingleItem,
+            "http://detail.test/item.htm?id=32",
+            {{"http://detail.test/item.htm?id=32", kMallItemPage}},
+            IntakeOutcome::ItemAdded,
+            {"  已添加到列表：真皮钱包"},
+            {"http://detail.test/item.htm?id=32"},
+            {{gbk("真皮钱包"), "128.00 - 168.00", "http://detail.test/item.htm?id=32", "32"}}},
+        IntakeCase{"title_of_only_the_suffix_is_kept",
+                   CollectMode::SingleItem,
+                   "http://item.test/f",
+                   {{"http://item.test/f", "<title> -淘宝网</title>itemId:\"9\","}},
+                   IntakeOutcome::ItemAdded,
+                   {"  已添加到列表：-淘宝网"},
+                   {"http://item.test/f"},
+                   {{gbk("-淘宝网"), "", "http://item.test/f", "9"}}},
+        IntakeCase{"no_item_id",
+                   CollectMode::SingleItem,
+                   "http://item.test/b",
+                   {{"http://item.test/b", "<title>Boots</title>"}},
+                   IntakeOutcome::Refused,
+                   {kRefusedItem},
+                   {"http://item.test/b"},
+                   {}},
+        IntakeCase{"blank_item_id",
+                   CollectMode::SingleItem,
+                   "http://item.test/c",
+                   {{"http://item.test/c", "<title>Boots</title>itemId:\"  \","}},
+                   IntakeOutcome::Refused,
+                   {kRefusedItem},
+                   {"http://item.test/c"},
+                   {}},
+        IntakeCase{"no_title",
+                   CollectMode::SingleItem,
+                   "http://item.test/d",
+                   {{"http://item.test/d", "itemId:\"9\","}},
+                   IntakeOutcome::Refused,
+                   {kRefusedItem},
+                   {"http://item.test/d"},
+                   {}},
+        IntakeCase{"unreachable_item",
+                   CollectMode::SingleItem,
+                   "http://down.test/e",
+                   {},
+                   IntakeOutcome::Refused,
+                   {kRefusedItem},
+                   {"http://down.test/e"},
+                   {}},
+        IntakeCase{"prompt_left_in_box_is_fetched",
+                   CollectMode::SingleItem,
+                   "请输入宝贝地址",
+                   {},
+                   IntakeOutcome::Refused,
+                   {kRefusedItem},
+                   {"请输入宝贝地址"},
+                   {}}),
     testing_support::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -310,6 +343,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"http://down.test/category-8.htm"},
                                  {}}),
     testing_support::CaseName());
+
+// The shop's name reaches the front end once its readers start, for the
+// package's name; a page without a title, or without pages, names nothing.
+TEST(AddressIntakeListNameTest, TheFirstPageTitleNamesTheShop) {
+  CollectHarness h;
+  h.pages.set("http://shop1.test/search.htm?search=y",
+              gbk("<title> 雨具&amp;小店 - 淘宝网</title>" + kShopPage));
+  h.pages.set("http://shop2.test/search.htm?search=y", gbk(kShopPage));
+  h.pages.set("http://shop3.test/search.htm?search=y", gbk("<title>空店 - 淘宝网</title>"));
+  EXPECT_EQ(h.run(CollectMode::Shop, "http://shop1.test/"), IntakeOutcome::ReadersStarted);
+  EXPECT_EQ(h.run(CollectMode::Shop, "http://shop2.test/"), IntakeOutcome::ReadersStarted);
+  EXPECT_EQ(h.run(CollectMode::Shop, "http://shop3.test/"), IntakeOutcome::NoPages);
+  EXPECT_EQ(h.frontEnd.listNames, std::vector<std::string>{"雨具&小店"});
+}
 
 TEST(AddressIntakeIgnoreTest, NoModeOrBlankBoxDoesNothing) {
   CollectHarness h;

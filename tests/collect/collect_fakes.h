@@ -32,6 +32,11 @@ class RecordingFrontEnd : public CollectFrontEnd {
     messages.push_back({gbkToUtf8(title), gbkToUtf8(text)});
   }
 
+  void setListName(const std::string& name) override {
+    std::lock_guard lock(m_mutex);
+    listNames.push_back(gbkToUtf8(name));
+  }
+
   struct Message {
     std::string title;  // UTF-8
     std::string text;   // UTF-8
@@ -41,6 +46,7 @@ class RecordingFrontEnd : public CollectFrontEnd {
   std::vector<std::size_t> itemCounts;
   std::vector<CollectProgress> progresses;
   std::vector<Message> messages;
+  std::vector<std::string> listNames;  // UTF-8
 
  private:
   mutable std::mutex m_mutex;

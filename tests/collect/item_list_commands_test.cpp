@@ -125,11 +125,31 @@ TEST_F(CommandsFixture, ClearAndDeleteSetTheCountLabel) {
   EXPECT_EQ(frontEnd.itemCounts.back(), 0u);
 }
 
-TEST_F(CommandsFixture, ExampleAddressUsesTheConfiguredShop) {
+// Each collection page's example is an address of its own kind; a page
+// without a configured example leaves the box alone.
+TEST_F(CommandsFixture, ExampleAddressFitsTheMode) {
+  hosts.exampleItem = "http://item.test/item.htm?id=5";
+  hosts.exampleList = "http://shop9.test:8123/search.htm?search=y&scid=7";
   ItemListCommands commands(list, frontEnd, hosts, folder);
   testing_support::TextAddressBox box;
-  commands.putExampleAddress(box);
-  EXPECT_EQ(box.text(), "http://shop9.test:8123/?spm=2013.1.1000126.21.RMDUSH");
+  const std::pair<CollectMode, const char*> cases[] = {
+      {CollectMode::Shop, "http://shop9.test:8123/?spm=2013.1.1000126.21.RMDUSH"},
+      {CollectMode::SingleItem, "http://item.test/item.htm?id=5"},
+      {CollectMode::List, "http://shop9.test:8123/search.htm?search=y&scid=7"},
+      {CollectMode::None, "http://shop9.test:8123/search.htm?search=y&scid=7"},
+  };
+  for (const auto& [mode, expected] : cases) {
+    commands.putExampleAddress(box, mode);
+    EXPECT_EQ(box.text(), expected) << collectModeText(mode);
+  }
+  HostConfig without;
+  without.exampleShop.clear();
+  ItemListCommands unconfigured(list, frontEnd, without, folder);
+  for (const CollectMode mode : {CollectMode::SingleItem, CollectMode::List, CollectMode::Shop}) {
+    box.setText("typed");
+    unconfigured.putExampleAddress(box, mode);
+    EXPECT_EQ(box.text(), "typed");
+  }
 }
 
 TEST_F(CommandsFixture, ExportAndImportReportAsTheyWent) {

@@ -192,17 +192,23 @@ INSTANTIATE_TEST_SUITE_P(
                                "/search.htm?searcy_type=item&keyword=&pageNum=", true}),
     testing_support::CaseName());
 
-TEST_F(CollectSandboxTest, SingleItemModeAddsOneRow) {
-  const CatalogueItem& item = *itemsOf(1).front();
-  const std::string address = withPort("http://item.localhost:{{PORT}}/item.htm?id=" + item.numIid);
-  ASSERT_EQ(collect(CollectMode::SingleItem, address), IntakeOutcome::ItemAdded);
-  ASSERT_EQ(m_list.size(), 1u);
-  const ItemListRow row = *m_list.row(0);
-  EXPECT_EQ(row.id, item.numIid);
-  EXPECT_EQ(row.address, address);
-  EXPECT_EQ(row.price, "");
-  EXPECT_EQ(row.name.substr(0, item.title.size()), item.title);  // entities decoded
-  EXPECT_TRUE(m_log.lines().empty());
+// A single item's row is the row the shop's result pages give it, on the
+// marketplace's item host and on the mall's.
+TEST_F(CollectSandboxTest, SingleItemModeAddsTheRowAListWouldHold) {
+  const auto& items = s_server->catalogue().items;
+  const auto mall = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.mall; });
+  ASSERT_NE(mall, items.end());
+  for (const CatalogueItem* item : {itemsOf(1).front(), &*mall}) {
+    const std::string address =
+        "http://" + (item->mall ? s_hosts.mall : s_hosts.item) + "/item.htm?id=" + item->numIid;
+    ASSERT_EQ(collect(CollectMode::SingleItem, address), IntakeOutcome::ItemAdded) << address;
+    const ItemListRow row = *m_list.row(m_list.size() - 1);
+    EXPECT_EQ(row.name + "|" + row.price + "|" + row.id,
+              item->title + "|" + item->price + "|" + item->numIid);
+    EXPECT_EQ(row.address, address);
+    EXPECT_TRUE(logged("  已添加到列表：" + gbkToUtf8(item->title) + "\r\n"));
+  }
+  EXPECT_EQ(m_list.size(), 2u);
 }
 
 TEST_F(CollectSandboxTest, ItemAddressIsRefusedInShopMode) {

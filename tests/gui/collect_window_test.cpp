@@ -1,12 +1,17 @@
 #include <QAbstractItemModel>
+#include <QDate>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 
+#include "app/qt_text.h"
 #include "gui/window_fixture.h"
 #include "sandbox/catalogue.h"
+#include "settings/host_config.h"
+#include "support/case_name.h"
 
 namespace tessaly::gui_test {
 namespace {
@@ -72,6 +77,71 @@ TEST_F(CollectWindowTest, ASingleItemAddedDuringACategoryReadLeavesItWhole) {
       << listRows() << " rows\n"
       << log().toStdString();
   EXPECT_FALSE(log().contains(qs("连续")));
+}
+
+struct ExampleCase {
+  const char* label;
+  int page;          // toolbar button of the collection page
+  const char* done;  // the log line that says the example was taken
+};
+
+class ExampleAddressTest : public CollectWindowTest,
+                           public ::testing::WithParamInterface<ExampleCase> {};
+
+// The example button of each collection page fills in an address that
+// page's "添加到列表" takes.
+TEST_P(ExampleAddressTest, ThePageTakesItsOwnExample) {
+  const ExampleCase& c = GetParam();
+  clickToolbar(c.page);
+  click("按钮9");
+  const QString example = control<QLineEdit>("编辑框1")->text();
+  EXPECT_TRUE(example.startsWith(qs("http://"))) << example.toStdString();
+  click("添加到列表");
+  ASSERT_TRUE(waitFor([&] { return log().contains(qs(c.done)) && listRows() > 0; }, 60000))
+      << log().toStdString();
+  EXPECT_FALSE(log().contains(qs("不正确"))) << log().toStdString();
+}
+
+const ExampleCase kExamples[] = {
+    {"single_item", 2, "已添加到列表："},
+    {"list", 3, "宝贝下载完成"},
+    {"shop", 4, "宝贝下载完成"},
+};
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, ExampleAddressTest, ::testing::ValuesIn(kExamples),
+                         testing_support::CaseName());
+
+// Without a configured example the page's button is disabled.
+TEST_F(CollectWindowTest, PageWithoutAnExampleDisablesTheButton) {
+  HostConfig hosts = loadHostConfig(home());
+  hosts.exampleItem.clear();
+  ASSERT_TRUE(saveHostConfig(home(), hosts));
+  openWindow();
+  clickToolbar(2);
+  EXPECT_FALSE(control("按钮9")->isEnabled());
+  clickToolbar(4);
+  EXPECT_TRUE(control("按钮9")->isEnabled());
+}
+
+// A single item's row reads like a listed one: no site suffix, the price.
+TEST_F(CollectWindowTest, SingleItemRowHasTheListForm) {
+  const CatalogueItem& item = *sandbox().catalogue().itemsOfShop(1).front();
+  addToList(2, "http://" + sandbox().hostName("item") + "/item.htm?id=" + item.numIid);
+  ASSERT_TRUE(waitFor([&] { return listRows() == 1; })) << log().toStdString();
+  const QAbstractItemModel* model = control<QTableView>("超级列表框1")->model();
+  EXPECT_EQ(model->index(0, 0).data().toString(), fromGbk(item.title));
+  EXPECT_EQ(model->index(0, 1).data().toString(), fromGbk(item.price));
+  EXPECT_TRUE(log().contains(qs("已添加到列表：") + fromGbk(item.title))) << log().toStdString();
+}
+
+// Collecting a shop names the default package after the shop and the day.
+TEST_F(CollectWindowTest, CollectedShopNamesThePackage) {
+  const CatalogueShop& shop2 = *sandbox().catalogue().findShop(2);
+  addToList(4, shop(2) + "/index.htm");
+  const QString expected = homeText() + QDir::separator() + fromGbk(shop2.name) + qs("-") +
+                           QDate::currentDate().toString(qs("yyyy-MM-dd")) + qs(".csv");
+  EXPECT_TRUE(waitFor([&] { return control<QLineEdit>("编辑框3")->text() == expected; }))
+      << control<QLineEdit>("编辑框3")->text().toStdString();
 }
 
 }  // namespace

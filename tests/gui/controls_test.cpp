@@ -1,7 +1,10 @@
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTableView>
 
 #include "gui/window_fixture.h"
@@ -44,7 +47,7 @@ const ControlCase kControls[] = {
     {"introduction", "编辑框7", "QPlainTextEdit",
      "1、Tessaly能批量复制淘宝上任何宝贝，让广大店主快速开店，每秒钟复制1-5个宝贝，快速稳定，让您"
      "把更多的时间放在如何发展店铺上。\r\n\r\n2、淘宝宝贝复制，完全傻瓜操作，使用极其简便：地址栏"
-     "中输入被下载宝贝或店铺或分类的地址，点击“添加到列表”便可以看到效果，点击“开始采集”便可下载"
+     "中输入被下载宝贝或店铺或分类的地址，点击“添加到列表”便可以看到效果，点击“生成数据包”便可下载"
      "完整宝贝信息。\r\n\r\n3、可以复制任意淘宝店铺宝贝，数据准确。支持多种复制方式 1：单个采集 "
      "2：按列表采集 3：按店铺采集。"},
     {"news_page", "超文本浏览框1", "QTextBrowser", nullptr},
@@ -143,6 +146,22 @@ TEST_F(WindowLayoutTest, ListMenuEntriesInOrder) {
       qs("复制宝贝地址"),      qs("复制宝贝名称"), qs("删除选中宝贝"), qs("-"),
       qs("重新复制失败的宝贝")};
   EXPECT_EQ(entries, expected);
+}
+
+// The start page tells the user which buttons to press: each name it quotes
+// is the caption of a button the window has.
+TEST_F(WindowLayoutTest, IntroductionQuotesOnlyButtonsTheWindowHas) {
+  const QString intro = control<QPlainTextEdit>("编辑框7")->toPlainText();
+  QStringList captions;
+  for (const QAbstractButton* button : window().findChildren<QAbstractButton*>())
+    captions << button->text();
+  const QRegularExpression quoted(qs("“([^”]+)”"));
+  int quotes = 0;
+  for (const QRegularExpressionMatch& match : quoted.globalMatch(intro)) {
+    ++quotes;
+    EXPECT_TRUE(captions.contains(match.captured(1))) << match.captured(1).toStdString();
+  }
+  EXPECT_EQ(quotes, 2);
 }
 
 TEST_F(WindowLayoutTest, RunButtonsIdleBeforeTheFirstRun) {

@@ -1,31 +1,65 @@
+#include <QDate>
 #include <QDir>
 #include <QLineEdit>
-#include <QRegularExpression>
+#include <fstream>
 
-#include "api/timestamp_text.h"
 #include "gui/window_fixture.h"
+#include "settings/host_config.h"
 #include "support/case_name.h"
-#include "text/clock.h"
+#include "support/process_environment.h"
 
 namespace tessaly::gui_test {
 namespace {
 
 using SavePathTest = WindowTest;
 
-TEST_F(SavePathTest, DefaultPathIsTheHomeFolderWithATimestampedName) {
-  const long long before = std::stoll(timestampText(systemClock(), true));
-  openWindow();
-  const long long after = std::stoll(timestampText(systemClock(), true));
+QString today() { return QDate::currentDate().toString(qs("yyyy-MM-dd")); }
 
-  const QString path = control<QLineEdit>("编辑框3")->text();
-  const QRegularExpression shape(qs("^") + QRegularExpression::escape(homeText("csv")) +
-                                 qs(R"((\d+)\.csv$)"));
-  const QRegularExpressionMatch match = shape.match(path);
-  ASSERT_TRUE(match.hasMatch()) << path.toStdString();
-  const long long stamp = match.captured(1).toLongLong();
-  EXPECT_GE(stamp, before);
-  EXPECT_LE(stamp, after);
+TEST_F(SavePathTest, DefaultPackageIsNamedForWhatItHoldsAndTheDay) {
+  EXPECT_EQ(control<QLineEdit>("编辑框3")->text(),
+            homeText("宝贝数据包-" + today().toStdString() + ".csv"));
 }
+
+// An imported list names the package; a path the user chose stays.
+TEST_F(SavePathTest, ImportedListNamesThePackageUnlessAPathWasChosen) {
+  const std::filesystem::path file = home() / "rain gear v2.txt";
+  std::ofstream(file, std::ios::binary) << "a||11||1.00||http://item.localhost/item.htm?id=11\r\n";
+  clickToolbar(2);
+  auto* box = control<QLineEdit>("编辑框3");
+  m_answerer.answerFileDialog(QString::fromStdU16String(file.u16string()));
+  click("添加到列表1");
+  ASSERT_TRUE(waitFor([&] { return m_answerer.sawText(qs("已经成功导入宝贝列表！")); }));
+  EXPECT_EQ(box->text(), homeText("rain gear v2-" + today().toStdString() + ".csv"));
+
+  box->setText(homeText("mine.csv"));
+  m_answerer.answerFileDialog(QString::fromStdU16String(file.u16string()));
+  click("添加到列表1");
+  ASSERT_TRUE(waitFor([&] { return m_answerer.boxes().size() == 2; }));
+  EXPECT_EQ(box->text(), homeText("mine.csv"));
+}
+
+#ifndef _WIN32
+// An installed program keeps its options in a hidden folder; its packages
+// go into the user's documents folder, as the user's folders file names it.
+TEST_F(SavePathTest, InstalledProgramSavesIntoTheDocumentsFolder) {
+  const std::filesystem::path dataHome = home() / "data";
+  const std::filesystem::path documents = home() / "我的文档";
+  std::filesystem::create_directories(home() / "config");
+  std::filesystem::create_directories(documents);
+  std::ofstream(home() / "config" / "user-dirs.dirs")
+      << "XDG_DOCUMENTS_DIR=\"" << documents.string() << "\"\n";
+  const testing_support::ScopedEnvironment data("XDG_DATA_HOME", dataHome.string());
+  const testing_support::ScopedEnvironment config("XDG_CONFIG_HOME", (home() / "config").string());
+  ASSERT_TRUE(sandbox().writeHome(dataHome / "tessaly"));
+  MainWindow installed(StartupData{dataHome / "tessaly", loadHostConfig(dataHome / "tessaly"),
+                                   sandboxCredentials()});
+  auto* box = installed.findChild<QLineEdit*>(qs("编辑框3"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(),
+            QString::fromStdString(
+                (documents / ("宝贝数据包-" + today().toStdString() + ".csv")).string()));
+}
+#endif
 
 struct ChangeCase {
   const char* label;

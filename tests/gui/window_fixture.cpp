@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "shared/path_text.h"
 #include "text/code_page.h"
 
 namespace tessaly::gui_test {
@@ -133,7 +134,7 @@ void WindowTest::clickToolbar(int k) {
 }
 
 QString WindowTest::homeText(const std::string& relative) const {
-  std::filesystem::path path = relative.empty() ? m_home : m_home / relative;
+  std::filesystem::path path = relative.empty() ? m_home : m_home / pathFromUtf8(relative);
   return QString::fromStdU16String(path.make_preferred().u16string());
 }
 

@@ -152,5 +152,29 @@ TEST_F(SkinSliderTest, DisabledTextStaysDistinctUnderTheStartupSkin) {
   }
 }
 
+TEST(ContrastRatioTest, KnownPairs) {
+  EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+  EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21.0, 0.01);
+  EXPECT_NEAR(contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+  EXPECT_NEAR(contrastRatio(Qt::yellow, Qt::white), 1.07, 0.01);
+}
+
+// Links on the help and news pages read on their background under the
+// start-up skin (which would turn plain blue links yellow) and under the
+// sliders' extremes.
+TEST_F(SkinSliderTest, LinksStayReadableUnderEveryShift) {
+  const SkinShift shifts[] = {kStartupSkin,   {0, 0, 0},      {180, 100, 100}, {-180, -100, -100},
+                              {60, 100, 100}, {-120, 0, 100}, {90, -100, 0}};
+  for (const SkinShift& shift : shifts) {
+    const QPalette palette = paletteOf(shift);
+    for (const auto role : {QPalette::Link, QPalette::LinkVisited}) {
+      EXPECT_GE(contrastRatio(palette.color(role), palette.color(QPalette::Base)),
+                kReadableContrast)
+          << shift.hue << "/" << shift.saturation << "/" << shift.brightness << " role " << role;
+    }
+  }
+  applySkin(*qApp, kStartupSkin);
+}
+
 }  // namespace
 }  // namespace tessaly::gui_test

@@ -50,6 +50,13 @@ TEST(SandboxHomeTest, WritesHostsFilePointingEveryHostAtItself) {
   EXPECT_EQ(hosts.item, "item.localhost:" + port);
   EXPECT_EQ(hosts.mall, "detail.localhost:" + port);
   EXPECT_EQ(hosts.exampleShop, "shop1.localhost:" + port);
+  const Catalogue& catalogue = sharedSandbox().catalogue();
+  const CatalogueItem& item = *catalogue.itemsOfShop(1).front();
+  EXPECT_EQ(hosts.exampleItem, "http://" + std::string(item.mall ? "detail" : "item") +
+                                   ".localhost:" + port + "/item.htm?id=" + item.numIid);
+  EXPECT_EQ(hosts.exampleList, "http://shop1.localhost:" + port + "/search.htm?search=y&scid=" +
+                                   std::to_string(catalogue.findShop(1)->categories.front().id) +
+                                   "&orderType=hotsell");
   const std::string text = readFile(home / "options" / "hosts.ini");
   EXPECT_EQ(text.rfind("[hosts]", 0), 0u) << text;
   std::filesystem::remove_all(home);

@@ -31,6 +31,8 @@ TEST_F(HostConfigTest, WithoutAFileTheRealHostsApply) {
   EXPECT_EQ(config.mall, "detail.tmall.com");
   EXPECT_EQ(config.maker, "");
   EXPECT_EQ(config.exampleShop, "shop00000000.taobao.com");
+  EXPECT_EQ(config.exampleItem, "");
+  EXPECT_EQ(config.exampleList, "");
 }
 
 TEST_F(HostConfigTest, FileOverridesSomeKeysAndBlankValuesKeepTheDefaults) {
@@ -46,8 +48,13 @@ TEST_F(HostConfigTest, FileOverridesSomeKeysAndBlankValuesKeepTheDefaults) {
 }
 
 TEST_F(HostConfigTest, SaveCreatesTheOptionsFolderAndLoadsBack) {
-  const HostConfig written{"gw.localhost:1",     "maker.localhost:1", "item.localhost:1",
-                           "detail.localhost:1", "shop1.localhost:1", {}};
+  const HostConfig written{"gw.localhost:1",
+                           "maker.localhost:1",
+                           "item.localhost:1",
+                           "detail.localhost:1",
+                           "shop1.localhost:1",
+                           "http://item.localhost:1/item.htm?id=5",
+                           "http://shop1.localhost:1/search.htm?search=y&scid=7"};
   ASSERT_TRUE(saveHostConfig(m_folder, written));
   EXPECT_EQ(hostsFilePath(m_folder), m_folder / "options" / "hosts.ini");
   const HostConfig read = loadHostConfig(m_folder);
@@ -56,6 +63,8 @@ TEST_F(HostConfigTest, SaveCreatesTheOptionsFolderAndLoadsBack) {
   EXPECT_EQ(read.item, written.item);
   EXPECT_EQ(read.mall, written.mall);
   EXPECT_EQ(read.exampleShop, written.exampleShop);
+  EXPECT_EQ(read.exampleItem, written.exampleItem);
+  EXPECT_EQ(read.exampleList, written.exampleList);
 }
 
 TEST_F(HostConfigTest, AuthorityFileIsTakenFromTheFolderOfHostsIni) {
@@ -191,6 +200,23 @@ TEST_F(TessalyHomeEnvironmentTest, EnvironmentAndProgramFolderDecide) {
   EXPECT_EQ(tessalyHome(installed), at("/var/data/tessaly"));
   testing_support::setEnvironment("TESSALY_HOME", kRoot + "/srv/demo");
   EXPECT_EQ(tessalyHome(installed), at("/srv/demo"));
+}
+
+// The installed program's home is told from one the user chose.
+TEST_F(TessalyHomeEnvironmentTest, UserDataHomeIsToldFromOtherHomes) {
+  testing_support::clearEnvironment(kDataHomeVariable);
+  testing_support::setEnvironment(kUserHomeVariable, kRoot + "/home/someone");
+  EXPECT_TRUE(isUserDataHome(at("/home/someone" + kUserData)));
+  EXPECT_TRUE(isUserDataHome(at("/home/someone" + kUserData + "/")));
+  EXPECT_FALSE(isUserDataHome(at("/home/someone")));
+  EXPECT_FALSE(isUserDataHome(m_folder));
+  testing_support::setEnvironment(kDataHomeVariable, kRoot + "/var/data");
+  EXPECT_TRUE(isUserDataHome(at("/var/data/tessaly")));
+  EXPECT_FALSE(isUserDataHome(at("/home/someone" + kUserData)));
+  testing_support::clearEnvironment(kDataHomeVariable);
+  testing_support::clearEnvironment(kUserHomeVariable);
+  EXPECT_FALSE(isUserDataHome(at("/home/someone" + kUserData)));
+  EXPECT_FALSE(isUserDataHome(""));
 }
 
 // Options that came with a program in a folder the user may not write to

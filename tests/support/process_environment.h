@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #ifdef _WIN32
@@ -37,5 +38,28 @@ inline std::string processIdText() {
   return std::to_string(::getpid());
 #endif
 }
+
+// Sets a variable for one scope and gives it back its value (or its absence)
+// at the end.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    setEnvironment(name, value);
+  }
+  ~ScopedEnvironment() {
+    if (m_old) {
+      setEnvironment(m_name, *m_old);
+    } else {
+      clearEnvironment(m_name);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
 
 }  // namespace tessaly::testing_support
