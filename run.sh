@@ -6,7 +6,8 @@
 # program on it. Without one: runs `tessaly-cli demo`, which starts the
 # sandbox in its own process, collects a sandbox shop into an item list and
 # copies every item into a Taobao Assistant 5.x data package under out/demo/
-# (pictures beside it, the operation log as UTF-8), and prints where it is.
+# (pictures beside it, the operation log in GBK with CRLF line ends, as the
+# window shows it), and prints where it is.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -30,5 +31,5 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 cat "$ready"
-echo "Desktop program on the sandbox; home folder $home (try the shop address of options/hosts.ini)."
+echo "Desktop program on the sandbox; home folder $home (the button beside the list fills in an example address)."
 TESSALY_HOME="$PWD/$home" "$build/src/app/tessaly"

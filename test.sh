@@ -4,6 +4,9 @@
 #   asan     unit, end-to-end against the sandbox, GUI (offscreen) and the
 #            fuzz harnesses over their seed corpora, built with
 #            AddressSanitizer and UndefinedBehaviorSanitizer
+#   readme   the README's commands for its readers, as written, in a clean
+#            copy of the tree against the sandbox (scripts/readme-commands.sh,
+#            the ctest labelled "readme"; needs asan's configuration)
 #   tray     the tray tests under Xvfb with a tray host (needs asan's build)
 #   tsan     the copy and collection tests under ThreadSanitizer
 #   windows  the core, the programs and the core suites cross-built with
@@ -14,7 +17,7 @@
 # (./test.sh asan windows) only those run. Every build goes through ccache.
 set -euo pipefail
 cd "$(dirname "$0")"
-all_stages=(format asan tray tsan windows)
+all_stages=(format asan readme tray tsan windows)
 stages=("$@")
 [ ${#stages[@]} -eq 0 ] && stages=("${all_stages[@]}")
 for stage in "${stages[@]}"; do
@@ -40,7 +43,11 @@ if wants asan; then
     -DTESSALY_SANITIZE=address,undefined -DTESSALY_WERROR=ON \
     -DTESSALY_BUILD_TESTS=ON -DTESSALY_BUILD_BENCH=ON -DTESSALY_BUILD_FUZZ=ON
   cmake --build "$build"
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 -LE slow
+fi
+
+if wants readme; then
+  ctest --test-dir "$build" --output-on-failure -L readme
 fi
 
 if wants tray; then
