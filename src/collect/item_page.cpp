@@ -11,8 +11,8 @@ namespace tessaly {
 std::string titleWithoutSiteSuffix(std::string_view title) {
   // Each suffix starts with an ASCII "-", which no GBK trail byte is, so a
   // match at the end never starts inside a double-byte character.
-  static const std::array<std::string, 3> suffixes = {
-      utf8ToGbk("-淘宝网"), utf8ToGbk("- 淘宝网"), utf8ToGbk("-tmall.com天猫")};
+  static const std::array<std::string, 3> suffixes = {utf8ToGbk("-淘宝网"), utf8ToGbk("- 淘宝网"),
+                                                      utf8ToGbk("-tmall.com天猫")};
   std::string name = trimText(title);
   for (const std::string& suffix : suffixes) {
     if (name.size() > suffix.size() && name.ends_with(suffix)) {
