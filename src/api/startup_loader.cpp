@@ -8,6 +8,7 @@
 #include "net/com_http_fetch.h"
 #include "net/tls_trust.h"
 #include "shared/path_text.h"
+#include "text/code_page.h"
 
 namespace tessaly {
 namespace {
@@ -45,7 +46,7 @@ CredentialList makerSets(const std::filesystem::path& home, const HostConfig& ho
   const std::string address = credentialFileAddress(hosts.maker);
   const NetResult answer = fetch(address, std::move(stop));
   if (!answer.ok()) {
-    tried.push_back({address, "no answer: " + answer.message});
+    tried.push_back({address, "no answer: " + answer.message, userFailure(answer, {}).kind});
     return {};
   }
   CredentialList sets = CredentialList::fromXml(answer.body);
@@ -72,6 +73,12 @@ StartupConfig loadStartup(const std::filesystem::path& home, std::stop_token sto
   if (config.credentials.empty())
     config.credentials = makerSets(home, config.hosts, std::move(stop), fetch, config.tried);
   return config;
+}
+
+Failure startupFailure(const StartupConfig& config) {
+  if (config.tried.empty()) return {FailureKind::noCredentials};
+  const StartupSource& last = config.tried.back();
+  return {last.kind, utf8ToGbk(last.where), utf8ToGbk(last.problem)};
 }
 
 std::string startupProblems(const StartupConfig& config) {

@@ -9,6 +9,7 @@
 #include "api/credential_list.h"
 #include "net/net_result.h"
 #include "settings/host_config.h"
+#include "shared/failure_kind.h"
 
 namespace tessaly {
 
@@ -19,10 +20,12 @@ using CredentialFetch = std::function<NetResult(const std::string& address, std:
 CredentialFetch makerCredentialFetch();
 
 // A place start-up looked for credential sets and why it gave none (plain
-// ASCII words; `where` is a file path or an address).
+// ASCII words; `where` is a file path or an address), with the kind of
+// failure the user is told of.
 struct StartupSource {
   std::string where;
   std::string problem;
+  FailureKind kind = FailureKind::noCredentials;
 };
 
 // What start-up needs before a window or a command can work: the hosts of
@@ -44,6 +47,10 @@ struct StartupConfig {
 // sets.
 StartupConfig loadStartup(const std::filesystem::path& home, std::stop_token stop = {},
                           const CredentialFetch& fetch = makerCredentialFetch());
+
+// Why start-up has no credential sets, as the user is told: the last place
+// tried (the maker's server when one is named), the kind and the detail.
+Failure startupFailure(const StartupConfig& config);
 
 // The places tried, one "  WHERE: PROBLEM" line each, for a terminal.
 std::string startupProblems(const StartupConfig& config);

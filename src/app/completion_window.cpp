@@ -4,11 +4,19 @@
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/qt_text.h"
+#include "copy/failure_report.h"
 
 namespace tessaly {
+namespace {
+
+// Kinds of failure the window lists; the failure report names the rest.
+constexpr std::size_t kMostReasonsShown = 5;
+
+}  // namespace
 
 CompletionWindow::CompletionWindow(const CompletionTotals& totals, QWidget* parent)
     : QDialog(parent) {
@@ -25,6 +33,21 @@ CompletionWindow::CompletionWindow(const CompletionTotals& totals, QWidget* pare
   line("下载总数： ", totals.totalRows);
   line("成功下载： ", totals.successCount);
   line("下载失败： ", totals.failureCount);
+  // The main reasons the items failed, one line each with its count.
+  const std::vector<ReasonCount> reasons = reasonCounts(totals.failedItems);
+  const std::size_t shownReasons = std::min<std::size_t>(reasons.size(), kMostReasonsShown);
+  if (shownReasons > 0) {
+    QStringList lines{text("失败原因：")};
+    for (std::size_t i = 0; i < shownReasons; ++i) {
+      lines << text("  %1：%2 个")
+                   .arg(fromGbk(chineseKindText(reasons[i].kind)))
+                   .arg(reasons[i].items);
+    }
+    auto* label = new QLabel(lines.join(QLatin1Char('\n')), this);
+    label->setObjectName(QStringLiteral("failureReasons"));
+    label->setWordWrap(true);
+    layout->addWidget(label);
+  }
   if (!totals.packagePath.empty()) {
     const QString path = QString::fromStdU16String(totals.packagePath.u16string());
     auto* where = new QLabel(
@@ -43,9 +66,12 @@ CompletionWindow::CompletionWindow(const CompletionTotals& totals, QWidget* pare
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(label);
   }
-  resize(totals.packagePath.empty()     ? QSize(212, 148)
-         : totals.failedLogPath.empty() ? QSize(320, 180)
-                                        : QSize(320, 240));
+  const QSize base = totals.packagePath.empty()     ? QSize(212, 148)
+                     : totals.failedLogPath.empty() ? QSize(320, 180)
+                                                    : QSize(320, 240);
+  const int reasonLines = shownReasons > 0 ? static_cast<int>(shownReasons) + 1 : 0;
+  resize(base.width() + (reasonLines > 0 ? 60 : 0),
+         base.height() + reasonLines * fontMetrics().lineSpacing());
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
     move(area.width() - width() - 10, area.height() - height() - 30);

@@ -96,8 +96,8 @@ void ItemListModel::markRunFailures(const std::vector<ItemListRow>& copied,
   std::map<ItemListRow, QStringList, RowOrder> failures;
   for (const FailedItem& item : failed) {
     QStringList& reasons = failures[item.row];
-    for (const std::string& reason : item.failures) {
-      const QString text = fromGbk(reason);
+    for (const Failure& reason : item.failures) {
+      const QString text = fromGbk(chineseFailureText(reason));
       if (!text.isEmpty() && !reasons.contains(text)) reasons << text;
     }
   }

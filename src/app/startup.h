@@ -14,7 +14,8 @@ class SplashWindow;
 
 // The start-up sequence behind the splash: the skin, the credential sets
 // (fetched off the window's thread so the splash keeps painting), then the
-// main window. Without credential sets the program ends with a message.
+// main window. Without credential sets a message names the server and the
+// reason and offers to load them again ("重试") or to end ("退出").
 class Startup : public QObject {
   Q_OBJECT
 
@@ -31,7 +32,11 @@ class Startup : public QObject {
   void finished(bool started);
 
  private:
+  // Loads the credential sets off the window's thread.
+  void load();
   void startupLoaded(StartupConfig config);
+  // The start-up failure's message box; true when the user chose "重试".
+  bool askToRetry(const StartupConfig& config);
 
   std::filesystem::path m_home;
   std::unique_ptr<SplashWindow> m_splash;

@@ -12,9 +12,11 @@
 #include "cli/unreachable.h"
 #include "collect/list_file.h"
 #include "copy/copy_run.h"
+#include "copy/failure_report.h"
 #include "copy/item_pipeline.h"
 #include "copy/options_from_settings.h"
 #include "copy/run_journal.h"
+#include "net/network_policy.h"
 #include "settings/host_config.h"
 #include "settings/settings_file.h"
 #include "shared/operation_log.h"
@@ -166,11 +168,20 @@ void printSummary(const CompletionTotals& totals, CliConsole& console) {
     counts += ", " + std::to_string(totals.repeatsSkipped) + " repeated in the list and skipped";
   }
   console.result(counts);
-  // The lines of the failure report's log, by id.
+  // The lines of the failure report's log, by id; the items a gateway
+  // that went away left untried in one line.
+  int untried = 0;
   for (const FailedItem& item : totals.failedItems) {
-    for (const std::string& failure : item.failures) {
-      console.result("  failed " + item.row.id + ": " + gbkToUtf8(failure));
+    for (const Failure& failure : item.failures) {
+      if (failure.kind == FailureKind::hostDown) {
+        ++untried;
+      } else {
+        console.result(failedItemLine(item.row.id, failure));
+      }
     }
+  }
+  if (untried > 0) {
+    console.result("  not tried, as the gateway could not be reached: " + countOf(untried, "item"));
   }
   const std::string package = gbkToUtf8(gbkFromPath(totals.packagePath));
   if (totals.packageWritten) {
@@ -272,6 +283,14 @@ int runCopyJob(const CopyJob& job, CliConsole& console, std::optional<Completion
   if (!totals) return kCopyNoPackage;
   if (finished) *finished = totals;
   printSummary(*totals, console);
+  if (!totals->unreachableHost.empty()) {
+    console.error("copy: cannot reach " + gbkToUtf8(totals->unreachableHost) + ": " +
+                  std::to_string(kConnectFailuresEndingRun) +
+                  " items in a row could not connect, so the run ended early; the items not "
+                  "copied are listed in " +
+                  gbkToUtf8(gbkFromPath(failureReportPaths(totals->packagePath).list)));
+    return kCopyUnreachable;
+  }
   // An unreachable gateway explains a run with nothing read best.
   if (totals->successCount == 0 && totals->failureCount > 0 &&
       reportUnreachable("copy", hosts.gateway, console)) {

@@ -22,4 +22,8 @@ std::optional<CompletionTotals> CopyTerminal::completion() const {
   return m_completion;
 }
 
+std::string failedItemLine(const std::string& id, const Failure& failure) {
+  return "  failed " + id + ": " + englishFailureText(failure);
+}
+
 }  // namespace tessaly

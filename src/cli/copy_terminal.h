@@ -28,4 +28,8 @@ class CopyTerminal : public CopyFrontEnd {
   std::optional<CompletionTotals> m_completion;
 };
 
+// The summary's line for one failure of a failed item, in English:
+// "  failed ID: what failed: where; what to do (detail: ...)".
+std::string failedItemLine(const std::string& id, const Failure& failure);
+
 }  // namespace tessaly

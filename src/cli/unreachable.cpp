@@ -1,17 +1,16 @@
 #include "cli/unreachable.h"
 
-#include "api/credential_list.h"
 #include "cli/cli_console.h"
 #include "cli/exit_codes.h"
 #include "net/host_reach.h"
-#include "text/code_page.h"
 
 namespace tessaly {
 
 bool reportUnreachable(const std::string& command, const std::string& host, CliConsole& console) {
-  const std::string problem = hostReachProblem(host);
-  if (problem.empty()) return false;
-  console.error(command + ": cannot reach " + host + ": " + problem);
+  std::optional<Failure> failure = hostReachFailure(host);
+  if (!failure) return false;
+  failure->where.clear();  // the line names the host already
+  console.error(command + ": cannot reach " + host + ": " + englishFailureText(*failure));
   return true;
 }
 
@@ -21,7 +20,7 @@ int reportStartupFailure(const std::string& command, const StartupConfig& startu
   if (!maker.empty() && reportUnreachable(command, maker, console)) return kExitUnreachable;
   std::string problems = startupProblems(startup);
   if (!problems.empty() && problems.back() == '\n') problems.pop_back();
-  console.error(command + ": " + gbkToUtf8(credentialLoadFailedText()) + "\n" + problems);
+  console.error(command + ": " + englishFailureText(startupFailure(startup)) + "\n" + problems);
   return kExitUsage;
 }
 

@@ -7,21 +7,12 @@ namespace tessaly {
 
 namespace {
 
+// What failed, in the user's words, without the page's address (the log
+// line names the page).
 std::string failureReason(const NetResult& result) {
-  if (result.ok()) return utf8ToGbk("服务器答复 " + std::to_string(result.status));
-  switch (result.failure) {
-    case NetFailure::timedOut:
-    case NetFailure::tooSlow:
-      return utf8ToGbk("读取超时");
-    case NetFailure::unreachable:
-      return utf8ToGbk("找不到主机");
-    case NetFailure::refused:
-      return utf8ToGbk("连接被拒绝");
-    case NetFailure::untrusted:
-      return utf8ToGbk("服务器证书不受信任：") + result.message;
-    default:
-      return utf8ToGbk("连接出错：") + result.message;
-  }
+  Failure failure = userFailure(result, {});
+  failure.detail = utf8ToGbk(failure.detail);
+  return chineseFailureText(failure);
 }
 
 }  // namespace

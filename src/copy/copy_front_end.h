@@ -4,17 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "shared/failure_kind.h"
 #include "shared/item_list.h"
 
 namespace tessaly {
 
 // One item of a run that did not succeed, as the failure report names it:
 // its row in the list, its title as far as it is known (the row's name
-// otherwise) and what failed, one text each (all GBK).
+// otherwise) and what failed, one failure each (all GBK).
 struct FailedItem {
   ItemListRow row;
   std::string title;
-  std::vector<std::string> failures;
+  std::vector<Failure> failures;
 
   friend bool operator==(const FailedItem&, const FailedItem&) = default;
 };
@@ -31,6 +32,9 @@ struct CompletionTotals {
   std::filesystem::path packagePath;  // where the package was (to be) written
   bool packageWritten = false;
   std::string writeError;  // GBK; why the write failed, empty when it did not
+  // The gateway (GBK) that could not be reached and so ended the run
+  // early; empty when the run asked for every item.
+  std::string unreachableHost;
   // The failure report beside the package (see FailureReport); empty when
   // the run had no failures or the report could not be written.
   std::filesystem::path failedListPath;

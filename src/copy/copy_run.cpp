@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "copy/failure_report.h"
+#include "copy/gateway_watch.h"
 #include "copy/package_check.h"
 #include "copy/package_file.h"
 #include "copy/package_paths.h"
@@ -154,6 +155,7 @@ struct CopyRun::Run {
   std::atomic<int> failureCount{0};
   PackageBody body;
   FailureReport failures;
+  GatewayWatch gateway;
   // The item of each row in the package body, in order: the list row's
   // index and the item's title.
   struct BodyRow {
@@ -189,7 +191,7 @@ struct CopyRun::Run {
         bodyRows.push_back({listIndex, outcome.title});
         if (outcome.succeeded()) successCount.fetch_add(1);
       } else {
-        outcome.failures.push_back(body.error() ? body.error()->reason : "");
+        outcome.failures.push_back(fileFailure(body.error().value_or(FileError{})));
       }
     }
     failures.add(rows[listIndex], outcome);
@@ -352,7 +354,7 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
   int currentRow = 0;
 
   const int todoRows = static_cast<int>(run->todo.size());
-  while (!scope.stopped()) {
+  while (!scope.stopped() && !run->gateway.down()) {
     int taken = run->rowsTaken.load();
     do {
       if (taken >= todoRows) break;
@@ -380,7 +382,7 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
       const std::vector<PackageProblem> problems =
           checkPackageRow(*outcome.row, run->packageFormat, task.packageFolder, 0);
       for (const PackageProblem& problem : problems)
-        outcome.failures.push_back(checkFailureText(problem));
+        outcome.failures.push_back(checkFailure(problem));
       if (!fitsPackage(problems)) outcome.row.reset();
     }
     // The journal holds the item before it counts, so an item the package
@@ -394,6 +396,7 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
       journalFailed(*run);
       break;
     }
+    run->gateway.record(outcome);
     scope.log(" " + t.worker + workerText + t.row + rowText + t.itemDone);
     run->rowsDone.fetch_add(1);
     // Counts are read inside the gate, which lets one effect through at a
@@ -472,12 +475,12 @@ void CopyRun::journalFailed(Run& run) {
 // (or rows that do not match those written) fails the package.
 std::optional<FileError> CopyRun::checkWrittenPackage(Run& run, const PendingFile& package) {
   std::lock_guard lock(run.bodyMutex);
-  std::map<int, std::vector<std::string>> rowFailures;
+  std::map<int, std::vector<Failure>> rowFailures;
   std::optional<std::string> wholeFile;
   const PackageCheck check = checkPackage(
       package.temporary(), packageFolder(run.savePath), [&](const PackageProblem& problem) {
         if (problem.row > 0 && static_cast<std::size_t>(problem.row) <= run.bodyRows.size()) {
-          rowFailures[problem.row].push_back(checkFailureText(problem));
+          rowFailures[problem.row].push_back(checkFailure(problem));
         } else if (!wholeFile) {
           wholeFile = checkFailureText(problem);
         }
@@ -527,6 +530,13 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
   if (error && package) package->discard();
   run.body.discard();
 
+  if (run.gateway.down()) {
+    std::vector<ItemListRow> untried;
+    for (auto at = run.todo.begin() + run.rowsTaken.load(); at != run.todo.end(); ++at)
+      untried.push_back(run.rows[*at]);
+    scope.log(run.gateway.endRun(untried, run.failures, run.savePath));
+    totals.unreachableHost = run.gateway.host();
+  }
   const int success = run.successCount.load();
   run.failureCount.store(run.totalRows - success);
   scope.log(" " + t.worker + number(workerNumber) + t.row + number(currentRow) + "/" +

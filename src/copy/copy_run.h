@@ -14,6 +14,7 @@
 #include "copy/copy_options.h"
 #include "copy/run_journal_file.h"
 #include "copy/run_scope.h"
+#include "shared/failure_kind.h"
 #include "shared/item_list.h"
 #include "shared/operation_log.h"
 
@@ -38,13 +39,13 @@ struct ItemTask {
 
 // What became of one row: its package row in marker form, ending in
 // "\r\n", when the item was read; the item's title (GBK) as far as it is
-// known; and what went wrong with it (GBK, one text each: a refusal, a
+// known; and what went wrong with it (one failure each: a refusal, a
 // transfer, a picture). An item counts as a success only when it gave a row
 // and nothing went wrong; a row with failures still goes into the package.
 struct ItemOutcome {
   std::optional<std::string> row{};
   std::string title{};
-  std::vector<std::string> failures{};
+  std::vector<Failure> failures{};
   std::vector<std::filesystem::path> pictures{};  // the files it put in place
 
   bool succeeded() const { return row.has_value() && failures.empty(); }

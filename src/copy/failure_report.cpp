@@ -1,5 +1,8 @@
 #include "copy/failure_report.h"
 
+#include <algorithm>
+#include <map>
+
 #include "shared/list_file_text.h"
 #include "shared/path_text.h"
 #include "text/code_page.h"
@@ -16,13 +19,14 @@ void FailureReport::add(const ItemListRow& row, const ItemOutcome& outcome) {
   if (outcome.succeeded()) return;
   FailedItem item{row, outcome.title.empty() ? row.name : outcome.title, outcome.failures};
   // A step that gave no row and no reason still fails visibly.
-  if (item.failures.empty()) item.failures.push_back(utf8ToGbk("未读到宝贝"));
+  if (item.failures.empty())
+    item.failures.push_back({FailureKind::other, {}, utf8ToGbk("未读到宝贝")});
   std::lock_guard lock(m_mutex);
   m_entries.push_back(std::move(item));
 }
 
 bool FailureReport::addLater(const ItemListRow& row, const std::string& title,
-                             std::vector<std::string> failures) {
+                             std::vector<Failure> failures) {
   std::lock_guard lock(m_mutex);
   for (FailedItem& item : m_entries) {
     if (item.row.id != row.id) continue;
@@ -35,6 +39,26 @@ bool FailureReport::addLater(const ItemListRow& row, const std::string& title,
 
 std::string checkFailureText(const PackageProblem& problem) {
   return utf8ToGbk("数据包检查：" + packageProblemText(problem));
+}
+
+Failure checkFailure(const PackageProblem& problem) {
+  return {FailureKind::packageProblem, {}, utf8ToGbk(packageProblemText(problem))};
+}
+
+std::vector<ReasonCount> reasonCounts(const std::vector<FailedItem>& items) {
+  std::map<FailureKind, int> counts;
+  for (const FailedItem& item : items) {
+    ++counts[item.failures.empty() ? FailureKind::other : item.failures.front().kind];
+  }
+  std::vector<ReasonCount> reasons;
+  for (const auto& [kind, count] : counts) reasons.push_back({kind, count});
+  std::stable_sort(reasons.begin(), reasons.end(),
+                   [](const ReasonCount& a, const ReasonCount& b) { return a.items > b.items; });
+  return reasons;
+}
+
+Failure fileFailure(const FileError& error) {
+  return {error.kind, gbkFromPath(error.path), error.reason};
 }
 
 bool FailureReport::empty() const {
@@ -59,9 +83,9 @@ std::string FailureReport::logText() const {
   std::lock_guard lock(m_mutex);
   std::string text;
   for (const FailedItem& item : m_entries) {
-    for (const std::string& failure : item.failures) {
+    for (const Failure& failure : item.failures) {
       text.append(item.row.id).append("\t").append(item.title).append("\t");
-      text.append(failure).append("\r\n");
+      text.append(chineseFailureText(failure)).append("\r\n");
     }
   }
   return text;

@@ -8,6 +8,7 @@
 
 #include "copy/copy_run.h"
 #include "copy/package_check.h"
+#include "copy/package_file.h"
 #include "shared/item_list.h"
 #include "shared/pending_file.h"
 
@@ -33,8 +34,7 @@ class FailureReport {
   // Adds failures found after the item ended (by the package's read-back)
   // to the item of `row`'s id, recording it when it had none yet; true
   // then, when the item thus turns from copied into failed.
-  bool addLater(const ItemListRow& row, const std::string& title,
-                std::vector<std::string> failures);
+  bool addLater(const ItemListRow& row, const std::string& title, std::vector<Failure> failures);
   bool empty() const;
   // The failed items, in the order they were added.
   std::vector<FailedItem> items() const;
@@ -51,6 +51,20 @@ class FailureReport {
 // A problem the package check found in an item's row, as its failure
 // (GBK): the words `tessaly-cli check` prints for it.
 std::string checkFailureText(const PackageProblem& problem);
+Failure checkFailure(const PackageProblem& problem);
+
+// How many failed items one kind of failure explains (by each item's first
+// failure), the kinds that explain most first, then in the table's order.
+struct ReasonCount {
+  FailureKind kind;
+  int items;
+
+  friend bool operator==(const ReasonCount&, const ReasonCount&) = default;
+};
+std::vector<ReasonCount> reasonCounts(const std::vector<FailedItem>& items);
+
+// A file that could not be written, as an item's failure.
+Failure fileFailure(const FileError& error);
 
 // The report's two files as pending files; committing both puts them in
 // place. Nothing is left behind when either cannot be written.

@@ -24,41 +24,46 @@ std::string answerTooLargeText(XmlLoadFailure failure) {
   return {};
 }
 
+bool isFileKind(FailureKind kind) {
+  return kind == FailureKind::diskFull || kind == FailureKind::readOnly;
+}
+
 }  // namespace
 
-std::string queryFailureText(const ItemQueryResult& asked) {
+Failure queryFailure(const ItemQueryResult& asked, const std::string& gateway) {
   switch (asked.outcome) {
     case ItemQueryOutcome::refused: {
       const GatewayRefusal& refusal = asked.lastRefusal;
-      return utf8ToGbk("接口拒绝：code=") + refusal.code + " msg=" + refusal.msg +
-             " sub_msg=" + refusal.subMsg;
+      return {FailureKind::gatewayRefused, gateway,
+              "code=" + refusal.code + " msg=" + refusal.msg + " sub_msg=" + refusal.subMsg};
     }
     case ItemQueryOutcome::transferFailed: {
-      if (asked.transfer.failure == NetFailure::untrusted)
-        return utf8ToGbk("接口证书不受信任：") + utf8ToGbk(asked.transfer.message);
-      std::string text = utf8ToGbk("接口无应答：") + utf8ToGbk(asked.transfer.message);
-      if (asked.transfer.status != 0) text += " HTTP " + std::to_string(asked.transfer.status);
-      return text;
+      Failure failure = userFailure(asked.transfer, gateway);
+      failure.detail = utf8ToGbk(failure.detail);
+      return failure;
     }
     case ItemQueryOutcome::httpError:
-      return utf8ToGbk("接口返回 HTTP ") + std::to_string(asked.transfer.status);
+      return {FailureKind::httpStatus, gateway, {}, asked.transfer.status};
     case ItemQueryOutcome::answerTooLarge:
-      return answerTooLargeText(asked.answerFailure);
+      return {FailureKind::tooLarge, gateway, answerTooLargeText(asked.answerFailure)};
     case ItemQueryOutcome::noCredentials:
-      return utf8ToGbk("没有可用的App参数");
+      return {FailureKind::noCredentials};
     case ItemQueryOutcome::invalidItemId:
-      return utf8ToGbk("宝贝ID不是数字，未查询");
+      return {FailureKind::notAnItemId};
     case ItemQueryOutcome::answered:
       break;
   }
   return {};
 }
 
-std::string noTitleText() { return utf8ToGbk("接口应答中没有宝贝标题"); }
+Failure noTitleFailure() { return {FailureKind::noTitle}; }
 
-std::string pictureFailureText(const PictureFailure& failure) {
-  return utf8ToGbk("图片失败：") + failure.address + utf8ToGbk(" 文件：") + failure.path +
-         utf8ToGbk(" 原因：") + failure.reason;
+Failure pictureFailure(const PictureFailure& failure) {
+  // A file that could not be written is named by its path, a picture that
+  // did not come by its address.
+  if (isFileKind(failure.kind) || failure.address.empty())
+    return {failure.kind, failure.path, failure.reason};
+  return {failure.kind, failure.address, failure.reason, failure.status};
 }
 
 }  // namespace tessaly

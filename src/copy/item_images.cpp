@@ -194,7 +194,8 @@ std::string ItemImages::contentAddress(std::string_view address) {
 }
 
 std::optional<std::filesystem::path> ItemImages::makeDescPictureFolder(
-    const std::filesystem::path& packageFolder, std::string_view title, std::string& reason) {
+    const std::filesystem::path& packageFolder, std::string_view title, std::string& reason,
+    FailureKind& kind) {
   const std::string whole = descPictureFolder(title);
   std::string name = whole;
   const std::string mark = "_" + md5Hex(whole, true);
@@ -204,6 +205,7 @@ std::optional<std::filesystem::path> ItemImages::makeDescPictureFolder(
     std::filesystem::create_directories(folder, error);
     if (!error && std::filesystem::is_directory(folder, error)) return folder;
     reason = utf8ToGbk(error ? error.message() : "not a folder");
+    kind = fileFailureKind(error);
     // Only a name the file system finds too long is worth shortening.
     if (error != std::errc::filename_too_long || limit < kShortestFolderName) return std::nullopt;
     name = cutOnWholeCharacters(whole, limit - mark.size()) + mark;

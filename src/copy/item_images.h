@@ -130,7 +130,8 @@ class ItemImages {
   // titles sharing a start keep apart. The folder made, or nothing with the
   // reason the last attempt failed.
   static std::optional<std::filesystem::path> makeDescPictureFolder(
-      const std::filesystem::path& packageFolder, std::string_view title, std::string& reason);
+      const std::filesystem::path& packageFolder, std::string_view title, std::string& reason,
+      FailureKind& kind);
 
   // A 32-digit name not handed out before in this run: MD5 of the
   // millisecond timestamp, the title and the item id. When that name was

@@ -26,9 +26,9 @@ struct Texts {
   std::string rowAt = utf8ToGbk("  第:");
   std::string descPicture = utf8ToGbk(" 个宝贝 描述图片 ");
   std::string notTaobao = utf8ToGbk("  非淘宝空间图片 已跳过");
-  std::string emptyRemoved = utf8ToGbk(" 个宝贝 描述图片 字节集为0 已经删除 ");
-  std::string emptyRetry = utf8ToGbk(" 个宝贝 描述图片 字节集为0 正在重新下载 ");
-  std::string emptyAgain = utf8ToGbk(" 个宝贝 描述图片 字节集为0 重新下载失败===已经删除图片 ");
+  std::string emptyRemoved = utf8ToGbk(" 个宝贝 描述图片 内容为空 已经删除 ");
+  std::string emptyRetry = utf8ToGbk(" 个宝贝 描述图片 内容为空 正在重新下载 ");
+  std::string emptyAgain = utf8ToGbk(" 个宝贝 描述图片 内容为空 重新下载失败===已经删除图片 ");
   std::string startRow = utf8ToGbk("  开始下载 第：");
   std::string doneRow = utf8ToGbk("  下载完毕 第：");
   std::string picturePrefix = utf8ToGbk("  正在下载 第：");
@@ -37,9 +37,9 @@ struct Texts {
   std::string propertyItem = utf8ToGbk("  个宝贝   销售属性图片数据！");
   std::string propertyPicture = utf8ToGbk("  张 销售属性图片数据... ");
   std::string notWritten = utf8ToGbk("  图片写入失败：");
-  std::string emptyPicture = utf8ToGbk("  图片字节集为0：");
+  std::string emptyPicture = utf8ToGbk("  图片为空：");
   std::string notPicture = utf8ToGbk("  图片无效：");
-  std::string emptyReason = utf8ToGbk("字节集为0");
+  std::string emptyReason = utf8ToGbk("收到 0 字节");
   std::string overCap = utf8ToGbk(" 个宝贝 描述图片多于");
   std::string overCapRest = utf8ToGbk("张，其余");
   std::string overCapKept = utf8ToGbk("张未下载，保留原地址");
@@ -138,15 +138,16 @@ void ItemImages::DescriptionPass::issue() {
   if (addresses.empty()) return passDone();
 
   std::string folderError;
-  const std::optional<std::filesystem::path> madeFolder =
-      makeDescPictureFolder(m_context.packageFolder, m_context.item.title, folderError);
+  FailureKind folderErrorKind = FailureKind::other;
+  const std::optional<std::filesystem::path> madeFolder = makeDescPictureFolder(
+      m_context.packageFolder, m_context.item.title, folderError, folderErrorKind);
   if (!madeFolder) {
     // The description keeps its remote addresses.
     const PictureLog::SlotRef slot = m_log.openBefore(m_context.end);
     const std::string wanted =
         gbkFromPath(m_context.packageFolder / pathFromGbk(descPictureFolder(m_context.item.title)));
     for (const std::string& a : addresses)
-      m_images.fail(m_log, slot, {"http://" + a, wanted, folderError});
+      m_images.fail(m_log, slot, {"http://" + a, wanted, folderError, folderErrorKind});
     m_log.close(slot);
     return passDone();
   }
@@ -332,9 +333,14 @@ void ItemImages::ListPass::ended(Picture& picture, const NetResult& result) {
     const std::string reason = notPicture    ? *notPicture
                                : result.ok() ? t.emptyReason
                                              : utf8ToGbk(result.message);
+    const Failure failure = userFailure(result, {});
+    const FailureKind kind = notPicture    ? FailureKind::notPicture
+                             : result.ok() ? FailureKind::emptyPicture
+                                           : failure.kind;
     m_log.line(picture.slot,
                (notPicture ? t.notPicture : t.emptyPicture) + picture.address + " " + reason);
-    m_log.failure(picture.slot, {picture.address, gbkFromPath(picture.file->path()), reason});
+    m_log.failure(picture.slot, {picture.address, gbkFromPath(picture.file->path()), reason, kind,
+                                 notPicture ? 0 : failure.status});
   }
   picture.listed = m_images.place(m_log, picture.slot, *picture.file, picture.address);
   m_log.close(picture.slot);
@@ -452,7 +458,7 @@ bool ItemImages::place(PictureLog& log, PictureLog::SlotRef slot, PictureFileSin
     m_scope.pictureWritten(file.path());
   });
   if (!written && !m_scope.stopped()) {
-    fail(log, slot, {address, gbkFromPath(file.path()), utf8ToGbk(file.error())});
+    fail(log, slot, {address, gbkFromPath(file.path()), utf8ToGbk(file.error()), file.errorKind()});
   }
   return written;
 }

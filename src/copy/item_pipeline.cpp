@@ -28,7 +28,7 @@ struct Texts {
   std::string rowAt = utf8ToGbk("  第：");
   std::string notAnItemId = utf8ToGbk(" 个宝贝的ID不是数字，不查询，已跳过：");
   std::string valueRefused = utf8ToGbk(" 个宝贝无法写入数据包：");
-  std::string itemAt = utf8ToGbk(" 个宝贝：");
+  std::string notRead = utf8ToGbk(" 个宝贝读取失败：");
 };
 
 const Texts& texts() {
@@ -99,17 +99,15 @@ ItemOutcome ItemPipeline::Worker::processItem(const ItemTask& task) {
   const std::string rowText = number(task.row) + "/" + number(task.totalRows);
   if (asked.outcome == ItemQueryOutcome::invalidItemId) {
     m_scope.log(m_workerText + t.rowAt + rowText + t.notAnItemId + task.itemId);
-    outcome.failures.push_back(queryFailureText(asked));
+    outcome.failures.push_back(queryFailure(asked, m_pipeline.m_hosts.gateway));
     return outcome;
   }
   // An item that was not answered still goes through the steps below (and
   // their log lines); its empty record gives no row.
   if (asked.outcome != ItemQueryOutcome::answered) {
-    outcome.failures.push_back(queryFailureText(asked));
-    // A gateway whose certificate is refused fails every item alike; the
-    // log says why at once, not only in the failure report.
-    if (asked.transfer.failure == NetFailure::untrusted)
-      m_scope.log(m_workerText + t.rowAt + rowText + t.itemAt + outcome.failures.back());
+    outcome.failures.push_back(queryFailure(asked, m_pipeline.m_hosts.gateway));
+    m_scope.log(m_workerText + t.rowAt + rowText + t.notRead +
+                chineseFailureText(outcome.failures.back()));
   }
   const XmlDocument& answer = m_query.answer();
 
@@ -122,7 +120,7 @@ ItemOutcome ItemPipeline::Worker::processItem(const ItemTask& task) {
   if (m_record.title.empty()) {
     // No row comes of an item without a title, so none of its pictures is
     // fetched: they would be left in the package with nothing naming them.
-    if (outcome.failures.empty()) outcome.failures.push_back(noTitleText());
+    if (outcome.failures.empty()) outcome.failures.push_back(noTitleFailure());
     return outcome;
   }
   outcome.title = m_record.title;
@@ -133,7 +131,7 @@ ItemOutcome ItemPipeline::Worker::processItem(const ItemTask& task) {
     row.problems.insert(row.problems.begin(), m_record.problems.begin(), m_record.problems.end());
     for (const std::string& problem : row.problems) {
       m_scope.log(m_workerText + t.rowAt + rowText + t.valueRefused + problem);
-      outcome.failures.push_back(problem);
+      outcome.failures.push_back({FailureKind::valueRefused, {}, problem});
     }
     return !row.problems.empty();
   };
@@ -151,7 +149,7 @@ ItemOutcome ItemPipeline::Worker::processItem(const ItemTask& task) {
   const bool picturesStored = m_images.allPictures(m_record.desc, m_record.picture, item, answer,
                                                    task.packageFormat, folder, step, description);
   for (const PictureFailure& failure : m_images.takeFailures()) {
-    outcome.failures.push_back(pictureFailureText(failure));
+    outcome.failures.push_back(pictureFailure(failure));
   }
   outcome.pictures = m_images.takeWrittenPictures();
   if (!picturesStored) return outcome;

@@ -22,7 +22,8 @@ PackageBody::PackageBody(const std::filesystem::path& packagePath)
     : m_path(pendingTemporaryName(packagePath)) {
   std::error_code error;
   m_scratch = createScratchFile(m_path, error);
-  if (!m_scratch.file) m_error = FileError{m_path, systemReason(error.value())};
+  if (!m_scratch.file)
+    m_error = FileError{m_path, systemReason(error.value()), fileFailureKind(error)};
 }
 
 std::filesystem::path PackageBody::visibleName() const {
@@ -50,7 +51,11 @@ bool PackageBody::appendWritten(std::string_view row) {
   if (!m_scratch.file) return false;
   if (std::fseek(m_scratch.file.get(), 0, SEEK_END) != 0 ||
       std::fwrite(row.data(), 1, row.size(), m_scratch.file.get()) != row.size()) {
-    if (!m_error) m_error = FileError{m_path, systemReason(errno)};
+    if (!m_error) {
+      const int code = errno;
+      m_error = FileError{m_path, systemReason(code),
+                          fileFailureKind(std::error_code(code, std::generic_category()))};
+    }
     return false;
   }
   ++m_rows;
@@ -96,14 +101,15 @@ std::string replaceMarkers(std::string_view markerText) {
 
 std::optional<FileError> writePackage(const PackageBody& body, PackageFormat format,
                                       PendingFile& file) {
-  const auto fail = [&file](std::string reason) {
+  const auto fail = [&file](std::string reason, FailureKind kind = FailureKind::other) {
     file.discard();
-    return FileError{file.target(), std::move(reason)};
+    return FileError{file.target(), std::move(reason), kind};
   };
-  if (auto collecting = body.error()) return fail(collecting->reason);
+  if (auto collecting = body.error()) return fail(collecting->reason, collecting->kind);
   file.write(packageLayout(format).header);
   const bool bodyRead = body.readAll([&file](std::string_view piece) { file.write(piece); });
-  if (!file.error().empty()) return fail(utf8ToGbk(file.error()));
+  if (!file.error().empty())
+    return fail(utf8ToGbk(file.error()), fileFailureKind(file.errorCode()));
   if (!bodyRead) return fail(utf8ToGbk("the collected rows could not be read back"));
   return std::nullopt;
 }
@@ -113,7 +119,8 @@ std::optional<FileError> writePackage(const PackageBody& body, PackageFormat for
   if (path.empty()) return FileError{path, utf8ToGbk("no file name given")};
   PendingFile file(path);
   if (auto error = writePackage(body, format, file)) return error;
-  if (!file.commit()) return FileError{path, utf8ToGbk(file.error())};
+  if (!file.commit())
+    return FileError{path, utf8ToGbk(file.error()), fileFailureKind(file.errorCode())};
   return std::nullopt;
 }
 

@@ -11,15 +11,18 @@
 #include <type_traits>
 
 #include "shared/exclusive_file.h"
+#include "shared/failure_kind.h"
 #include "shared/package_format.h"
 #include "shared/pending_file.h"
 
 namespace tessaly {
 
-// Why a file could not be written: the path and the reason (GBK text).
+// Why a file could not be written: the path, the reason (GBK text) and
+// its kind (disk full, read-only...).
 struct FileError {
   std::filesystem::path path;
   std::string reason;
+  FailureKind kind = FailureKind::other;
 
   friend bool operator==(const FileError&, const FileError&) = default;
 };

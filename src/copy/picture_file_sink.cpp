@@ -46,6 +46,7 @@ void PictureFileSink::openFile() { m_file.emplace(path()); }
 bool PictureFileSink::write(std::string_view bytes) {
   if (m_file->write(bytes)) return true;
   m_error = m_file->error();
+  m_errorKind = fileFailureKind(m_file->errorCode());
   return false;
 }
 
@@ -57,6 +58,7 @@ bool PictureFileSink::commit() {
   }
   if (m_file->commit()) return true;
   m_error = m_file->error();
+  m_errorKind = fileFailureKind(m_file->errorCode());
   return false;
 }
 

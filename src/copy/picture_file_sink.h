@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "net/transfer_set.h"
+#include "shared/failure_kind.h"
 #include "shared/pending_file.h"
 
 namespace tessaly {
@@ -46,6 +47,8 @@ class PictureFileSink : public BodySink {
   // Whether writing the bytes failed (error() says why).
   bool failed() const { return !m_error.empty(); }
   const std::string& error() const { return m_error; }
+  // The kind of that failure (disk full, read-only...).
+  FailureKind errorKind() const { return m_errorKind; }
   // Why the bytes that came are no picture (notAPictureReason, GBK); none
   // when nothing came or they are a picture.
   std::optional<std::string> notAPicture() const;
@@ -70,6 +73,7 @@ class PictureFileSink : public BodySink {
   std::optional<PendingFile> m_file;
   std::size_t m_size = 0;
   std::string m_error;
+  FailureKind m_errorKind = FailureKind::other;
 };
 
 }  // namespace tessaly

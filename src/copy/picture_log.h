@@ -5,16 +5,20 @@
 #include <vector>
 
 #include "copy/run_scope.h"
+#include "shared/failure_kind.h"
 
 namespace tessaly {
 
 // A picture of an item that did not end up as a file: its address (empty
 // when the file could not even be placed), the file it was meant for and
-// why. GBK.
+// why: the kind, and the reason in the library's or the system's words.
+// GBK.
 struct PictureFailure {
   std::string address;
   std::string path;
   std::string reason;
+  FailureKind kind = FailureKind::other;
+  long status = 0;  // the HTTP status of an error answer
 
   friend bool operator==(const PictureFailure&, const PictureFailure&) = default;
 };

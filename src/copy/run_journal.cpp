@@ -101,10 +101,29 @@ std::string itemPayload(const JournalItem& item) {
   putField(payload, item.row.value_or(""));
   putField(payload, item.title);
   putField(payload, std::to_string(item.failures.size()));
-  for (const std::string& failure : item.failures) putField(payload, failure);
+  for (const Failure& failure : item.failures) {
+    putField(payload, std::to_string(static_cast<int>(failure.kind)));
+    putField(payload, failure.where);
+    putField(payload, failure.detail);
+    putField(payload, std::to_string(failure.status));
+  }
   for (const std::string& picture : item.pictures) putField(payload, picture);
   return payload;
 }
+
+// A count or number of the journal: decimal digits only, at most `limit`.
+std::optional<std::size_t> countOf(const std::string& field, std::size_t limit) {
+  if (field.empty()) return std::nullopt;
+  std::size_t count = 0;
+  for (const char digit : field) {
+    if (digit < '0' || digit > '9' || count > limit) return std::nullopt;
+    count = count * 10 + static_cast<std::size_t>(digit - '0');
+  }
+  return count <= limit ? std::optional(count) : std::nullopt;
+}
+
+// Each failure is four fields: its kind, where, the detail and the status.
+constexpr std::size_t kFailureFields = 4;
 
 std::optional<JournalItem> itemOf(const std::vector<std::string>& fields) {
   if (fields.size() < 5) return std::nullopt;
@@ -112,15 +131,18 @@ std::optional<JournalItem> itemOf(const std::vector<std::string>& fields) {
   item.itemId = fields[0];
   if (fields[1] == "1") item.row = fields[2];
   item.title = fields[3];
-  std::size_t failures = 0;
-  for (const char digit : fields[4]) {
-    if (digit < '0' || digit > '9' || failures > fields.size()) return std::nullopt;
-    failures = failures * 10 + static_cast<std::size_t>(digit - '0');
+  const std::optional<std::size_t> failures = countOf(fields[4], fields.size());
+  if (!failures || 5 + *failures * kFailureFields > fields.size()) return std::nullopt;
+  auto at = fields.begin() + 5;
+  for (std::size_t i = 0; i < *failures; ++i, at += kFailureFields) {
+    const std::optional<std::size_t> kind =
+        countOf(at[0], static_cast<std::size_t>(FailureKind::other));
+    const std::optional<std::size_t> status = countOf(at[3], 999);
+    if (!kind || !status) return std::nullopt;
+    item.failures.push_back(
+        {static_cast<FailureKind>(*kind), at[1], at[2], static_cast<long>(*status)});
   }
-  if (fields[4].empty() || 5 + failures > fields.size()) return std::nullopt;
-  const auto failuresEnd = fields.begin() + 5 + static_cast<std::ptrdiff_t>(failures);
-  item.failures.assign(fields.begin() + 5, failuresEnd);
-  item.pictures.assign(failuresEnd, fields.end());
+  item.pictures.assign(at, fields.end());
   return item;
 }
 

@@ -10,6 +10,7 @@
 
 #include "copy/copy_options.h"
 #include "copy/run_journal_file.h"
+#include "shared/failure_kind.h"
 #include "shared/item_list.h"
 #include "shared/package_format.h"
 
@@ -38,7 +39,7 @@ struct JournalItem {
   std::string itemId;
   std::optional<std::string> row;
   std::string title;
-  std::vector<std::string> failures;
+  std::vector<Failure> failures;
   std::vector<std::string> pictures;
 
   friend bool operator==(const JournalItem&, const JournalItem&) = default;

@@ -238,14 +238,20 @@ NetResult CurlTransfer::finished(CURLcode code) {
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
-      result.failure = NetFailure::untrusted;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+      result.failure = NetFailure::tls;
       break;
     default:
       result.failure = NetFailure::other;
       break;
   }
   result.message = m_error[0] != '\0' ? m_error : curl_easy_strerror(code);
-  if (result.failure == NetFailure::untrusted)
+  const bool certificateRefused = code == CURLE_PEER_FAILED_VERIFICATION ||
+                                  code == CURLE_SSL_CACERT_BADFILE ||
+                                  code == CURLE_SSL_ISSUER_ERROR;
+  if (certificateRefused)
     result.message = "the server's certificate is not trusted (" + result.message + ")";
   return result;
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "shared/failure_kind.h"
+
 namespace tessaly {
 
 // Why a transfer gave no answer.
@@ -15,7 +17,7 @@ enum class NetFailure {
   tooSlow,         // the answer came slower than the low-speed limit
   tooLarge,        // the body grew over kMaxBodyBytes
   badStatus,       // an error status where only a success counts (pictures)
-  untrusted,       // https: the server's certificate did not verify
+  tls,             // the secure connection could not be made or its certificate was refused
   other,           // a broken transfer, too many redirects, a protocol error...
 };
 
@@ -29,6 +31,10 @@ struct NetResult {
 
   bool ok() const { return failure == NetFailure::none; }
 };
+
+// The failure the user is told of for a failed result; `where` is the
+// host or address asked.
+Failure userFailure(const NetResult& result, std::string where);
 
 // A failed result without a transfer.
 NetResult netFailure(NetFailure failure, std::string message);

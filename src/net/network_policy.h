@@ -93,4 +93,11 @@ inline constexpr long kTooManyRequestsStatus = 429;
 // others stay in the description as they were, and the log names them.
 inline constexpr std::size_t kMaxDescriptionPictures = 1000;
 
+// Items in a row whose gateway query could not connect at all (refused, or
+// the name did not resolve) before a copy run stops asking: the gateway is
+// down, and the items not yet asked go to the failure report untried, so a
+// run against a dead gateway ends within seconds instead of failing every
+// item one by one.
+inline constexpr int kConnectFailuresEndingRun = 3;
+
 }  // namespace tessaly

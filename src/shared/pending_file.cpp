@@ -53,7 +53,10 @@ PendingFile::PendingFile(std::filesystem::path target) : m_target(std::move(targ
 PendingFile::~PendingFile() { discard(); }
 
 bool PendingFile::fail(const std::string& what, const std::error_code& code) {
-  if (m_error.empty()) m_error = what + ": " + code.message();
+  if (m_error.empty()) {
+    m_error = what + ": " + code.message();
+    m_errorCode = code;
+  }
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "shared/exclusive_file.h"
 
@@ -39,6 +40,8 @@ class PendingFile {
   const std::filesystem::path& temporary() const { return m_temporary; }
   // Why the file could not be written (UTF-8 system text), else "".
   const std::string& error() const { return m_error; }
+  // The system's code of that failure (disk full, read-only...).
+  const std::error_code& errorCode() const { return m_errorCode; }
 
  private:
   bool fail(const std::string& what, const std::error_code& code);
@@ -49,6 +52,7 @@ class PendingFile {
   std::filesystem::path m_temporary;  // empty until this writer created it
   ExclusiveFile m_file;
   std::string m_error;
+  std::error_code m_errorCode;
   bool m_done = false;
 };
 

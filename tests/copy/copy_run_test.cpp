@@ -244,7 +244,8 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
   std::set<std::string> failedIds;
   for (const FailedItem& failed : completions[0].failedItems) {
     failedIds.insert(failed.row.id);
-    EXPECT_EQ(failed.failures, std::vector<std::string>{utf8ToGbk("未读到宝贝")});
+    const std::vector<Failure> unread{{FailureKind::other, {}, utf8ToGbk("未读到宝贝")}};
+    EXPECT_EQ(failed.failures, unread);
   }
   std::set<std::string> expectedFailedIds;
   for (const int row : c.failingRows) expectedFailedIds.insert(std::to_string(1000 + row));
@@ -265,7 +266,7 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
       const std::string id = std::to_string(1000 + row);
       const std::string name = "item" + std::to_string(row);
       expectedList.insert(name + "||" + id + "||||");
-      expectedLog.insert(id + "\t" + name + "\t" + "未读到宝贝");
+      expectedLog.insert(id + "\t" + name + "\t" + "出错。请查看详情（详情：未读到宝贝）");
     }
     const auto textLines = [](const std::string& text) {
       std::multiset<std::string> found;
@@ -280,8 +281,9 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
     // The front end is given the same failures the log holds.
     std::multiset<std::string> given;
     for (const FailedItem& item : completions[0].failedItems) {
-      for (const std::string& failure : item.failures) {
-        given.insert(gbkToUtf8(item.row.id + "\t" + item.title + "\t" + failure));
+      for (const Failure& failure : item.failures) {
+        given.insert(
+            gbkToUtf8(item.row.id + "\t" + item.title + "\t" + chineseFailureText(failure)));
       }
     }
     EXPECT_EQ(given, expectedLog);
@@ -565,8 +567,10 @@ TEST_P(CopyRunSelfCheckTest, ProblemTheCheckWouldFindFailsItsItem) {
   ASSERT_EQ(totals.failedItems.size(), 1u);
   EXPECT_EQ(totals.failedItems[0].row.id, "1002");
   ASSERT_FALSE(totals.failedItems[0].failures.empty());
-  const std::string reason = gbkToUtf8(totals.failedItems[0].failures[0]);
-  EXPECT_TRUE(reason.starts_with("数据包检查：" + c.reason)) << reason;
+  const Failure& failure = totals.failedItems[0].failures[0];
+  EXPECT_EQ(failure.kind, FailureKind::packageProblem);
+  const std::string reason = gbkToUtf8(failure.detail);
+  EXPECT_TRUE(reason.starts_with(c.reason)) << reason;
   EXPECT_NE(readFile(failureReportPaths(f.values.savePath).log).find(utf8ToGbk(c.reason)),
             std::string::npos);
   const std::string package = readFile(f.values.savePath);

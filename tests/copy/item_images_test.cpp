@@ -103,7 +103,7 @@ std::string d1(int i, int n) {
 }
 std::string d2(int i, int n) { return d1(i, n) + "  非淘宝空间图片 已跳过"; }
 std::string dEmpty(const std::string& what, int i, int n) {
-  return " 线程：2  第:3/7 个宝贝 描述图片 字节集为0 " + what + " " + std::to_string(i) + "/" +
+  return " 线程：2  第:3/7 个宝贝 描述图片 内容为空 " + what + " " + std::to_string(i) + "/" +
          std::to_string(n);
 }
 std::string d3(int i, int n) { return dEmpty("已经删除", i, n); }
@@ -524,8 +524,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnwritableCase{"main_folder_cannot_be_made", true, kJpg, true, false, ""},
         UnwritableCase{"property_folder_cannot_be_made", false, kJpg, true, false, ""},
-        UnwritableCase{"empty_main_picture_is_reported", true, "", false, true, "字节集为0"},
-        UnwritableCase{"empty_property_picture_is_reported", false, "", false, true, "字节集为0"},
+        UnwritableCase{"empty_main_picture_is_reported", true, "", false, true, "收到 0 字节"},
+        UnwritableCase{"empty_property_picture_is_reported", false, "", false, true, "收到 0 字节"},
         UnwritableCase{"unanswered_picture_reports_the_transfer", true, "", false, true,
                        "connection refused", false},
         UnwritableCase{"web_page_in_place_of_a_main_picture", true, "<html><body>404</body></html>",
@@ -568,8 +568,9 @@ TEST(DescriptionPicturesFolderTest, OverlongTitleFolderIsShortenedOnWholeCharact
   std::set<std::filesystem::path> folders;
   for (const std::string& title : titles) {
     std::string reason;
+    FailureKind kind = FailureKind::other;
     const std::optional<std::filesystem::path> folder =
-        ItemImages::makeDescPictureFolder(temp.path(), title, reason);
+        ItemImages::makeDescPictureFolder(temp.path(), title, reason, kind);
     ASSERT_TRUE(folder.has_value()) << reason;
     EXPECT_TRUE(std::filesystem::is_directory(*folder));
     EXPECT_EQ(folder->parent_path(), temp.path());
@@ -585,7 +586,8 @@ TEST(DescriptionPicturesFolderTest, OverlongTitleFolderIsShortenedOnWholeCharact
 TEST(DescriptionPicturesFolderTest, ShortTitleFolderKeepsItsWholeName) {
   TempFolder temp("desc-short");
   std::string reason;
-  const auto folder = ItemImages::makeDescPictureFolder(temp.path(), "Red cup", reason);
+  FailureKind kind = FailureKind::other;
+  const auto folder = ItemImages::makeDescPictureFolder(temp.path(), "Red cup", reason, kind);
   ASSERT_TRUE(folder.has_value()) << reason;
   EXPECT_EQ(*folder, temp.path() / "Red cup");
 }

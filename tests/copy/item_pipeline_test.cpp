@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "copy/package_row.h"
 #include "copy_test_support.h"
 #include "net/network_policy.h"
 #include "support/case_name.h"
+#include "support/failure_words.h"
 #include "text/code_page.h"
 
 namespace tessaly {
@@ -239,7 +241,9 @@ INSTANTIATE_TEST_SUITE_P(Ids, ItemPipelineIdTest,
 struct FailureCase {
   const char* label;
   NetResult reply;
-  std::string failure;  // UTF-8
+  FailureKind kind;
+  long status;
+  std::string detail;  // UTF-8
 };
 
 class ItemPipelineFailureTest : public ::testing::TestWithParam<FailureCase> {};
@@ -265,7 +269,10 @@ TEST_P(ItemPipelineFailureTest, SaysWhyAndFetchesNoPicture) {
   const ItemOutcome outcome = worker->processItem(task);
   EXPECT_FALSE(outcome.row.has_value());
   ASSERT_EQ(outcome.failures.size(), 1u);
-  EXPECT_EQ(gbkToUtf8(outcome.failures.front()), GetParam().failure);
+  const Failure& failure = outcome.failures.front();
+  EXPECT_EQ(failure.kind, GetParam().kind);
+  EXPECT_EQ(failure.status, GetParam().status);
+  EXPECT_EQ(gbkToUtf8(failure.detail), GetParam().detail);
   EXPECT_EQ(downloads, 0);
   EXPECT_FALSE(std::filesystem::exists(task.packageFolder));
 }
@@ -285,13 +292,83 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"no_title",
                     {"<item_get_response><item>" + kPictures + "</item></item_get_response>", 200},
-                    "接口应答中没有宝贝标题"},
+                    FailureKind::noTitle,
+                    0,
+                    ""},
         FailureCase{"error_status",
                     {"<item_get_response><item><title>Cup</title>" + kPictures +
                          "</item></item_get_response>",
                      500},
-                    "接口返回 HTTP 500"},
-        FailureCase{"answer_too_large", {manyElements(), 200}, "接口应答过大：元素多于200000个"}),
+                    FailureKind::httpStatus,
+                    500,
+                    ""},
+        FailureCase{"answer_too_large",
+                    {manyElements(), 200},
+                    FailureKind::tooLarge,
+                    0,
+                    "接口应答过大：元素多于200000个"}),
+    testing_support::CaseName());
+
+// A query that got no answer says in the operation log, in the user's
+// words, what failed and where, with the library's words after them.
+struct UnansweredCase {
+  const char* label;
+  NetFailure failure;
+  FailureKind kind;
+};
+
+class ItemPipelineUnansweredTest : public ::testing::TestWithParam<UnansweredCase> {};
+
+TEST_P(ItemPipelineUnansweredTest, LogLineNamesTheKindTheGatewayAndTheDetail) {
+  const UnansweredCase& c = GetParam();
+  const auto words = std::find_if(std::begin(testing_support::kFailureWords),
+                                  std::end(testing_support::kFailureWords),
+                                  [&](const auto& w) { return w.kind == c.kind; });
+  ASSERT_NE(words, std::end(testing_support::kFailureWords));
+  PipelinePlace place("pipeline-unanswered");
+  auto& [temp, clock, log, scope, options] = place;
+  PipelineNetwork network;
+  network.fetch = [&](const std::string&, std::stop_token) {
+    return netFailure(c.failure, "library words 42");
+  };
+  network.download = [](std::string_view, std::stop_token) { return NetResult{}; };
+  ItemPipeline pipeline(CredentialList(std::vector<CredentialSet>{{"A", "a"}}),
+                        {"gw.localhost:8080", "detail.localhost"}, options, clock, network);
+  auto worker = pipeline.beginWorker(1, scope);
+  ItemTask task;
+  task.itemId = "7";
+  task.row = 2;
+  task.totalRows = 5;
+  task.packageFolder = temp.path() / "p";
+  const ItemOutcome outcome = worker->processItem(task);
+  ASSERT_FALSE(outcome.row.has_value());
+  ASSERT_FALSE(outcome.failures.empty());
+  EXPECT_EQ(outcome.failures.front().kind, c.kind);
+
+  const std::string expected =
+      std::string("线程：1  第：2/5 个宝贝读取失败：") + words->chinese + "：gw.localhost:8080。";
+  const std::vector<std::string> lines = logBodies(log, clock.now());
+  const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& text) {
+    return text.starts_with(expected);
+  });
+  ASSERT_NE(line, lines.end()) << expected;
+  EXPECT_TRUE(line->ends_with("（详情：library words 42）")) << *line;
+  const std::string english = englishFailureText(outcome.failures.front());
+  EXPECT_TRUE(english.starts_with(std::string(words->english) + ": gw.localhost:8080; "))
+      << english;
+  EXPECT_TRUE(english.ends_with(" (detail: library words 42)")) << english;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, ItemPipelineUnansweredTest,
+    testing::Values(UnansweredCase{"refused", NetFailure::refused, FailureKind::connectionRefused},
+                    UnansweredCase{"name_not_resolved", NetFailure::unreachable,
+                                   FailureKind::nameNotResolved},
+                    UnansweredCase{"timed_out", NetFailure::timedOut, FailureKind::timedOut},
+                    UnansweredCase{"too_slow", NetFailure::tooSlow, FailureKind::tooSlow},
+                    UnansweredCase{"tls", NetFailure::tls, FailureKind::tls},
+                    UnansweredCase{"too_large", NetFailure::tooLarge, FailureKind::tooLarge},
+                    UnansweredCase{"broken", NetFailure::other, FailureKind::other}),
     testing_support::CaseName());
 
 class ItemPipelineStopTest : public CountedQueryTest, public ::testing::Test {};

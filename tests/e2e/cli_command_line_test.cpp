@@ -348,9 +348,10 @@ TEST_F(CliFixture, GatewayRefusalIsTheReasonOfTheFailedItem) {
   // The one item is not read: no package.
   EXPECT_EQ(cli({"copy", itemId(4, 1), "-o", package, "--home", home.string()}), kExitNoPackage);
   EXPECT_FALSE(std::filesystem::exists(package));
-  EXPECT_NE(
-      m_out.str().find("failed " + itemId(4, 1) + ": 接口拒绝：code=25 msg=Invalid signature"),
-      std::string::npos)
+  EXPECT_NE(m_out.str().find("failed " + itemId(4, 1) + ": the gateway refused the query: "),
+            std::string::npos)
+      << m_out.str();
+  EXPECT_NE(m_out.str().find("(detail: code=25 msg=Invalid signature"), std::string::npos)
       << m_out.str();
 }
 

@@ -51,8 +51,9 @@ enum class Fault { readOnlyPictureFolder, fullFileSystem, slowPictureHost, refus
 struct FaultCase {
   std::string label;
   Fault fault;
-  bool goodItemFails;  // the fault strikes every item of the run
-  std::string reason;  // part of each failed item's reason ({PICTURES}: the picture folder)
+  bool goodItemFails;   // the fault strikes every item of the run
+  std::string reason;   // part of each failed item's reason ({PICTURES}: the picture folder)
+  std::string english;  // the start of the reason on the command line
   std::chrono::seconds bound;
 };
 
@@ -202,9 +203,9 @@ TEST_P(CliFailedRunTest, EndsInTimeExitsTwoAndReportsEachFailedItemWithItsReason
     const std::string id = line.substr(0, line.find('\t'));
     EXPECT_TRUE(failed.contains(id)) << line;
     if (line.find(reason) != std::string::npos) withReason.insert(id);
-    const std::string failure = line.substr(line.find('\t', id.size() + 1) + 1);
-    EXPECT_NE(m_out.str().find("  failed " + id + ": " + failure + "\n"), std::string::npos)
-        << failure << "\nnot in\n"
+    // The terminal says it in English.
+    EXPECT_NE(m_out.str().find("  failed " + id + ": " + c.english), std::string::npos)
+        << line << "\nnot in\n"
         << m_out.str();
   }
   EXPECT_EQ(withReason, failed) << readFile(report.log);
@@ -227,15 +228,18 @@ TEST_P(CliFailedRunTest, EndsInTimeExitsTwoAndReportsEachFailedItemWithItsReason
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CliFailedRunTest,
-    ::testing::Values(
-        FaultCase{"read_only_picture_folder", Fault::readOnlyPictureFolder, true,
-                  "文件：{PICTURES}", 20s},
-        FaultCase{"full_small_file_system", Fault::fullFileSystem, true, "文件：{PICTURES}", 20s},
-        // Under 1 KB/s for 30 s ends a transfer.
-        FaultCase{"slow_picture_host", Fault::slowPictureHost, false, "slower than 1024", 45s},
-        // The last set's refusal is named: "Remote service error", or a
-        // quota the rotation ran into.
-        FaultCase{"item_the_gateway_refuses", Fault::refusedItem, false, "接口拒绝：code=", 20s}),
+    ::testing::Values(FaultCase{"read_only_picture_folder", Fault::readOnlyPictureFolder, true,
+                                "无法写入文件（只读或没有权限）：{PICTURES}",
+                                "cannot write (read-only or no permission): ", 20s},
+                      FaultCase{"full_small_file_system", Fault::fullFileSystem, true,
+                                "磁盘已满：{PICTURES}", "disk full: ", 20s},
+                      // Under 1 KB/s for 30 s ends a transfer.
+                      FaultCase{"slow_picture_host", Fault::slowPictureHost, false,
+                                "slower than 1024", "transfer too slow: ", 45s},
+                      // The last set's refusal is named: "Remote service error", or a
+                      // quota the rotation ran into.
+                      FaultCase{"item_the_gateway_refuses", Fault::refusedItem, false,
+                                "接口拒绝查询：", "the gateway refused the query: ", 20s}),
     testing_support::CaseName());
 
 // The credential sets' secrets sign every query but are never shown: not on
@@ -258,7 +262,7 @@ TEST_P(CliSecretsTest, SecretsAppearNowhere) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, CliSecretsTest,
                          ::testing::Values(FaultCase{"items_of_every_outcome", Fault::refusedItem,
-                                                     false, "", 20s}),
+                                                     false, "", "", 20s}),
                          testing_support::CaseName());
 
 }  // namespace

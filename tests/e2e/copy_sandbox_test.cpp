@@ -352,8 +352,8 @@ TEST_P(CopyWholeRunTest, MixedListGivesExpectedPackagePicturesAndLog) {
     EXPECT_EQ(logged("  开始获取 " + rowText + "个宝贝   基本信息！"), 1u) << row;
     EXPECT_EQ(logged("  成功获取 " + rowText + " 个宝贝   描述信息！"), 1u) << row;
   }
-  EXPECT_GE(logged("个宝贝 描述图片 字节集为0 正在重新下载 "), 2u);
-  EXPECT_GE(logged("个宝贝 描述图片 字节集为0 重新下载失败===已经删除图片 "), 2u);
+  EXPECT_GE(logged("个宝贝 描述图片 内容为空 正在重新下载 "), 2u);
+  EXPECT_GE(logged("个宝贝 描述图片 内容为空 重新下载失败===已经删除图片 "), 2u);
   EXPECT_EQ(logged("淘宝接口忙"), 1u);
   EXPECT_EQ(logged(" 个宝贝 下载完成！成功： 10 失败：1 正在写文件..."), 1u);
   EXPECT_EQ(logged(" 列表中有 1 个重复的宝贝，每个只复制一次，已跳过重复的行"), 1u);
@@ -474,9 +474,9 @@ TEST_P(CopyFailureModeTest, MissingDescriptionPictureHandledByMode) {
   const std::string missing =
       "http://" + s_server->hostName("img") + "/taobao/desc/missing_" + items[0]->numIid + ".jpg";
   EXPECT_EQ(csvFields(lines[0])[20].find(missing) != std::string::npos, c.addressKept);
-  EXPECT_EQ(logged("字节集为0 已经删除 "), c.removedLines);
-  EXPECT_EQ(logged("字节集为0 正在重新下载 "), c.retryLines);
-  EXPECT_EQ(logged("字节集为0 重新下载失败===已经删除图片 "), c.retryFailedLines);
+  EXPECT_EQ(logged("内容为空 已经删除 "), c.removedLines);
+  EXPECT_EQ(logged("内容为空 正在重新下载 "), c.retryLines);
+  EXPECT_EQ(logged("内容为空 重新下载失败===已经删除图片 "), c.retryFailedLines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -615,7 +615,7 @@ TEST_F(CopyCommandTest, CredentialFileWithoutSetsIsTheStartUpFailure) {
   std::ofstream(home / "options" / "app3.xml") << "<apps></apps>";
   const std::string out = (m_folder / "x.csv").string();
   EXPECT_EQ(copy({listFile(1).string(), "-o", out, "--home", home.string()}), kCopyUsageError);
-  EXPECT_NE(m_err.str().find("预定信息 加载失败，请重新启动--"), std::string::npos);
+  EXPECT_NE(m_err.str().find("copy: no credential set: "), std::string::npos) << m_err.str();
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
@@ -828,7 +828,7 @@ TEST_F(CopySandboxTest, RunFullOfFaultsEndsInTimeAndReportsEveryFailedItem) {
     }
     return false;
   };
-  EXPECT_TRUE(lineOf(refusedId, "接口拒绝：code=")) << failures;
+  EXPECT_TRUE(lineOf(refusedId, "接口拒绝查询：")) << failures;
   EXPECT_TRUE(lineOf(slow.numIid, "slower than")) << failures;
   EXPECT_TRUE(lineOf(readOnly.numIid, gbkToUtf8(gbkFromPath(titleFolder(readOnly))))) << failures;
   EXPECT_TRUE(lineOf(full.numIid, gbkToUtf8(gbkFromPath(titleFolder(full))))) << failures;

@@ -47,7 +47,7 @@ TEST_F(CollectWindowTest, PagesThatFailAreNamedAndTheRestListedOnce) {
   EXPECT_EQ(listRows(), 28);
   EXPECT_EQ(control<QLabel>("透明标签4")->text(), QStringLiteral("28"));
   EXPECT_TRUE(log().contains(qs("  第 2 页没有读到，宝贝没有下载完整 【共提取了：  28  个宝贝】")));
-  EXPECT_TRUE(log().contains(qs("  第 2 页没有读到：服务器答复 500")));
+  EXPECT_TRUE(log().contains(qs("  第 2 页没有读到：服务器返回错误 (HTTP 500)。")));
   EXPECT_FALSE(log().contains(qs("连续")));
   EXPECT_FALSE(log().contains(qs("宝贝下载完成")));
 }

@@ -147,12 +147,18 @@ TEST_F(FailedRowsTest, FailedRowsAreMarkedWithWhyTheyFailedAndTheOthersNot) {
     EXPECT_EQ(model()->index(row, 1).data(Qt::BackgroundRole).isNull(), !failed);
     if (id == kUnknownId) {
       // Both rows of the item are marked; the reason shows once.
-      EXPECT_EQ(why(row), qs("接口拒绝：code=15 msg=Remote service error sub_msg=no item with "
-                             "num_iid 619999999999"));
+      EXPECT_TRUE(why(row).startsWith(qs("接口拒绝查询："))) << why(row).toStdString();
+      EXPECT_TRUE(
+          why(row).endsWith(qs("（详情：code=15 msg=Remote service error sub_msg=no item "
+                               "with num_iid 619999999999）")))
+          << why(row).toStdString();
     } else if (id == kNoTitleId) {
-      EXPECT_EQ(why(row), fromGbk(noTitleText()));
+      EXPECT_EQ(why(row), fromGbk(chineseFailureText(noTitleFailure())));
     } else if (id == m_broken->numIid) {
-      EXPECT_TRUE(why(row).startsWith(qs("图片失败："))) << why(row).toStdString();
+      // A missing picture (an error status) or an empty one, named by its address.
+      EXPECT_TRUE(why(row).startsWith(qs("服务器返回错误 (HTTP 404)：http://")) ||
+                  why(row).startsWith(qs("图片为空：http://")))
+          << why(row).toStdString();
     } else {
       EXPECT_TRUE(why(row).isEmpty()) << why(row).toStdString();
       // The name's tool tip is the whole name, nothing more.

@@ -3,6 +3,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/qt_text.h"
 #include "gui/window_fixture.h"
 #include "support/case_name.h"
 
@@ -79,6 +80,10 @@ std::vector<std::string> markedIds(const ItemListModel& model) {
   return ids;
 }
 
+// A failure at `where`, and the tool tip that names it.
+Failure failureAt(const char* where) { return {FailureKind::timedOut, where}; }
+QString tipOf(const char* where) { return fromGbk(chineseFailureText(failureAt(where))); }
+
 // A run's end marks the rows that failed and clears those it copied that
 // did not; rows it did not copy keep what an earlier run left them.
 TEST(ItemListModelMarksTest, ALaterRunClearsOnlyTheRowsItCopied) {
@@ -87,16 +92,18 @@ TEST(ItemListModelMarksTest, ALaterRunClearsOnlyTheRowsItCopied) {
   list.append(row(2));  // a duplicate
   ItemListModel model(list);
 
-  model.markRunFailures(list.rows(), {{row(2), "", {"a"}}, {row(3), "", {"b"}}});
+  model.markRunFailures(list.rows(),
+                        {{row(2), "", {failureAt("a")}}, {row(3), "", {failureAt("b")}}});
   EXPECT_EQ(markedIds(model), (std::vector<std::string>{"2", "3", "2"}));
-  EXPECT_EQ(model.index(1, 3).data(Qt::ToolTipRole).toString(), qs("a"));
-  EXPECT_EQ(model.index(4, 3).data(Qt::ToolTipRole).toString(), qs("a"));
+  EXPECT_EQ(model.index(1, 3).data(Qt::ToolTipRole).toString(), tipOf("a"));
+  EXPECT_EQ(model.index(4, 3).data(Qt::ToolTipRole).toString(), tipOf("a"));
 
   // A retry of row 2 alone that succeeds; then one of row 3 that fails anew.
   model.markRunFailures({row(2)}, {});
   EXPECT_EQ(markedIds(model), (std::vector<std::string>{"3"}));
-  model.markRunFailures({row(3)}, {{row(3), "", {"c"}}, {row(3), "", {"d"}}});
-  EXPECT_EQ(model.index(2, 3).data(Qt::ToolTipRole).toString(), qs("c\nd"));
+  model.markRunFailures({row(3)}, {{row(3), "", {failureAt("c")}}, {row(3), "", {failureAt("d")}}});
+  EXPECT_EQ(model.index(2, 3).data(Qt::ToolTipRole).toString(),
+            tipOf("c") + QLatin1Char('\n') + tipOf("d"));
   EXPECT_TRUE(model.index(0, 3).data(Qt::ToolTipRole).isNull());
   EXPECT_EQ(model.index(0, 0).data(Qt::ToolTipRole).toString(), qs("n1"));
   EXPECT_TRUE(model.hasFailedRows());

@@ -75,7 +75,7 @@ TEST_P(SandboxTlsTrustTest, HttpsIsVerifiedAgainstTheNamedAuthorityOnly) {
     ASSERT_TRUE(result.ok()) << result.message;
     EXPECT_NE(result.body.find(c.text), std::string::npos) << result.body;
   } else {
-    EXPECT_EQ(result.failure, NetFailure::untrusted) << result.message;
+    EXPECT_EQ(result.failure, NetFailure::tls) << result.message;
     EXPECT_NE(result.message.find(c.text), std::string::npos) << result.message;
   }
 }
