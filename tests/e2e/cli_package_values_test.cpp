@@ -328,7 +328,11 @@ TEST_P(CliPackageValuesFormatTest, EveryRowReadsWholeOrItsItemFailsNamingTheColu
                          (field.path == "title" && hostile.bytes.empty());
       if (fails) {
         ASSERT_NE(failure, failed.end());
-        EXPECT_NE(failure->second.find(field.column), std::string::npos) << failure->second;
+        // An empty title is the answer's lack, said in English; a value that
+        // fits no column is named by its column in the detail.
+        const bool noTitle = field.path == "title" && hostile.bytes.empty();
+        EXPECT_NE(failure->second.find(noTitle ? "no item title" : field.column), std::string::npos)
+            << failure->second;
         continue;
       }
       ASSERT_NE(row, rows.end()) << (failure != failed.end() ? failure->second : "");
