@@ -16,6 +16,7 @@
 #include "copy/item_pipeline.h"
 #include "copy/options_from_settings.h"
 #include "copy/run_journal.h"
+#include "copy/run_scope_marker.h"
 #include "net/network_policy.h"
 #include "settings/host_config.h"
 #include "settings/settings_file.h"
@@ -135,12 +136,14 @@ std::string readRetryRows(const CopyArgs& args, CopyJob& job) {
 
 // Refuses a run that would overwrite the journal of an unfinished run of its
 // package unasked, or continue one that is not its own; sets how the run
-// starts otherwise.
+// starts otherwise. The journal of a run still writing the package is that
+// run's: the run's start refuses the package as in use, naming the run.
 std::string journalProblem(const CopyArgs& args, CopyJob& job) {
+  job.journal = JournalStart::fresh;
+  if (packageInUse(job.options.savePath)) return {};
   std::string unreadable;  // a journal cut off as its run began is replaced
   const std::optional<JournalContents> prior =
       readJournal(journalPath(job.options.savePath), unreadable);
-  job.journal = JournalStart::fresh;
   if (!prior || args.restart) return {};
   const auto count = [](std::size_t n) { return groupedNumber(static_cast<long long>(n)); };
   if (!args.resume) {

@@ -39,6 +39,10 @@ bool endsWith(const std::string& text, const std::string& end) {
 
 }  // namespace
 
+bool packageInUse(const std::filesystem::path& savePath) {
+  return run_marker_platform::markerHeld(markerPath(savePath));
+}
+
 RunMarker::RunMarker(std::filesystem::path path, std::intptr_t handle)
     : m_path(std::move(path)), m_handle(handle) {}
 

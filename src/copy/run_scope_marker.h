@@ -39,6 +39,9 @@ class RunMarker {
 
 inline constexpr const char* kRunMarkerSuffix = ".tessaly-run";
 
+// Whether a live run holds the marker of `savePath` now.
+bool packageInUse(const std::filesystem::path& savePath);
+
 // Whether a live run other than `own` holds a marker in `folder`: then
 // pending files there, and in the picture folders of its runs, may be that
 // run's and are left alone.

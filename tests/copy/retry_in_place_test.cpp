@@ -30,7 +30,7 @@ void writeFailedList(const std::filesystem::path& package, const std::vector<std
   FailureReport report;
   for (const std::string& id : ids) {
     ItemOutcome outcome;
-    outcome.failures = {"failed"};
+    outcome.failures = {Failure{FailureKind::other, "", "failed"}};
     report.add({"item " + id, "", "", id}, outcome);
   }
   writeBytes(failureReportPaths(package).list, report.listText());

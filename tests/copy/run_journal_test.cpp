@@ -20,8 +20,17 @@ const RunDefinition kDefinition{
 
 const std::vector<JournalItem> kItems = {
     {"1001", "row one\r\n", "title one", {}, {"/p/a.jpg", "/p/b.png"}},
-    {"1002", std::nullopt, "title two", {"refused", "no picture"}, {}},
-    {"1003", "\"quoted\r\nrow\"\r\n", utf8ToGbk("宝贝三"), {utf8ToGbk("图片失败")}, {"/p/c.gif"}},
+    {"1002",
+     std::nullopt,
+     "title two",
+     {{FailureKind::gatewayRefused, "gw.localhost", "code=7"},
+      {FailureKind::httpStatus, "img.localhost/a.jpg", "", 404}},
+     {}},
+    {"1003",
+     "\"quoted\r\nrow\"\r\n",
+     utf8ToGbk("宝贝三"),
+     {{FailureKind::notPicture, "", utf8ToGbk("图片失败")}},
+     {"/p/c.gif"}},
 };
 
 void writeBytes(const std::filesystem::path& path, const std::string& bytes) {

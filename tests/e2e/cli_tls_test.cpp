@@ -216,8 +216,7 @@ TEST_P(CliWrongAuthorityTest, CertificateIsRefusedWithItsReason) {
                  list.string(), "--home", home.string(), "--verbose"}),
             kCollectPagesMissed);
   EXPECT_NE(m_err.str().find("could not be read: " + refused), std::string::npos) << m_err.str();
-  EXPECT_NE(m_out.str().find("第一页没有读到：服务器证书不受信任"), std::string::npos)
-      << m_out.str();
+  EXPECT_NE(m_out.str().find("第一页没有读到：安全连接失败"), std::string::npos) << m_out.str();
   EXPECT_FALSE(std::filesystem::exists(list));
 
   const std::filesystem::path package = m_folder / "x.csv";
@@ -232,8 +231,9 @@ TEST_P(CliWrongAuthorityTest, CertificateIsRefusedWithItsReason) {
                  wrongHome(true).string(), "--log", log.string()}),
             kCopyNoPackage);
   const std::string shown = m_out.str() + m_err.str();
-  EXPECT_NE(shown.find("接口证书不受信任：" + refused), std::string::npos) << shown;
-  EXPECT_NE(readFile(log).find(utf8ToGbk("接口证书不受信任：")), std::string::npos)
+  EXPECT_NE(shown.find("secure connection failed"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(refused), std::string::npos) << shown;
+  EXPECT_NE(readFile(log).find(utf8ToGbk("安全连接失败")), std::string::npos)
       << gbkToUtf8(readFile(log));
   expectNoSecretIn({m_out.str(), m_err.str(), readFile(log)});
 }
