@@ -35,16 +35,20 @@
 #include "app/item_list_model.h"
 #include "app/qt_text.h"
 #include "app/remote_page.h"
+#include "app/run_questions.h"
 #include "app/settings_page.h"
 #include "app/skin.h"
 #include "app/thread_batch.h"
 #include "collect/address_box.h"
 #include "collect/address_intake.h"
 #include "collect/item_list_commands.h"
+#include "collect/list_file.h"
 #include "copy/copy_run.h"
 #include "copy/item_pipeline.h"
 #include "copy/options_from_settings.h"
 #include "copy/package_paths.h"
+#include "copy/retry_in_place.h"
+#include "copy/run_journal.h"
 #include "settings/host_config.h"
 #include "settings/window_placement.h"
 #include "shared/process_resources.h"
@@ -150,6 +154,7 @@ class MainWindow::CopyBridge : public CopyFrontEnd {
   void showCompletion(const CompletionTotals& totals) override {
     m_window.onWindowThread([w = &m_window, totals] {
       w->m_model->markRunFailures(totals.copiedRows, totals.failedItems);
+      w->m_markedPackage = totals.packagePath;
       w->showCompletion(totals);
     });
   }
@@ -655,6 +660,12 @@ void MainWindow::connectCopyCommands() {
           [this] { showCompletion(m_copyRun->lastTotals()); });
 }
 
+std::shared_ptr<ItemStep> MainWindow::makePipeline() {
+  return std::make_shared<ItemPipeline>(
+      m_startup.credentials, PipelineHosts{m_startup.hosts.gateway, m_startup.hosts.mall},
+      m_options, systemClock(), networkAccess());
+}
+
 void MainWindow::startCopy(std::optional<std::vector<ItemListRow>> rows) {
   updateCopyOptions();
   const std::string problem = copyOptionProblem(m_options);
@@ -662,11 +673,41 @@ void MainWindow::startCopy(std::optional<std::vector<ItemListRow>> rows) {
     showMessageBox(text("提示"), fromGbk(problem));
     return;
   }
-  m_copyRun->start(
-      std::make_shared<ItemPipeline>(m_startup.credentials,
-                                     PipelineHosts{m_startup.hosts.gateway, m_startup.hosts.mall},
-                                     m_options, systemClock(), networkAccess()),
-      std::move(rows));
+  const std::vector<ItemListRow> runRows = rows ? *rows : m_list.rows();
+  const std::filesystem::path package = m_options.savePath();
+  JournalStart journal = JournalStart::fresh;
+  // An empty list or save path is refused by the run itself.
+  if (!runRows.empty() && !package.empty() && !m_copyRun->running()) {
+    const std::optional<JournalStart> chosen = chooseJournalStart(runRows, package);
+    if (!chosen) return;
+    std::error_code ignored;
+    if (*chosen == JournalStart::fresh && std::filesystem::exists(package, ignored) &&
+        !askToReplacePackage(this, package)) {
+      return;
+    }
+    journal = *chosen;
+  }
+  m_copyRun->start(makePipeline(), std::move(rows), journal);
+}
+
+std::optional<JournalStart> MainWindow::chooseJournalStart(std::vector<ItemListRow> rows,
+                                                           const std::filesystem::path& package) {
+  std::string unreadable;  // a journal cut off as its run began is replaced
+  const std::optional<JournalContents> prior = readJournal(journalPath(package), unreadable);
+  // Nothing finished, nothing to lose.
+  if (!prior || prior->items.empty()) return JournalStart::fresh;
+  dropRepeatedIds(rows);
+  const std::string mismatch =
+      definitionMismatch(prior->definition, runDefinition(rows, m_options));
+  switch (askAboutUnfinishedRun(this, *prior, mismatch)) {
+    case UnfinishedRunChoice::resume:
+      return JournalStart::resume;
+    case UnfinishedRunChoice::restart:
+      return JournalStart::fresh;
+    case UnfinishedRunChoice::cancel:
+      break;
+  }
+  return std::nullopt;
 }
 
 void MainWindow::stopCopy() {
@@ -674,19 +715,44 @@ void MainWindow::stopCopy() {
   m_copyRun->stop();
   // No report of the stopped run reaches the window any more, so the count
   // is final.
-  m_log.append(toGbk(text("已停止：完成 %1 个，未生成数据包").arg(m_copyBridge->rowsDone())));
+  // The journal stays when an item finished: the run can be continued.
+  const bool kept = std::filesystem::exists(journalPath(m_copyRun->lastTotals().packagePath));
+  m_log.append(toGbk(text("已停止：完成 %1 个，未生成数据包").arg(m_copyBridge->rowsDone()) +
+                     (kept ? text("；已完成的宝贝已保留，再点“生成数据包”可以继续") : QString())));
 }
 
 void MainWindow::retryFailedRows() {
-  std::vector<ItemListRow> rows = m_model->failedRows();
-  if (rows.empty() || m_copyRun->running()) return;
-  // A new name, so the retry never overwrites the package that failed.
-  std::filesystem::path folder = saveFolder(toPath(m_collect->savePathBox->text()));
-  if (folder.empty()) folder = m_packageFolder;
-  // Still the window's own choice: a later list may rename it.
-  m_defaultSavePath = pathString(newPackagePath(folder, m_packageName, systemClock()));
-  m_collect->savePathBox->setText(m_defaultSavePath);
-  startCopy(std::move(rows));
+  if (!m_model->hasFailedRows() || m_copyRun->running()) return;
+  const std::filesystem::path package = m_markedPackage;
+  // The package keeps its name: the retry replaces it.
+  m_collect->savePathBox->setText(pathString(package));
+  std::error_code ignored;
+  if (!std::filesystem::exists(package, ignored)) {
+    startCopy(m_model->failedRows());
+    return;
+  }
+  updateCopyOptions();
+  if (const std::string options = copyOptionProblem(m_options); !options.empty()) {
+    showMessageBox(text("提示"), fromGbk(options));
+    return;
+  }
+  std::string problem;
+  std::optional<RetryPlan> plan = readRetryPlan(package, problem);
+  if (!plan) {
+    showMessageBox(text("提示"), text("无法重新复制：") + QString::fromUtf8(problem));
+    return;
+  }
+  // The rows replaced keep the package's format.
+  CopyOptionValues values = m_options.values();
+  values.packageFormat = plan->format;
+  m_options.set(values);
+  const std::optional<JournalStart> journal = chooseJournalStart(plan->rows, package);
+  if (!journal) return;
+  if (*journal == JournalStart::fresh && !writeRetryJournal(*plan, package, m_options, problem)) {
+    showMessageBox(text("提示"), text("复制日志无法写入：") + QString::fromUtf8(problem));
+    return;
+  }
+  m_copyRun->start(makePipeline(), std::move(plan->rows), JournalStart::resume);
 }
 
 // Retrying needs marked rows and no run going on.

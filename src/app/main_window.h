@@ -13,6 +13,7 @@
 #include "collect/collect_front_end.h"
 #include "copy/copy_front_end.h"
 #include "copy/copy_options.h"
+#include "copy/copy_run.h"
 #include "settings/host_config.h"
 #include "settings/settings_file.h"
 #include "shared/item_list.h"
@@ -108,15 +109,23 @@ class MainWindow : public QMainWindow {
   void exportList();
   void importList();
   void showCompletion(const CompletionTotals& totals);
-  // "重新复制失败的宝贝": the marked rows into a new package beside the
-  // last one, with the same options.
+  // "重新复制失败的宝贝": the failed items of the package whose failures
+  // are marked copied again into that same package, their rows replaced and
+  // its failure report rewritten (retry in place). Without that package
+  // (nothing was read), the marked rows are copied to its name.
   void retryFailedRows();
   void updateRetryAction();
   void showMessageBox(const QString& title, const QString& text);
   // showMessageBox for GBK texts from any thread.
   void postMessageBox(const std::string& title, const std::string& text);
-  // "开始": the whole list, or only `rows`.
+  // "开始": the whole list, or only `rows`. Asks first about an unfinished
+  // run of the package and about replacing an existing package.
   void startCopy(std::optional<std::vector<ItemListRow>> rows = std::nullopt);
+  // How a run of `rows` into `package` treats the journal of an unfinished
+  // run there, as the user chose; nothing when cancelled.
+  std::optional<JournalStart> chooseJournalStart(std::vector<ItemListRow> rows,
+                                                 const std::filesystem::path& package);
+  std::shared_ptr<ItemStep> makePipeline();
   // "停止": ends the run and says in the log how far it came.
   void stopCopy();
 
@@ -152,6 +161,7 @@ class MainWindow : public QMainWindow {
   QSystemTrayIcon* m_tray = nullptr;
   std::array<int, 3> m_skinValues{};  // hue, saturation, brightness of the sliders
   QPointer<CompletionWindow> m_completion;
+  std::filesystem::path m_markedPackage;  // the package of the marked failures
 
   std::unique_ptr<CopyBridge> m_copyBridge;
   std::unique_ptr<CollectBridge> m_collectBridge;

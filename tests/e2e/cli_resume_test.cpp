@@ -28,6 +28,7 @@ extern char** environ;
 #include "copy/package_paths.h"
 #include "copy/run_journal.h"
 #include "e2e/cli_fixture.h"
+#include "support/asked_items.h"
 #include "support/case_name.h"
 #include "support/process_environment.h"
 
@@ -37,19 +38,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kPinnedMoment = "1700000000";
-
-// The item ids the gateway was asked for, in order.
-std::vector<std::string> askedItems(const std::vector<RecordedRequest>& requests) {
-  std::vector<std::string> ids;
-  for (const RecordedRequest& request : requests) {
-    if (!request.host.starts_with("gw.")) continue;
-    for (const auto& [name, value] : request.query)
-      if (name == "num_iid") ids.push_back(value);
-    if (const auto at = request.body.find("num_iid="); at != std::string::npos)
-      ids.push_back(request.body.substr(at + 8, request.body.find('&', at) - at - 8));
-  }
-  return ids;
-}
 
 // Every file under `folder`, by its path inside it, with its bytes.
 std::map<std::string, std::string> filesUnder(const std::filesystem::path& folder) {
@@ -203,7 +191,7 @@ TEST_P(CliResumeTest, KilledRunContinuedGivesTheUninterruptedPackage) {
   args.push_back("--resume");
   ASSERT_EQ(cli(args), kExitSucceeded) << m_out.str() << m_err.str();
 
-  const std::vector<std::string> asked = askedItems(s_server->requests());
+  const std::vector<std::string> asked = testing_support::askedItems(s_server->requests());
   EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()), unfinished);
   EXPECT_EQ(readFile(package), readFile(reference));
   EXPECT_EQ(filesUnder(packageFolder(package)), filesUnder(packageFolder(reference)));
@@ -305,7 +293,7 @@ TEST_F(CliFixture, RetryInPlaceReplacesTheFailedRowsOfThePackage) {
             kExitSucceeded)
       << m_out.str() << m_err.str();
 
-  const std::vector<std::string> asked = askedItems(with.requests());
+  const std::vector<std::string> asked = testing_support::askedItems(with.requests());
   EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()),
             std::set<std::string>(kPlantedIds.begin(), kPlantedIds.end()));
   EXPECT_FALSE(std::filesystem::exists(failureReportPaths(package).list));

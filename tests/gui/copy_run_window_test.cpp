@@ -149,7 +149,10 @@ TEST_F(CopyRunWindowTest, PauseContinueAndStopFollowTheButtonRules) {
       QRegularExpression(qs("已停止：完成 (\\d+) 个，未生成数据包")).match(log());
   ASSERT_TRUE(stopped.hasMatch()) << log().toStdString();
   EXPECT_EQ(stopped.captured(1).toInt(), log().count(itemDone));
-  EXPECT_TRUE(log().trimmed().endsWith(stopped.captured(0))) << log().toStdString();
+  // Items finished, so their journal stays and the line says the run can go on.
+  EXPECT_TRUE(log().trimmed().endsWith(stopped.captured(0) +
+                                       qs("；已完成的宝贝已保留，再点“生成数据包”可以继续")))
+      << log().toStdString();
 }
 
 // The close box only puts the window away: the run goes on to its end and

@@ -10,8 +10,11 @@
 #include "app/item_list_model.h"
 #include "app/qt_text.h"
 #include "copy/failure_text.h"
+#include "copy/run_journal.h"
+#include "gui/package_reading.h"
 #include "gui/window_fixture.h"
 #include "sandbox/catalogue.h"
+#include "support/asked_items.h"
 
 namespace tessaly::gui_test {
 namespace {
@@ -172,33 +175,46 @@ TEST_F(FailedRowsTest, FailedRowsAreMarkedWithWhyTheyFailedAndTheOthersNot) {
   EXPECT_TRUE(retryEntry()->isEnabled());
 }
 
-TEST_F(FailedRowsTest, RetryCopiesExactlyTheFailedRowsIntoANewPackage) {
+TEST_F(FailedRowsTest, RetryReplacesTheFailedRowsInTheSamePackage) {
   ASSERT_NO_FATAL_FAILURE(fillList());
-  const std::filesystem::path first = home() / "shop1.csv";
+  const std::filesystem::path package = home() / "shop1.csv";
   control<QLineEdit>("编辑框3")->setText(homeText("shop1.csv"));
   ASSERT_GE(copyAndWait().size(), 4);
-  const std::string firstPackage = readFileUtf8(first);
   const std::vector<std::string> failedIds = markedIds();
   ASSERT_EQ(failedIds,
             (std::vector<std::string>{kUnknownId, m_broken->numIid, kNoTitleId, kUnknownId}));
+  // The item with the broken picture names an empty picture file already
+  // (a fault of the picture step, not of the retry): the retry adds none.
+  const std::size_t problemsBefore = packageProblems(package).size();
+  // The save box changing meanwhile does not move the retry elsewhere.
+  control<QLineEdit>("编辑框3")->setText(homeText("elsewhere.csv"));
+  sandbox().clearRequests();
 
   const QStringList texts = copyAndWait(retryEntry());
   ASSERT_GE(texts.size(), 4);
-  // The repeated row is copied once.
-  EXPECT_EQ(texts[1], qs("下载总数： 3"));
-  // All three fail again; the one with the missing picture still gives its row.
+  // The package's two kept items and its three failed ones; the repeated
+  // row is copied once. All three fail again; the one with the missing
+  // picture still gives its row.
+  EXPECT_EQ(texts[1], qs("下载总数： 5"));
   EXPECT_EQ(texts[3], qs("下载失败： 3"));
+  EXPECT_TRUE(m_answerer.boxes().empty()) << "the retry replaces its own package unasked";
 
-  const std::filesystem::path retried = std::filesystem::path(savePath().toStdU16String());
-  EXPECT_NE(retried, first);
-  EXPECT_EQ(retried.parent_path(), home());
-  EXPECT_TRUE(texts.contains(savePath())) << "the completion window names the new package";
-  const std::string package = readFileUtf8(retried);
-  EXPECT_NE(package.find(m_broken->numIid), std::string::npos);
-  for (const CatalogueItem* item : m_clean) {
-    EXPECT_EQ(package.find(item->numIid), std::string::npos) << item->numIid;
-  }
-  EXPECT_EQ(readFileUtf8(first), firstPackage) << "the first package is left as it was";
+  EXPECT_EQ(savePath(), homeText("shop1.csv")) << "the save box keeps the package's name";
+  EXPECT_FALSE(std::filesystem::exists(home() / "elsewhere.csv"));
+  EXPECT_TRUE(texts.contains(savePath())) << "the completion window names the package";
+  const std::vector<std::string> asked = testing_support::askedItems(sandbox().requests());
+  EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()),
+            (std::set<std::string>{kUnknownId, m_broken->numIid, kNoTitleId}))
+      << "only the failed items are asked for again";
+  EXPECT_EQ(packageProblems(package).size(), problemsBefore);
+  const std::vector<std::string> rows = packageItemIds(package);
+  EXPECT_EQ(std::multiset<std::string>(rows.begin(), rows.end()),
+            (std::multiset<std::string>{m_clean[0]->numIid, m_clean[1]->numIid, m_broken->numIid}))
+      << "each item once";
+  EXPECT_FALSE(std::filesystem::exists(journalPath(package)));
+  const std::string report = readFileUtf8(home() / "shop1-failed.txt");
+  for (const char* id : {kUnknownId, kNoTitleId})
+    EXPECT_NE(report.find(id), std::string::npos) << "the failure report is rewritten: " << id;
   // They failed again, so they stay marked.
   EXPECT_EQ(markedIds(), failedIds);
 }

@@ -42,8 +42,21 @@ void ModalAnswerer::look() {
   if (!modal || modal == m_handled) return;
   m_handled = modal;
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-    m_boxes.push_back({box->windowTitle(), box->text()});
+    Box seen{box->windowTitle(), box->text(), {}};
     QAbstractButton* answer = box->defaultButton();
+    for (QAbstractButton* button : box->buttons()) {
+      seen.buttons << button->text();
+      if (!m_buttons.empty() && button->text() == m_buttons.front()) answer = button;
+    }
+    if (!m_buttons.empty()) {
+      if (seen.buttons.contains(m_buttons.front())) {
+        m_buttons.pop_front();
+      } else {
+        ADD_FAILURE() << "no button " << m_buttons.front().toStdString() << " in "
+                      << seen.text.toStdString();
+      }
+    }
+    m_boxes.push_back(seen);
     if (!answer && !box->buttons().isEmpty()) answer = box->buttons().first();
     if (answer) {
       answer->click();

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <deque>
@@ -30,8 +31,9 @@ QString qs(const char* utf8);
 // Waits, letting events run, until `done` holds or `timeoutMs` passes.
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000);
 
-// Answers modal windows while a test clicks: records the title and text of
-// every message box and presses its default button, answers file dialogs
+// Answers modal windows while a test clicks: records the title, text and
+// buttons of every message box and presses the button named next in a
+// queue of button texts, or its default button, answers file dialogs
 // from a queue of file names (nullopt cancels), and hands any other modal
 // dialog to `onOtherDialog`.
 class ModalAnswerer : public QObject {
@@ -39,11 +41,13 @@ class ModalAnswerer : public QObject {
   struct Box {
     QString title;
     QString text;
+    QStringList buttons;
   };
 
   ModalAnswerer();
 
   void answerFileDialog(std::optional<QString> file) { m_files.push_back(std::move(file)); }
+  void answerMessageBox(QString button) { m_buttons.push_back(std::move(button)); }
   std::function<void(QWidget*)> onOtherDialog;
 
   const std::vector<Box>& boxes() const { return m_boxes; }
@@ -56,6 +60,7 @@ class ModalAnswerer : public QObject {
   QTimer m_timer;
   std::vector<Box> m_boxes;
   std::deque<std::optional<QString>> m_files;
+  std::deque<QString> m_buttons;
   std::size_t m_fileDialogs = 0;
   QPointer<QWidget> m_handled;
 };
