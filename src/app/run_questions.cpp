@@ -15,8 +15,9 @@ UnfinishedRunChoice askAboutUnfinishedRun(QWidget* parent, const JournalContents
   QMessageBox box(QMessageBox::Question, text("提示"), QString(), QMessageBox::NoButton, parent);
   QPushButton* resume = nullptr;
   if (mismatch.empty()) {
-    box.setText(text("这个数据包有未完成的复制：") + counts + text("。\n继续：只复制未完成的宝贝；"
-                                                              "重新开始：全部重新复制。"));
+    box.setText(text("这个数据包有未完成的复制：") + counts +
+                text("。\n继续：只复制未完成的宝贝；"
+                     "重新开始：全部重新复制。"));
     resume = box.addButton(text("继续"), QMessageBox::AcceptRole);
   } else {
     box.setText(text("这个数据包有未完成的复制（") + counts + text("），但不能继续：") +
@@ -33,10 +34,11 @@ UnfinishedRunChoice askAboutUnfinishedRun(QWidget* parent, const JournalContents
 }
 
 bool askToReplacePackage(QWidget* parent, const std::filesystem::path& package) {
-  QMessageBox box(QMessageBox::Question, text("提示"),
-                  text("数据包已存在，是否覆盖？\n") +
-                      QString::fromStdU16String(std::filesystem::path(package).make_preferred().u16string()),
-                  QMessageBox::NoButton, parent);
+  QMessageBox box(
+      QMessageBox::Question, text("提示"),
+      text("数据包已存在，是否覆盖？\n") +
+          QString::fromStdU16String(std::filesystem::path(package).make_preferred().u16string()),
+      QMessageBox::NoButton, parent);
   QPushButton* replace = box.addButton(text("覆盖"), QMessageBox::AcceptRole);
   QPushButton* cancel = box.addButton(text("取消"), QMessageBox::RejectRole);
   box.setDefaultButton(cancel);

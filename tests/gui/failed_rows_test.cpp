@@ -4,6 +4,7 @@
 #include <QTableView>
 #include <QTest>
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 #include "app/completion_window.h"
@@ -217,6 +218,73 @@ TEST_F(FailedRowsTest, RetryReplacesTheFailedRowsInTheSamePackage) {
     EXPECT_NE(report.find(id), std::string::npos) << "the failure report is rewritten: " << id;
   // They failed again, so they stay marked.
   EXPECT_EQ(markedIds(), failedIds);
+}
+
+// Two items whose one picture is served by a second sandbox that is not
+// there for the first run and is for the retry.
+TEST_F(FailedRowsTest, RetryInPlaceTakesTheItemsThatNowCopyWhole) {
+  const std::vector<std::string> planted = {"700000000021", "700000000022"};
+  const std::filesystem::path items = home() / "planted";
+  std::filesystem::create_directories(items / "pictures");
+  std::uint16_t picturePort = 0;
+  {
+    SandboxServer probe;
+    ASSERT_TRUE(probe.start()) << probe.errorText();
+    picturePort = probe.port();
+    probe.stop();
+  }
+  for (const std::string& id : planted) {
+    std::ofstream(items / (id + ".xml"), std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"utf-8\" ?><item_get_response><item><num_iid>" << id
+        << "</num_iid><title>补图宝贝" << id.substr(10) << "</title><price>9.90</price><item_imgs>"
+        << "<item_img><url>http://img.localhost:" << picturePort << "/extra/p" << id
+        << ".jpg</url></item_img></item_imgs></item></item_get_response>";
+  }
+  SandboxServer gateway(SandboxOptions{.extraItems = items});
+  ASSERT_TRUE(gateway.start()) << gateway.errorText();
+  ASSERT_TRUE(gateway.writeHome(home()));
+  openWindow();
+  ItemList& list = window().itemList();
+  list.append(rowOf(*m_clean[0]));
+  list.append(rowOf(planted[0]));
+  list.append(rowOf(*m_clean[1]));
+  list.append(rowOf(planted[1]));
+  ASSERT_TRUE(waitFor([&] { return model()->rowCount() == 4; }));
+  const std::filesystem::path package = home() / "shop1.csv";
+  control<QLineEdit>("编辑框3")->setText(homeText("shop1.csv"));
+  QStringList texts = copyAndWait();
+  ASSERT_GE(texts.size(), 4);
+  ASSERT_EQ(texts[3], qs("下载失败： 2"));
+  ASSERT_EQ(markedIds(), planted);
+
+  for (const std::string& id : planted) {
+    std::ofstream(items / "pictures" / ("p" + id + ".jpg"), std::ios::binary)
+        << std::string("\xFF\xD8\xFF\xE0", 4) << std::string(60, 'j');
+  }
+  SandboxServer pictures(SandboxOptions{.port = picturePort, .extraItems = items});
+  ASSERT_TRUE(pictures.start()) << pictures.errorText();
+  gateway.clearRequests();
+  texts = copyAndWait(retryEntry());
+  ASSERT_GE(texts.size(), 4);
+  EXPECT_EQ(texts[1], qs("下载总数： 4"));
+  EXPECT_EQ(texts[3], qs("下载失败： 0"));
+  const std::vector<std::string> asked = testing_support::askedItems(gateway.requests());
+  EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()),
+            std::set<std::string>(planted.begin(), planted.end()))
+      << "the kept items are not asked for again";
+  for (const std::string& problem : packageProblems(package)) ADD_FAILURE() << problem;
+  const std::vector<std::string> rows = packageItemIds(package);
+  EXPECT_EQ(
+      std::multiset<std::string>(rows.begin(), rows.end()),
+      (std::multiset<std::string>{m_clean[0]->numIid, m_clean[1]->numIid, planted[0], planted[1]}))
+      << "each item once";
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(std::set<std::string>(rows.begin() + 2, rows.end()),
+            std::set<std::string>(planted.begin(), planted.end()))
+      << "the retried rows come after the kept ones";
+  EXPECT_FALSE(std::filesystem::exists(home() / "shop1-failed.txt"));
+  EXPECT_FALSE(std::filesystem::exists(journalPath(package)));
+  EXPECT_TRUE(markedIds().empty());
 }
 
 TEST_F(FailedRowsTest, MarksStayWithTheirRowsAndNewRowsComeUnmarked) {

@@ -16,10 +16,9 @@ std::vector<std::string> packageItemIds(const std::filesystem::path& package) {
   for (PackageFormat format : kPackageFormats) {
     const PackageLayout& layout = packageLayout(format);
     if (!bytes.starts_with(layout.header)) continue;
-    PackageRecordReader reader(layout.numIdColumn + 1, kLongestPackageRow,
-                               [&](const PackageRecord& record) {
-                                 ids.emplace_back(record.field(layout.numIdColumn));
-                               });
+    PackageRecordReader reader(
+        layout.numIdColumn + 1, kLongestPackageRow,
+        [&](const PackageRecord& record) { ids.emplace_back(record.field(layout.numIdColumn)); });
     reader.startAt(1, layout.header.size());
     reader.feed(std::string_view(bytes).substr(layout.header.size()));
     reader.finish();
