@@ -287,6 +287,29 @@ TEST_F(FailedRowsTest, RetryInPlaceTakesTheItemsThatNowCopyWhole) {
   EXPECT_TRUE(markedIds().empty());
 }
 
+// A run that read nothing wrote no package: the retry copies the marked
+// rows to the package's name.
+TEST_F(FailedRowsTest, RetryWithoutAPackageCopiesTheMarkedRowsToItsName) {
+  window().itemList().append(rowOf(kUnknownId));
+  window().itemList().append(rowOf(kNoTitleId));
+  ASSERT_TRUE(waitFor([&] { return model()->rowCount() == 2; }));
+  control<QLineEdit>("编辑框3")->setText(homeText("shop1.csv"));
+  ASSERT_GE(copyAndWait().size(), 4);
+  ASSERT_FALSE(std::filesystem::exists(home() / "shop1.csv"));
+  ASSERT_EQ(markedIds(), (std::vector<std::string>{kUnknownId, kNoTitleId}));
+  control<QLineEdit>("编辑框3")->setText(homeText("elsewhere.csv"));
+  sandbox().clearRequests();
+
+  const QStringList texts = copyAndWait(retryEntry());
+  ASSERT_GE(texts.size(), 4);
+  EXPECT_EQ(texts[1], qs("下载总数： 2"));
+  EXPECT_EQ(savePath(), homeText("shop1.csv"));
+  const std::vector<std::string> asked = testing_support::askedItems(sandbox().requests());
+  EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()),
+            (std::set<std::string>{kUnknownId, kNoTitleId}));
+  EXPECT_FALSE(std::filesystem::exists(home() / "elsewhere.csv"));
+}
+
 TEST_F(FailedRowsTest, MarksStayWithTheirRowsAndNewRowsComeUnmarked) {
   ASSERT_NO_FATAL_FAILURE(fillList());
   control<QLineEdit>("编辑框3")->setText(homeText("shop1.csv"));

@@ -193,6 +193,22 @@ TEST_F(UnfinishedRunTest, RunOfAnotherListIsNotOfferedToContinue) {
   EXPECT_FALSE(std::filesystem::exists(journal()));
 }
 
+// A journal cut off before any item finished holds nothing to lose: the
+// run starts over unasked.
+TEST_F(UnfinishedRunTest, JournalWithoutFinishedItemsIsReplacedUnasked) {
+  std::string error;
+  std::unique_ptr<RunJournal> begun = RunJournal::begin(
+      journal(), RunDefinition{.options = "", .itemIds = {"1", "2"}}, openJournalFile, error);
+  ASSERT_TRUE(begun && begun->flush()) << error;
+  begun.reset();
+
+  click("开始");
+  ASSERT_TRUE(completed());
+  EXPECT_TRUE(m_answerer.boxes().empty());
+  EXPECT_EQ(packageItemIds(package()).size(), m_ids.size());
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+}
+
 struct ReplaceCase {
   const char* label;
   const char* button;
