@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <algorithm>
@@ -68,6 +69,7 @@ class FailedRowsTest : public WindowTest {
   }
 
   void TearDown() override {
+    sandbox().setLatencyMs(0);
     for (const SandboxCredential& credential : m_credentials)
       sandbox().setQuota(credential.appKey, credential.callsPerSecond);
     WindowTest::TearDown();
@@ -285,6 +287,36 @@ TEST_F(FailedRowsTest, RetryInPlaceTakesTheItemsThatNowCopyWhole) {
   EXPECT_FALSE(std::filesystem::exists(home() / "shop1-failed.txt"));
   EXPECT_FALSE(std::filesystem::exists(journalPath(package)));
   EXPECT_TRUE(markedIds().empty());
+}
+
+// A stopped retry keeps its journal (the package's kept rows at least);
+// the next retry offers to continue it.
+TEST_F(FailedRowsTest, StoppedRetryIsContinued) {
+  ASSERT_NO_FATAL_FAILURE(fillList());
+  const std::filesystem::path package = home() / "shop1.csv";
+  control<QLineEdit>("编辑框3")->setText(homeText("shop1.csv"));
+  ASSERT_GE(copyAndWait().size(), 4);
+  sandbox().setLatencyMs(2000);
+  retryEntry()->trigger();
+  ASSERT_TRUE(waitFor([&] { return control<QPushButton>("停止按钮")->isEnabled(); }));
+  click("停止按钮");
+  ASSERT_TRUE(waitFor([&] { return control<QPushButton>("开始")->isEnabled(); }));
+  sandbox().setLatencyMs(0);
+  ASSERT_TRUE(std::filesystem::exists(journalPath(package)));
+
+  m_answerer.answerMessageBox(qs("继续"));
+  const QStringList texts = copyAndWait(retryEntry());
+  ASSERT_EQ(m_answerer.boxes().size(), 1u);
+  EXPECT_TRUE(
+      m_answerer.boxes()[0].text.contains(qs("这个数据包有未完成的复制：已完成 2 个，共 5 个宝贝")))
+      << m_answerer.boxes()[0].text.toStdString();
+  ASSERT_GE(texts.size(), 4);
+  EXPECT_EQ(texts[1], qs("下载总数： 5"));
+  const std::vector<std::string> rows = packageItemIds(package);
+  EXPECT_EQ(std::multiset<std::string>(rows.begin(), rows.end()),
+            (std::multiset<std::string>{m_clean[0]->numIid, m_clean[1]->numIid, m_broken->numIid}))
+      << "each item once";
+  EXPECT_FALSE(std::filesystem::exists(journalPath(package)));
 }
 
 // A run that read nothing wrote no package: the retry copies the marked
