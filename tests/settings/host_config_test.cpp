@@ -54,7 +54,8 @@ TEST_F(HostConfigTest, SaveCreatesTheOptionsFolderAndLoadsBack) {
                            "detail.localhost:1",
                            "shop1.localhost:1",
                            "http://item.localhost:1/item.htm?id=5",
-                           "http://shop1.localhost:1/search.htm?search=y&scid=7"};
+                           "http://shop1.localhost:1/search.htm?search=y&scid=7",
+                           {}};
   ASSERT_TRUE(saveHostConfig(m_folder, written));
   EXPECT_EQ(hostsFilePath(m_folder), m_folder / "options" / "hosts.ini");
   const HostConfig read = loadHostConfig(m_folder);
