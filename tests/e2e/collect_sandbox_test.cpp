@@ -227,7 +227,7 @@ TEST_F(CollectSandboxTest, UnreachableShopIsReported) {
   EXPECT_EQ(collect(CollectMode::Shop, "http://127.0.0.1:1/"), IntakeOutcome::NoPages);
   const std::vector<std::string> all = messages();
   ASSERT_EQ(all.size(), 4u);
-  EXPECT_NE(all[0].find("  第一页没有读到：连接被拒绝\r\n"), std::string::npos);
+  EXPECT_NE(all[0].find("  第一页没有读到：无法连接服务器。"), std::string::npos);
   EXPECT_NE(all[1].find("  店铺地址输入不正确，未识别到宝贝！\r\n"), std::string::npos);
   EXPECT_NE(all[3].find("  该分类未识别到宝贝！\r\n"), std::string::npos);
   EXPECT_EQ(m_list.size(), 0u);
@@ -393,7 +393,7 @@ TEST_F(CollectSandboxTest, ShopWhosePagesAllFailIsNamedAsNotRead) {
                            "/ could not be read: the server answered 500"),
             std::string::npos)
       << err.str();
-  EXPECT_NE(out.str().find("第一页没有读到：服务器答复 500"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("第一页没有读到：服务器返回错误 (HTTP 500)"), std::string::npos) << out.str();
   for (const char* claim : {"宝贝下载完成", "连续", "读取成功"})
     EXPECT_EQ(out.str().find(claim), std::string::npos) << claim << " in\n" << out.str();
   EXPECT_FALSE(std::filesystem::exists(file));
