@@ -393,7 +393,8 @@ TEST_F(CollectSandboxTest, ShopWhosePagesAllFailIsNamedAsNotRead) {
                            "/ could not be read: the server answered 500"),
             std::string::npos)
       << err.str();
-  EXPECT_NE(out.str().find("第一页没有读到：服务器返回错误 (HTTP 500)"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("第一页没有读到：服务器返回错误 (HTTP 500)"), std::string::npos)
+      << out.str();
   for (const char* claim : {"宝贝下载完成", "连续", "读取成功"})
     EXPECT_EQ(out.str().find(claim), std::string::npos) << claim << " in\n" << out.str();
   EXPECT_FALSE(std::filesystem::exists(file));
