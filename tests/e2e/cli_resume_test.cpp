@@ -39,6 +39,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kPinnedMoment = "1700000000";
 
+#ifndef _WIN32
 // Every file under `folder`, by its path inside it, with its bytes.
 std::map<std::string, std::string> filesUnder(const std::filesystem::path& folder) {
   std::map<std::string, std::string> files;
@@ -51,7 +52,6 @@ std::map<std::string, std::string> filesUnder(const std::filesystem::path& folde
   return files;
 }
 
-#ifndef _WIN32
 // tessaly-cli as a process of its own, so that it can be killed; its
 // output goes to a file.
 class CliProcess {
