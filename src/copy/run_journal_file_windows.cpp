@@ -49,8 +49,11 @@ class WindowsJournalFile : public JournalFile {
 
 std::unique_ptr<JournalFile> openJournalFile(const std::filesystem::path& path,
                                              std::uint64_t keepBytes, std::string& error) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A stopped run may still hold its journal open while its workers end; it
+  // writes no more records, and the next run of the package must open it.
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = systemText(GetLastError());
     return nullptr;
