@@ -321,6 +321,8 @@ SandboxServer::SandboxServer(SandboxOptions options)
 
 SandboxServer::~SandboxServer() { stop(); }
 
+bool sandboxServesTls() { return TlsIdentity::available(); }
+
 bool SandboxServer::start() {
   State& s = *m_state;
   if (s.port != 0) {

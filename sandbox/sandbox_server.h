@@ -28,6 +28,10 @@ struct SandboxOptions {
   bool tls = false;
 };
 
+// Whether this build can serve https: the Windows build has no TLS library
+// and its sandbox serves plain http only.
+bool sandboxServesTls();
+
 // The authority's certificate that writeHome writes for a TLS sandbox,
 // beside hosts.ini.
 inline constexpr const char* kSandboxAuthorityFile = "sandbox-ca.pem";

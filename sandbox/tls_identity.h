@@ -13,6 +13,8 @@ namespace tessaly {
 // authority's certificate verify the sandbox like any https server.
 class TlsIdentity {
  public:
+  // False where this build has no TLS library.
+  static bool available();
   // Nothing where this build has no TLS library, with the reason in `error`.
   static std::shared_ptr<const TlsIdentity> make(const std::vector<std::string>& dnsNames,
                                                  std::string& error);

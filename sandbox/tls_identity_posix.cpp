@@ -104,6 +104,8 @@ TlsIdentity::TlsIdentity(std::string authorityPem, std::unique_ptr<Context> cont
 
 TlsIdentity::~TlsIdentity() = default;
 
+bool TlsIdentity::available() { return true; }
+
 std::shared_ptr<const TlsIdentity> TlsIdentity::make(const std::vector<std::string>& dnsNames,
                                                      std::string& error) {
   const Key authorityKey(EVP_EC_gen("P-256"));

@@ -14,6 +14,8 @@ TlsIdentity::TlsIdentity(std::string authorityPem, std::unique_ptr<Context> cont
 
 TlsIdentity::~TlsIdentity() = default;
 
+bool TlsIdentity::available() { return false; }
+
 std::shared_ptr<const TlsIdentity> TlsIdentity::make(const std::vector<std::string>&,
                                                      std::string& error) {
   error = "this build of the sandbox has no TLS (it needs OpenSSL); serve plain http";

@@ -115,6 +115,10 @@ TEST_P(CliRefusalTest, ExitsOneSayingWhyBeforeAnyRequest) {
   EXPECT_FALSE(std::filesystem::exists(m_folder / "list.txt"));
   EXPECT_EQ(readFile(m_folder / "odd.txt"), odd);
   EXPECT_EQ(readFile(m_folder / "kept.csv"), "a package the user keeps");
+  // Writable again: Windows deletes no read-only file, and the suite's
+  // folder is removed at its end.
+  std::filesystem::permissions(m_folder / "kept.csv", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
 }
 
 std::vector<std::string> copyOne(std::vector<std::string> more) {

@@ -24,38 +24,31 @@
 #include "settings/host_config.h"
 #include "support/case_name.h"
 #include "support/process_environment.h"
+#include "support/tls_sandboxes.h"
 #include "text/code_page.h"
 
 namespace tessaly {
 namespace {
 
-SandboxOptions tlsOptions() {
-  SandboxOptions options;
-  options.tls = true;
-  return options;
-}
-
 class CliTlsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_server = std::make_unique<SandboxServer>(tlsOptions());
-    ASSERT_TRUE(s_server->start()) << s_server->errorText();
-    s_other = std::make_unique<SandboxServer>(tlsOptions());
-    ASSERT_TRUE(s_other->start()) << s_other->errorText();
+    if (!sandboxServesTls()) return;
+    ASSERT_TRUE(s_sandboxes.start());
     s_home = std::filesystem::temp_directory_path() /
              ("tessaly-cli-tls-" + testing_support::processIdText());
     std::filesystem::remove_all(s_home);
-    ASSERT_TRUE(s_server->writeHome(s_home));
-    writeFile(s_home / "other-ca.pem", s_other->authorityPem());
+    ASSERT_TRUE(s_sandboxes.own->writeHome(s_home));
+    writeFile(s_home / "other-ca.pem", s_sandboxes.other->authorityPem());
   }
   static void TearDownTestSuite() {
     trustExtraAuthority({});
-    s_server.reset();
-    s_other.reset();
+    s_sandboxes = {};
     std::filesystem::remove_all(s_home);
   }
   void SetUp() override {
-    s_server->clearRequests();
+    if (!sandboxServesTls()) GTEST_SKIP() << "this build's sandbox serves no TLS";
+    s_sandboxes.own->clearRequests();
     m_folder = s_home / ("run-" + std::to_string(++s_runs));
     std::filesystem::create_directories(m_folder);
   }
@@ -66,12 +59,12 @@ class CliTlsTest : public ::testing::Test {
     return runCommandLine(args, "/nonexistent/tessaly-cli", m_out, m_err);
   }
 
-  static std::string port() { return std::to_string(s_server->port()); }
+  static std::string port() { return std::to_string(s_sandboxes.own->port()); }
 
   // A list file of the first `count` items of shop 5.
   std::filesystem::path listFile(std::size_t count) const {
     std::string text;
-    const auto items = s_server->catalogue().itemsOfShop(5);
+    const auto items = s_sandboxes.own->catalogue().itemsOfShop(5);
     for (std::size_t i = 0; i < count; ++i)
       text +=
           items[i]->title + "||" + items[i]->numIid + "||" + items[i]->price + "||http://x/\r\n";
@@ -83,20 +76,19 @@ class CliTlsTest : public ::testing::Test {
   // Requests to a host by name, over TLS or not.
   std::size_t requestsTo(const std::string& name, bool tls = true) const {
     std::size_t count = 0;
-    for (const RecordedRequest& request : s_server->requests())
-      count += request.host == s_server->hostName(name) && request.tls == tls ? 1 : 0;
+    for (const RecordedRequest& request : s_sandboxes.own->requests())
+      count += request.host == s_sandboxes.own->hostName(name) && request.tls == tls ? 1 : 0;
     return count;
   }
 
   // Everything the run showed or wrote holds none of the secrets.
   void expectNoSecretIn(const std::vector<std::string>& texts) const {
-    for (const SandboxCredential& set : s_server->credentials())
+    for (const SandboxCredential& set : s_sandboxes.own->credentials())
       for (const std::string& text : texts)
         EXPECT_EQ(text.find(set.appSecret), std::string::npos) << set.appSecret << " in\n" << text;
   }
 
-  static inline std::unique_ptr<SandboxServer> s_server;
-  static inline std::unique_ptr<SandboxServer> s_other;
+  static inline testing_support::TlsSandboxes s_sandboxes;
   static inline std::filesystem::path s_home;
   static inline int s_runs = 0;
   std::filesystem::path m_folder;
@@ -118,7 +110,7 @@ class CliHttpsAddressTest : public CliTlsTest,
 
 TEST_P(CliHttpsAddressTest, WhatTheAddressNamesIsCollectedWhole) {
   const HttpsAddressCase& c = GetParam();
-  const Catalogue& catalogue = s_server->catalogue();
+  const Catalogue& catalogue = s_sandboxes.own->catalogue();
   const int category =
       c.address.find("{CAT}") == std::string::npos ? 0 : catalogue.findShop(2)->categories[1].id;
   std::multiset<std::string> expected;
@@ -130,7 +122,7 @@ TEST_P(CliHttpsAddressTest, WhatTheAddressNamesIsCollectedWhole) {
     if (const std::size_t at = address.find(name); at != std::string::npos)
       address.replace(at, name.size(), value);
   };
-  put("{SHOP}", s_server->hostName("shop2"));
+  put("{SHOP}", s_sandboxes.own->hostName("shop2"));
   put("{CAT}", std::to_string(category));
   put("{ITEM}", *expected.begin());
   put("{PORT}", port());
@@ -199,7 +191,7 @@ class CliWrongAuthorityTest : public CliTlsTest,
     if (localSets) {
       trustExtraAuthority({});
       const NetResult sets =
-          fetchResult("http://" + s_server->hostName("maker") + "/vantor_api//app3.xml");
+          fetchResult("http://" + s_sandboxes.own->hostName("maker") + "/vantor_api//app3.xml");
       EXPECT_TRUE(sets.ok()) << sets.message;
       writeFile(home / "options" / "app3.xml", sets.body);
     }
@@ -212,7 +204,7 @@ TEST_P(CliWrongAuthorityTest, CertificateIsRefusedWithItsReason) {
 
   const std::filesystem::path list = m_folder / "shop.txt";
   const std::filesystem::path home = wrongHome(false);
-  EXPECT_EQ(cli({"collect", "--shop", "https://" + s_server->hostName("shop4") + "/", "-o",
+  EXPECT_EQ(cli({"collect", "--shop", "https://" + s_sandboxes.own->hostName("shop4") + "/", "-o",
                  list.string(), "--home", home.string(), "--verbose"}),
             kCollectPagesMissed);
   EXPECT_NE(m_err.str().find("could not be read: " + refused), std::string::npos) << m_err.str();

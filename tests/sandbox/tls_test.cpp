@@ -16,15 +16,10 @@
 #include "settings/host_config.h"
 #include "support/case_name.h"
 #include "support/process_environment.h"
+#include "support/tls_sandboxes.h"
 
 namespace tessaly {
 namespace {
-
-SandboxOptions tlsOptions() {
-  SandboxOptions options;
-  options.tls = true;
-  return options;
-}
 
 // The sandbox's TLS mode, through the program's own web client: https is
 // verified against the authority the sandbox made, and nothing else, while
@@ -32,25 +27,24 @@ SandboxOptions tlsOptions() {
 class SandboxTlsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_server = std::make_unique<SandboxServer>(tlsOptions());
-    ASSERT_TRUE(s_server->start()) << s_server->errorText();
-    s_other = std::make_unique<SandboxServer>(tlsOptions());
-    ASSERT_TRUE(s_other->start()) << s_other->errorText();
+    if (!sandboxServesTls()) return;
+    ASSERT_TRUE(s_sandboxes.start());
     s_folder = std::filesystem::temp_directory_path() /
                ("tessaly-sandbox-tls-" + testing_support::processIdText());
     std::filesystem::create_directories(s_folder);
-    std::ofstream(s_folder / "own.pem", std::ios::binary) << s_server->authorityPem();
-    std::ofstream(s_folder / "other.pem", std::ios::binary) << s_other->authorityPem();
+    std::ofstream(s_folder / "own.pem", std::ios::binary) << s_sandboxes.own->authorityPem();
+    std::ofstream(s_folder / "other.pem", std::ios::binary) << s_sandboxes.other->authorityPem();
+  }
+  void SetUp() override {
+    if (!sandboxServesTls()) GTEST_SKIP() << "this build's sandbox serves no TLS";
   }
   static void TearDownTestSuite() {
     trustExtraAuthority({});
-    s_server.reset();
-    s_other.reset();
+    s_sandboxes = {};
     std::filesystem::remove_all(s_folder);
   }
 
-  static inline std::unique_ptr<SandboxServer> s_server;
-  static inline std::unique_ptr<SandboxServer> s_other;
+  static inline testing_support::TlsSandboxes s_sandboxes;
   static inline std::filesystem::path s_folder;
 };
 
@@ -69,7 +63,7 @@ TEST_P(SandboxTlsTrustTest, HttpsIsVerifiedAgainstTheNamedAuthorityOnly) {
   const TrustCase& c = GetParam();
   trustExtraAuthority(c.authority.empty() ? std::filesystem::path() : s_folder / c.authority);
   std::string address = c.address;
-  address.replace(address.find("{PORT}"), 6, std::to_string(s_server->port()));
+  address.replace(address.find("{PORT}"), 6, std::to_string(s_sandboxes.own->port()));
   const NetResult result = fetchResult(address);
   if (c.answered) {
     ASSERT_TRUE(result.ok()) << result.message;
@@ -101,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SandboxTlsTest, HomeNamesHttpsServicesAndTheAuthority) {
   const std::filesystem::path home = s_folder / "home";
-  ASSERT_TRUE(s_server->writeHome(home));
+  ASSERT_TRUE(s_sandboxes.own->writeHome(home));
   const HostConfig hosts = loadHostConfig(home);
-  const std::string port = std::to_string(s_server->port());
+  const std::string port = std::to_string(s_sandboxes.own->port());
   EXPECT_EQ(hosts.gateway, "https://gw.localhost:" + port);
   EXPECT_EQ(hosts.maker, "https://maker.localhost:" + port);
   EXPECT_EQ(hosts.item, "item.localhost:" + port);
@@ -111,7 +105,7 @@ TEST_F(SandboxTlsTest, HomeNamesHttpsServicesAndTheAuthority) {
   std::ifstream in(hosts.authorityFile, std::ios::binary);
   std::ostringstream written;
   written << in.rdbuf();
-  EXPECT_EQ(written.str(), s_server->authorityPem());
+  EXPECT_EQ(written.str(), s_sandboxes.own->authorityPem());
   EXPECT_EQ(written.str().rfind("-----BEGIN CERTIFICATE-----", 0), 0u);
 }
 
