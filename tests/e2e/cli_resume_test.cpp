@@ -14,14 +14,6 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-extern char** environ;
-#endif
-
 #include "cli/exit_codes.h"
 #include "collect/list_file.h"
 #include "copy/failure_report.h"
@@ -30,6 +22,7 @@ extern char** environ;
 #include "e2e/cli_fixture.h"
 #include "support/asked_items.h"
 #include "support/case_name.h"
+#include "support/child_process.h"
 #include "support/process_environment.h"
 
 namespace tessaly {
@@ -39,7 +32,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kPinnedMoment = "1700000000";
 
-#ifndef _WIN32
 // Every file under `folder`, by its path inside it, with its bytes.
 std::map<std::string, std::string> filesUnder(const std::filesystem::path& folder) {
   std::map<std::string, std::string> files;
@@ -51,51 +43,6 @@ std::map<std::string, std::string> filesUnder(const std::filesystem::path& folde
   }
   return files;
 }
-
-// tessaly-cli as a process of its own, so that it can be killed; its
-// output goes to a file.
-class CliProcess {
- public:
-  CliProcess(std::vector<std::string> words, const std::filesystem::path& output) {
-    words.insert(words.begin(), TESSALY_CLI_PROGRAM);
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&m_pid, TESSALY_CLI_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
-      m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~CliProcess() { killNow(); }
-  CliProcess(const CliProcess&) = delete;
-  CliProcess& operator=(const CliProcess&) = delete;
-
-  bool started() const { return m_pid > 0; }
-  // Whether it has ended by itself.
-  bool ended() {
-    if (m_pid <= 0) return true;
-    int status = 0;
-    if (waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
-    m_pid = -1;
-    return true;
-  }
-  // SIGKILL; true when that is what ended it.
-  bool killNow() {
-    if (m_pid <= 0) return false;
-    kill(m_pid, SIGKILL);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-    m_pid = -1;
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  }
-
- private:
-  pid_t m_pid = -1;
-};
 
 // What the killing test watches for its moment.
 struct RunSight {
@@ -141,7 +88,9 @@ TEST_P(CliResumeTest, KilledRunContinuedGivesTheUninterruptedPackage) {
   const std::filesystem::path journal = journalPath(package);
   bool killed = false;
   {
-    CliProcess process(copyArgs(package), m_folder / "cut.out");
+    std::vector<std::string> words = copyArgs(package);
+    words.insert(words.begin(), TESSALY_CLI_PROGRAM);
+    testing_support::ChildProcess process(words, m_folder / "cut.out");
     ASSERT_TRUE(process.started());
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!process.ended() && std::chrono::steady_clock::now() < deadline) {
@@ -222,7 +171,6 @@ INSTANTIATE_TEST_SUITE_P(
         KillCase{"after_the_last_item_while_the_package_is_written", 40,
                  [](const RunSight& sight) { return sight.finishedItems == 8; }, true}),
     testing_support::CaseName());
-#endif
 
 // ---- retry in place ---------------------------------------------------------------
 
