@@ -11,8 +11,7 @@ std::string systemText(DWORD error) {
   return std::system_category().message(static_cast<int>(error));
 }
 
-// The handle shares reading only, so nobody writes the journal beside the
-// run; deleting it is allowed, so a later run may replace it.
+// The journal's handle, shared as openJournalFile says why.
 class WindowsJournalFile : public JournalFile {
  public:
   explicit WindowsJournalFile(HANDLE file) : m_file(file) {}
