@@ -7,7 +7,9 @@
 # desktop program and its GUI tests are built and run too; otherwise a line
 # says that they were skipped and why. Given a Linux build folder, also
 # checks that the Windows tessaly-cli writes the same package as that
-# build's (scripts/windows-compare-package.sh). Fails when any suite fails.
+# build's (scripts/windows-compare-package.sh), and that the Windows
+# tessaly-cli works over https against that build's TLS sandbox
+# (scripts/windows-https-check.sh). Fails when any suite or check fails.
 #
 # Usage: windows-tests.sh [LINUX_BUILD]
 set -euo pipefail
@@ -90,8 +92,11 @@ if [ -n "$linux_build" ]; then
   echo "== the same package from Linux and Windows"
   ./scripts/windows-compare-package.sh "$linux_build" "$build/src/cli/tessaly-cli.exe" ||
     failed+=(package-comparison)
+  echo "== https under Wine against the Linux TLS sandbox"
+  ./scripts/windows-https-check.sh "$linux_build" "$build/src/cli/tessaly-cli.exe" ||
+    failed+=(https-check)
 else
-  echo "Package comparison skipped: no Linux build folder was given"
+  echo "Package comparison and https check skipped: no Linux build folder was given"
 fi
 stop_wine
 echo "Windows tests under Wine took $((SECONDS - started)) s"
