@@ -12,7 +12,7 @@
 #   windows  the core, the programs and the core suites cross-built with
 #            MinGW-w64 and run under Wine (scripts/windows-tests.sh, which
 #            builds the Windows libraries once into a cache), and the
-#            package comparison with asan's build
+#            package comparison and the https check with asan's build
 # With no argument every stage runs in that order; given stage names
 # (./test.sh asan windows) only those run. Every build goes through ccache.
 set -euo pipefail
@@ -64,7 +64,8 @@ fi
 if wants windows; then
   # A fresh machine first builds the libraries for Windows
   # (scripts/windows-deps.sh, cached by version); a failing suite fails the
-  # run, and so does a package that differs from the Linux build's.
+  # run, and so does a package that differs from the Linux build's or https
+  # that fails against its TLS sandbox.
   compare=()
   [ -x "$build/src/cli/tessaly-cli" ] && compare=("$build")
   ./scripts/windows-tests.sh "${compare[@]}"
