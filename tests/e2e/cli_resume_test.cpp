@@ -20,6 +20,7 @@
 #include "copy/package_paths.h"
 #include "copy/run_journal.h"
 #include "e2e/cli_fixture.h"
+#include "shared/path_text.h"
 #include "support/asked_items.h"
 #include "support/case_name.h"
 #include "support/child_process.h"
@@ -32,14 +33,15 @@ using namespace std::chrono_literals;
 
 constexpr const char* kPinnedMoment = "1700000000";
 
-// Every file under `folder`, by its path inside it, with its bytes.
+// Every file under `folder`, by its path inside it (as UTF-8, which holds
+// any title folder's name on Windows too), with its bytes.
 std::map<std::string, std::string> filesUnder(const std::filesystem::path& folder) {
   std::map<std::string, std::string> files;
   std::error_code code;
   for (std::filesystem::recursive_directory_iterator entry(folder, code), end;
        !code && entry != end; entry.increment(code)) {
     if (entry->is_regular_file())
-      files[entry->path().lexically_relative(folder).generic_string()] = readFile(entry->path());
+      files[utf8FromPath(entry->path().lexically_relative(folder))] = readFile(entry->path());
   }
   return files;
 }
