@@ -34,6 +34,10 @@ bool peerClosed(int socket);
 // Makes the coming close send a reset instead of an orderly shutdown.
 void resetOnClose(int socket);
 
+// Ends both directions of a connection whose socket stays open for its
+// owner: the peer sees it closed, and what the owner still sends fails.
+void shutDownBothWays(int socket);
+
 // One socket to wait for: readable, or writable when `write` is set. A
 // socket that closed or failed counts as ready, so the next read tells why.
 struct SocketWait {

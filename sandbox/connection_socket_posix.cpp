@@ -59,6 +59,8 @@ void resetOnClose(int socket) {
   setsockopt(socket, SOL_SOCKET, SO_LINGER, &option, sizeof option);
 }
 
+void shutDownBothWays(int socket) { ::shutdown(socket, SHUT_RDWR); }
+
 void waitForSockets(std::vector<SocketWait>& sockets, std::chrono::milliseconds timeout) {
   std::vector<pollfd> polls(sockets.size());
   for (std::size_t i = 0; i < sockets.size(); ++i) {

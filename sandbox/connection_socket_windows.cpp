@@ -67,6 +67,8 @@ void resetOnClose(int socket) {
              reinterpret_cast<const char*>(&option), sizeof option);
 }
 
+void shutDownBothWays(int socket) { shutdown(static_cast<SOCKET>(socket), SD_BOTH); }
+
 void waitForSockets(std::vector<SocketWait>& sockets, std::chrono::milliseconds timeout) {
   std::vector<WSAPOLLFD> polls(sockets.size());
   for (std::size_t i = 0; i < sockets.size(); ++i) {

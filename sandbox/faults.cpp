@@ -77,6 +77,15 @@ void reset(const httplib::Request& request, httplib::Response& response) {
       });
 }
 
+// The connection ends before a byte of the answer is sent; the library's
+// own writes of the answer then fail.
+void closeUnanswered(const httplib::Request& request, httplib::Response& response) {
+  const int socket = connectionSocket(request.local_port, request.remote_port);
+  if (socket >= 0) shutDownBothWays(socket);
+  response.status = 500;
+  response.set_content("the connection could not be found to close\n", "text/plain");
+}
+
 // Far more than any client reads, and small enough that the byte count of
 // any allowed value does not overflow.
 constexpr std::int64_t kMaxHugeMib = std::int64_t{1} << 20;
@@ -118,6 +127,8 @@ bool answerFault(const httplib::Request& request, httplib::Response& response,
     drip(request, response, path.ends_with("/gif") ? "GIF89a" : "", stopping);
   } else if (path == "/fault/reset") {
     reset(request, response);
+  } else if (path == "/fault/close") {
+    closeUnanswered(request, response);
   } else if (path.rfind("/fault/status/", 0) == 0) {
     const std::string code = path.substr(14);
     int status = 0;

@@ -11,7 +11,9 @@ namespace tessaly {
 //   /fault/drip?bytes=N&ms=M         N bytes (50), one every M ms (100)
 //   /fault/drip/gif?bytes=N&ms=M     the same, the first six bytes "GIF89a": a picture
 //   /fault/reset?bytes=N             declares N bytes (100000), sends half, then aborts the
-//   connection /fault/status/NNN                status NNN with a short text body
+//                                    connection
+//   /fault/close                     closes the connection without answering
+//   /fault/status/NNN                status NNN with a short text body
 //   /fault/redirect-loop             302 to itself with a growing counter, forever
 //   /fault/redirect/N                N redirects, then 200 "redirected"
 //   /fault/huge?mib=N                a body of N MiB (80); 0 an empty body, above 2^20 status 400

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/md5_hex.h"
+#include "copy/failure_text.h"
 #include "copy/item_images.h"
 #include "copy/package_layout.h"
 #include "copy/package_paths.h"
@@ -37,8 +38,7 @@ struct Texts {
   std::string propertyItem = utf8ToGbk("  个宝贝   销售属性图片数据！");
   std::string propertyPicture = utf8ToGbk("  张 销售属性图片数据... ");
   std::string notWritten = utf8ToGbk("  图片写入失败：");
-  std::string emptyPicture = utf8ToGbk("  图片为空：");
-  std::string notPicture = utf8ToGbk("  图片无效：");
+  std::string notFetched = utf8ToGbk("  图片下载失败：");
   std::string emptyReason = utf8ToGbk("收到 0 字节");
   std::string overCap = utf8ToGbk(" 个宝贝 描述图片多于");
   std::string overCapRest = utf8ToGbk("张，其余");
@@ -221,8 +221,9 @@ void ItemImages::DescriptionPass::contentEnded(Picture& picture, const NetResult
   }
   // No picture came: said so when bytes did, then handled as if none had.
   if (const std::optional<std::string> notPicture = picture.file->notAPicture()) {
+    const Failure failure{FailureKind::notPicture, picture.content, *notPicture};
     m_log.line(picture.slot,
-               resultLine(t.descPicture + *notPicture + " " + picture.content + " ", picture));
+               resultLine(t.descPicture + chineseFailureText(failure) + " ", picture));
   }
   picture.file->discard();
   if (again) {
@@ -337,10 +338,10 @@ void ItemImages::ListPass::ended(Picture& picture, const NetResult& result) {
     const FailureKind kind = notPicture    ? FailureKind::notPicture
                              : result.ok() ? FailureKind::emptyPicture
                                            : failure.kind;
-    m_log.line(picture.slot,
-               (notPicture ? t.notPicture : t.emptyPicture) + picture.address + " " + reason);
-    m_log.failure(picture.slot, {picture.address, gbkFromPath(picture.file->path()), reason, kind,
-                                 notPicture ? 0 : failure.status});
+    PictureFailure missing{picture.address, gbkFromPath(picture.file->path()), reason, kind,
+                           notPicture ? 0 : failure.status};
+    m_log.line(picture.slot, t.notFetched + chineseFailureText(pictureFailure(missing)));
+    m_log.failure(picture.slot, std::move(missing));
   }
   picture.listed = m_images.place(m_log, picture.slot, *picture.file, picture.address);
   m_log.close(picture.slot);
@@ -464,9 +465,7 @@ bool ItemImages::place(PictureLog& log, PictureLog::SlotRef slot, PictureFileSin
 }
 
 void ItemImages::fail(PictureLog& log, PictureLog::SlotRef slot, PictureFailure failure) {
-  const std::string_view separator = failure.address.empty() ? "" : " ";
-  log.line(slot, texts().notWritten + failure.path + " " + failure.reason + std::string(separator) +
-                     failure.address);
+  log.line(slot, texts().notWritten + chineseFailureText(pictureFailure(failure)));
   log.failure(slot, std::move(failure));
 }
 

@@ -136,7 +136,7 @@ std::optional<JournalItem> itemOf(const std::vector<std::string>& fields) {
   auto at = fields.begin() + 5;
   for (std::size_t i = 0; i < *failures; ++i, at += kFailureFields) {
     const std::optional<std::size_t> kind =
-        countOf(at[0], static_cast<std::size_t>(FailureKind::other));
+        countOf(at[0], static_cast<std::size_t>(kLastFailureKind));
     const std::optional<std::size_t> status = countOf(at[3], 999);
     if (!kind || !status) return std::nullopt;
     item.failures.push_back(

@@ -243,6 +243,14 @@ NetResult CurlTransfer::finished(CURLcode code) {
     case CURLE_SSL_CIPHER:
       result.failure = NetFailure::tls;
       break;
+    // The server took the request and then went away: nothing came, or
+    // less than it announced, or the socket broke under the transfer.
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+      result.failure = NetFailure::connectionLost;
+      break;
     default:
       result.failure = NetFailure::other;
       break;

@@ -20,6 +20,8 @@ FailureKind kindOf(const NetResult& result) {
       return FailureKind::httpStatus;
     case NetFailure::tls:
       return FailureKind::tls;
+    case NetFailure::connectionLost:
+      return FailureKind::connectionLost;
     case NetFailure::none:
       return result.status >= 400 ? FailureKind::httpStatus : FailureKind::other;
     case NetFailure::invalidRequest:

@@ -18,6 +18,7 @@ enum class NetFailure {
   tooLarge,        // the body grew over kMaxBodyBytes
   badStatus,       // an error status where only a success counts (pictures)
   tls,             // the secure connection could not be made or its certificate was refused
+  connectionLost,  // the server closed or reset the connection before its answer was whole
   other,           // a broken transfer, too many redirects, a protocol error...
 };
 

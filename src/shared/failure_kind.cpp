@@ -25,6 +25,8 @@ constexpr std::array kWords{
               "host name not found", "check the network connection and the server's name"},
     KindWords{FailureKind::timedOut, "连接超时", "网络或服务器太慢，请稍后重试", "timed out",
               "the network or the server is too slow; try again later"},
+    KindWords{FailureKind::connectionLost, "连接中断", "服务器中途断开了连接，请稍后重试",
+              "connection lost", "the server broke off the connection; try again later"},
     KindWords{FailureKind::tooSlow, "传输太慢", "网络太慢，请稍后重试", "transfer too slow",
               "the line is too slow; try again later"},
     KindWords{FailureKind::httpStatus, "服务器返回错误",

@@ -8,7 +8,8 @@ namespace tessaly {
 // What kind of thing went wrong, as the user is told it. Each kind has one
 // short text and one piece of advice in Chinese (the window and the
 // operation log) and in English (the command line); the library's own
-// words only follow as a detail.
+// words only follow as a detail. Run journals store kinds by number, so a
+// new kind goes last and kLastFailureKind names it.
 enum class FailureKind {
   connectionRefused,  // nothing answers at the host's address and port
   nameNotResolved,    // the host name does not resolve
@@ -29,7 +30,9 @@ enum class FailureKind {
   packageProblem,  // the package's read-back check found a fault in the row
   hostDown,        // not tried: the run ended as the gateway could not be reached
   other,
+  connectionLost,  // the server closed or reset the connection before its answer was whole
 };
+inline constexpr FailureKind kLastFailureKind = FailureKind::connectionLost;
 
 // One failure: its kind, where it happened (a host, an address or a file)
 // and the detail (the library's or the gateway's own words). GBK.

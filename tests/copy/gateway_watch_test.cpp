@@ -25,7 +25,8 @@ using copy_testing::titledRecord;
 // ---- the watch alone ---------------------------------------------------------
 
 // One letter per item: c refused, n name not resolved, r a row, o another
-// failure without a row, p a row although a picture host refused.
+// failure without a row, l a connection the gateway took and then lost, p a
+// row although a picture host refused.
 ItemOutcome outcomeOf(char letter) {
   ItemOutcome outcome;
   if (letter == 'r' || letter == 'p') outcome.row = "row";
@@ -33,6 +34,7 @@ ItemOutcome outcomeOf(char letter) {
     outcome.failures.push_back({FailureKind::connectionRefused, "gw.localhost:1"});
   if (letter == 'n') outcome.failures.push_back({FailureKind::nameNotResolved, "gw.localhost"});
   if (letter == 'o') outcome.failures.push_back({FailureKind::gatewayRefused, "gw.localhost"});
+  if (letter == 'l') outcome.failures.push_back({FailureKind::connectionLost, "gw.localhost"});
   return outcome;
 }
 
@@ -69,6 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WatchCase{"a_row_between", "krk", false},
                       WatchCase{"another_failure_between", "kok", false},
                       WatchCase{"name_not_resolved_counts_too", "kn", true},
+                      // A gateway that takes connections is there, however it ends them.
+                      WatchCase{"lost_connection_does_not_count", "kl", false},
+                      WatchCase{"lost_connection_breaks_the_row", "klk", false},
                       WatchCase{"down_stays_down", "Krrr", true},
                       WatchCase{"rows_despite_a_refusing_picture_host", "ppppp", false}),
     testing_support::CaseName());

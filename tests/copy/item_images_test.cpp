@@ -110,8 +110,9 @@ std::string d3(int i, int n) { return dEmpty("已经删除", i, n); }
 std::string d4(int i, int n) { return dEmpty("正在重新下载", i, n); }
 std::string d5(int i, int n) { return dEmpty("重新下载失败===已经删除图片", i, n); }
 std::string notPicture(const std::string& start, const std::string& address, int i, int n) {
-  return " 线程：2  第:3/7 个宝贝 描述图片 not a picture: starts with " + start + " http://" +
-         address + " " + std::to_string(i) + "/" + std::to_string(n);
+  return " 线程：2  第:3/7 个宝贝 描述图片 下载的不是图片：http://" + address +
+         "。图片地址可能已失效（详情：not a picture: starts with " + start + "） " +
+         std::to_string(i) + "/" + std::to_string(n);
 }
 
 struct DescCase {
@@ -462,7 +463,11 @@ struct UnwritableCase {
   bool folderBlocked;
   bool expectEntry;            // the picture text names the file
   std::string expectedReason;  // UTF-8 start of the recorded reason
-  bool answered = true;        // false: the address gets no answer at all
+  // UTF-8 start of the log line that says what became of the picture: the
+  // kind in the user's words, the library's or the system's words only after
+  // it as the detail.
+  std::string expectedLine;
+  bool answered = true;  // false: the address gets no answer at all
 };
 
 class UnwritablePictureTest : public ::testing::TestWithParam<UnwritableCase> {};
@@ -516,23 +521,43 @@ TEST_P(UnwritablePictureTest, FailureIsLoggedKeptAndNeverNamedInThePictureText) 
     logged = logged || line.find(address) != std::string::npos;
   }
   EXPECT_TRUE(logged) << "no log line names " << address;
+  const std::vector<std::string> lines = logBodies(log, clock.now());
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [&](const std::string& line) {
+                            return line.starts_with(c.expectedLine) && line.ends_with("）");
+                          }))
+      << "no log line starts with " << c.expectedLine;
   EXPECT_TRUE(images.takeFailures().empty()) << "failures are handed out once";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, UnwritablePictureTest,
     ::testing::Values(
-        UnwritableCase{"main_folder_cannot_be_made", true, kJpg, true, false, ""},
-        UnwritableCase{"property_folder_cannot_be_made", false, kJpg, true, false, ""},
-        UnwritableCase{"empty_main_picture_is_reported", true, "", false, true, "收到 0 字节"},
-        UnwritableCase{"empty_property_picture_is_reported", false, "", false, true, "收到 0 字节"},
+        UnwritableCase{"main_folder_cannot_be_made", true, kJpg, true, false, "",
+                       "  图片写入失败：出错：http://img.localhost/m1.jpg。请查看详情（详情："},
+        UnwritableCase{"property_folder_cannot_be_made", false, kJpg, true, false, "",
+                       "  图片写入失败：出错：http://img.localhost/p1.jpg。请查看详情（详情："},
+        UnwritableCase{"empty_main_picture_is_reported", true, "", false, true, "收到 0 字节",
+                       "  图片下载失败：图片为空：http://img.localhost/m1.jpg。"
+                       "服务器没有发回图片内容，请稍后重试（详情：收到 0 字节）"},
+        UnwritableCase{"empty_property_picture_is_reported", false, "", false, true, "收到 0 字节",
+                       "  图片下载失败：图片为空：http://img.localhost/p1.jpg。"
+                       "服务器没有发回图片内容，请稍后重试（详情：收到 0 字节）"},
         UnwritableCase{"unanswered_picture_reports_the_transfer", true, "", false, true,
-                       "connection refused", false},
+                       "connection refused",
+                       "  图片下载失败：无法连接服务器：http://img.localhost/m1.jpg。"
+                       "请确认服务器已开启、地址和端口正确后重试（详情：connection refused",
+                       false},
         UnwritableCase{"web_page_in_place_of_a_main_picture", true, "<html><body>404</body></html>",
-                       false, true, "not a picture: starts with <html"},
-        UnwritableCase{"compressed_data_in_place_of_a_property_picture", false,
-                       std::string("\x1F\x8B\x08\0\0\0\0\0\0\x03zz", 12), false, true,
-                       "not a picture: starts with 1F8B0800000000000003"}),
+                       false, true, "not a picture: starts with <html",
+                       "  图片下载失败：下载的不是图片：http://img.localhost/m1.jpg。"
+                       "图片地址可能已失效（详情：not a picture: starts with <html）"},
+        UnwritableCase{
+            "compressed_data_in_place_of_a_property_picture", false,
+            std::string("\x1F\x8B\x08\0\0\0\0\0\0\x03zz", 12), false, true,
+            "not a picture: starts with 1F8B0800000000000003",
+            "  图片下载失败：下载的不是图片：http://img.localhost/p1.jpg。图片地址可能已失效"
+            "（详情：not a picture: starts with 1F8B0800000000000003）"}),
     testing_support::CaseName());
 
 TEST(DescriptionPicturesFolderTest, UnmakeableFolderKeepsRemoteAddressesAndReportsEach) {

@@ -361,14 +361,15 @@ TEST_P(ItemPipelineUnansweredTest, LogLineNamesTheKindTheGatewayAndTheDetail) {
 
 INSTANTIATE_TEST_SUITE_P(
     Transfers, ItemPipelineUnansweredTest,
-    testing::Values(UnansweredCase{"refused", NetFailure::refused, FailureKind::connectionRefused},
-                    UnansweredCase{"name_not_resolved", NetFailure::unreachable,
-                                   FailureKind::nameNotResolved},
-                    UnansweredCase{"timed_out", NetFailure::timedOut, FailureKind::timedOut},
-                    UnansweredCase{"too_slow", NetFailure::tooSlow, FailureKind::tooSlow},
-                    UnansweredCase{"tls", NetFailure::tls, FailureKind::tls},
-                    UnansweredCase{"too_large", NetFailure::tooLarge, FailureKind::tooLarge},
-                    UnansweredCase{"broken", NetFailure::other, FailureKind::other}),
+    testing::Values(
+        UnansweredCase{"refused", NetFailure::refused, FailureKind::connectionRefused},
+        UnansweredCase{"name_not_resolved", NetFailure::unreachable, FailureKind::nameNotResolved},
+        UnansweredCase{"timed_out", NetFailure::timedOut, FailureKind::timedOut},
+        UnansweredCase{"too_slow", NetFailure::tooSlow, FailureKind::tooSlow},
+        UnansweredCase{"tls", NetFailure::tls, FailureKind::tls},
+        UnansweredCase{"connection_lost", NetFailure::connectionLost, FailureKind::connectionLost},
+        UnansweredCase{"too_large", NetFailure::tooLarge, FailureKind::tooLarge},
+        UnansweredCase{"broken", NetFailure::other, FailureKind::other}),
     testing_support::CaseName());
 
 class ItemPipelineStopTest : public CountedQueryTest, public ::testing::Test {};

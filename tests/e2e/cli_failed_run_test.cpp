@@ -43,10 +43,24 @@ const std::string kSlowItemAnswer =
     "<price>9.90</price><item_imgs><item_img><url>http://img.localhost:{{PORT}}/fault/"
     "drip/gif?bytes=100000</url></item_img></item_imgs></item></item_get_response>";
 
+// An item outside the catalogue whose one main picture comes from a host
+// that closes the connection without answering.
+const std::string kLostItemId = "700000000002";
+const std::string kLostItemAnswer =
+    "<?xml version=\"1.0\" encoding=\"utf-8\" ?><item_get_response><item><title>断线宝贝</title>"
+    "<price>9.90</price><item_imgs><item_img><url>http://img.localhost:{{PORT}}/fault/close"
+    "</url></item_img></item_imgs></item></item_get_response>";
+
 // The gateway knows no such item.
 const std::string kRefusedItemId = "999999999";
 
-enum class Fault { readOnlyPictureFolder, fullFileSystem, slowPictureHost, refusedItem };
+enum class Fault {
+  readOnlyPictureFolder,
+  fullFileSystem,
+  slowPictureHost,
+  lostPictureHost,
+  refusedItem
+};
 
 struct FaultCase {
   std::string label;
@@ -65,6 +79,7 @@ class CliFailedRunTest : public ::testing::TestWithParam<FaultCase> {
     std::filesystem::remove_all(s_root);
     std::filesystem::create_directories(s_root / "items");
     std::ofstream(s_root / "items" / (kSlowItemId + ".xml"), std::ios::binary) << kSlowItemAnswer;
+    std::ofstream(s_root / "items" / (kLostItemId + ".xml"), std::ios::binary) << kLostItemAnswer;
     s_server = std::make_unique<SandboxServer>(SandboxOptions{.extraItems = s_root / "items"});
     ASSERT_TRUE(s_server->start()) << s_server->errorText();
     ASSERT_TRUE(s_server->writeHome(s_root / "home"));
@@ -169,9 +184,10 @@ TEST_P(CliFailedRunTest, EndsInTimeExitsTwoAndReportsEachFailedItemWithItsReason
   const std::vector<std::string> whole = wholeItems();
   ASSERT_EQ(whole.size(), 2u);
   const std::string& good = whole[0];
-  const std::string& faulty = c.fault == Fault::slowPictureHost ? kSlowItemId
-                              : c.fault == Fault::refusedItem   ? kRefusedItemId
-                                                                : whole[1];
+  const std::string& faulty = c.fault == Fault::slowPictureHost   ? kSlowItemId
+                              : c.fault == Fault::lostPictureHost ? kLostItemId
+                              : c.fault == Fault::refusedItem     ? kRefusedItemId
+                                                                  : whole[1];
 
   const auto started = std::chrono::steady_clock::now();
   const int code = copy({good, faulty});
@@ -236,6 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Under 1 KB/s for 30 s ends a transfer.
                       FaultCase{"slow_picture_host", Fault::slowPictureHost, false,
                                 "slower than 1024", "transfer too slow: ", 45s},
+                      FaultCase{"picture_host_closes_the_connection", Fault::lostPictureHost, false,
+                                "连接中断：http://img.localhost:", "connection lost: ", 20s},
                       // The last set's refusal is named: "Remote service error", or a
                       // quota the rotation ran into.
                       FaultCase{"item_the_gateway_refuses", Fault::refusedItem, false,

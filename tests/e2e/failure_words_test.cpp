@@ -23,7 +23,7 @@ using testing_support::kFailureWords;
 TEST(FailureWordsTableTest, EveryKindHasWordsOfItsOwn) {
   std::set<std::string> chinese;
   std::set<std::string> english;
-  for (int k = 0; k <= static_cast<int>(FailureKind::other); ++k) {
+  for (int k = 0; k <= static_cast<int>(kLastFailureKind); ++k) {
     const auto kind = static_cast<FailureKind>(k);
     SCOPED_TRACE(k);
     EXPECT_TRUE(std::any_of(std::begin(kFailureWords), std::end(kFailureWords),

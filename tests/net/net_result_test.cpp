@@ -55,6 +55,13 @@ RequestOptions withTimeout(milliseconds timeout) {
   return options;
 }
 
+// A server that takes the request and closes the connection after sending
+// `reply`: nothing at all, or less of a body than it announced.
+NetResult closedAfter(std::string reply, bool picture) {
+  testing_support::RawCapture server(std::move(reply));
+  return picture ? downloadResult(server.address("/a.jpg")) : fetchResult(server.address("/x"));
+}
+
 std::stop_token stoppedToken() {
   std::stop_source source;
   source.request_stop();
@@ -87,6 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
                      return fetchResult(s.address("/bytes/" + std::to_string(kMaxBodyBytes + 1)));
                    },
                    NetFailure::tooLarge, 200, ""},
+        ReasonCase{"closed_without_answering", [](auto&) { return closedAfter("", false); },
+                   NetFailure::connectionLost, 0, ""},
+        ReasonCase{"body_cut_short",
+                   [](auto&) {
+                     return closedAfter("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nGIF89a",
+                                        true);
+                   },
+                   NetFailure::connectionLost, 200, ""},
         ReasonCase{"redirect_loop", [](auto& s) { return downloadResult(s.address("/loop")); },
                    NetFailure::other, 302, ""},
         ReasonCase{

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "raw_connection.h"
 #include "sandbox_client.h"
 #include "support/case_name.h"
 
@@ -83,6 +84,16 @@ TEST(SandboxFaultTest, ResetCutsTheBodyShort) {
                                           });
   EXPECT_FALSE(result);
   EXPECT_LT(received, 20000u);
+}
+
+TEST(SandboxFaultTest, CloseEndsTheConnectionWithoutAByteOfAnswer) {
+  testing_support::RawConnection connection(sharedSandbox().port());
+  ASSERT_TRUE(connection.connected());
+  ASSERT_TRUE(connection.send(
+      "GET /fault/close HTTP/1.1\r\nHost: " + sharedSandbox().hostName("gw") + "\r\n\r\n"));
+  bool closed = false;
+  EXPECT_EQ(connection.receiveUntilClosed(10s, closed), "");
+  EXPECT_TRUE(closed);
 }
 
 TEST(SandboxFaultTest, HugeBodyHasTheSizeAsked) {

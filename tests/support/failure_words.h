@@ -17,6 +17,7 @@ inline constexpr FailureWords kFailureWords[] = {
     {"connection_refused", FailureKind::connectionRefused, "无法连接服务器", "connection refused"},
     {"name_not_resolved", FailureKind::nameNotResolved, "找不到服务器", "host name not found"},
     {"timed_out", FailureKind::timedOut, "连接超时", "timed out"},
+    {"connection_lost", FailureKind::connectionLost, "连接中断", "connection lost"},
     {"too_slow", FailureKind::tooSlow, "传输太慢", "transfer too slow"},
     {"http_status", FailureKind::httpStatus, "服务器返回错误", "the server answered with an error"},
     {"tls", FailureKind::tls, "安全连接失败", "secure connection failed"},
