@@ -697,7 +697,7 @@ std::optional<JournalStart> MainWindow::chooseJournalStart(std::vector<ItemListR
   // Nothing finished, nothing to lose.
   if (!prior || prior->items.empty()) return JournalStart::fresh;
   dropRepeatedIds(rows);
-  const std::string mismatch =
+  const RunMismatch mismatch =
       definitionMismatch(prior->definition, runDefinition(rows, m_options));
   switch (askAboutUnfinishedRun(this, *prior, mismatch)) {
     case UnfinishedRunChoice::resume:

@@ -153,11 +153,11 @@ std::string journalProblem(const CopyArgs& args, CopyJob& job) {
   }
   std::vector<ItemListRow> rows = job.rows;
   dropRepeatedIds(rows);
-  const std::string mismatch =
+  const RunMismatch mismatch =
       definitionMismatch(prior->definition, runDefinition(rows, MemoryCopyOptions(job.options)));
-  if (!mismatch.empty()) {
-    return "the unfinished run of this package cannot be continued: " + mismatch +
-           "; --restart starts over";
+  if (mismatch) {
+    return "the unfinished run of this package cannot be continued: " +
+           englishMismatchText(mismatch) + "; --restart starts over";
   }
   job.journal = JournalStart::resume;
   return {};

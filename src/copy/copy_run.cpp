@@ -426,9 +426,8 @@ std::optional<std::string> CopyRun::openJournal(Run& run, JournalStart how) {
   std::string problem;
   if (how == JournalStart::resume) prior = readJournal(path, problem);
   if (prior) {
-    if (const std::string mismatch = definitionMismatch(prior->definition, definition);
-        !mismatch.empty()) {
-      return texts().journalRefused + utf8ToGbk(mismatch);
+    if (const RunMismatch mismatch = definitionMismatch(prior->definition, definition)) {
+      return texts().journalRefused + chineseMismatchText(mismatch);
     }
   }
   run.journal = prior ? RunJournal::resume(path, *prior, m_journalOpener, problem)

@@ -5,10 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <string_view>
 #include <system_error>
-#include <unordered_set>
 
 #include "shared/path_text.h"
 #include "text/code_page.h"
@@ -148,13 +146,6 @@ std::optional<JournalItem> itemOf(const std::vector<std::string>& fields) {
 
 std::string flag(bool value) { return value ? "1" : "0"; }
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 }  // namespace
 
 RunDefinition runDefinition(const std::vector<ItemListRow>& rows, const CopyOptions& options) {
@@ -172,31 +163,6 @@ RunDefinition runDefinition(const std::vector<ItemListRow>& rows, const CopyOpti
   }
   for (const ItemListRow& row : rows) definition.itemIds.push_back(row.id);
   return definition;
-}
-
-std::string definitionMismatch(const RunDefinition& recorded, const RunDefinition& wanted) {
-  if (recorded.format != wanted.format) {
-    return "it writes a format " + std::string(packageFormatText(recorded.format)) +
-           " package, not format " + std::string(packageFormatText(wanted.format));
-  }
-  if (recorded.itemIds != wanted.itemIds) {
-    const std::unordered_set<std::string> listed(wanted.itemIds.begin(), wanted.itemIds.end());
-    const auto missing = std::count_if(recorded.itemIds.begin(), recorded.itemIds.end(),
-                                       [&](const std::string& id) { return !listed.contains(id); });
-    if (missing == 0 && recorded.itemIds.size() == wanted.itemIds.size())
-      return "it copies the same items in another order";
-    return "it copies another item list (" + std::to_string(recorded.itemIds.size()) + " items, " +
-           std::to_string(missing) + " of them not in this one)";
-  }
-  if (recorded.options != wanted.options) {
-    const std::vector<std::string> before = linesOf(recorded.options);
-    const std::vector<std::string> now = linesOf(wanted.options);
-    const auto [was, is] = std::mismatch(before.begin(), before.end(), now.begin(), now.end());
-    const std::string wasText = was == before.end() ? "nothing more" : gbkToUtf8(*was);
-    const std::string isText = is == now.end() ? "nothing more" : gbkToUtf8(*is);
-    return "it was started with " + wasText + ", not " + isText;
-  }
-  return {};
 }
 
 std::filesystem::path journalPath(const std::filesystem::path& savePath) {

@@ -10,6 +10,7 @@
 
 #include "copy/copy_options.h"
 #include "copy/run_journal_file.h"
+#include "copy/run_mismatch.h"
 #include "shared/failure_kind.h"
 #include "shared/item_list.h"
 #include "shared/package_format.h"
@@ -27,10 +28,6 @@ struct RunDefinition {
 };
 
 RunDefinition runDefinition(const std::vector<ItemListRow>& rows, const CopyOptions& options);
-
-// Why a run recorded as `recorded` cannot go on as `wanted` (UTF-8, ASCII
-// apart from the values), empty when it can.
-std::string definitionMismatch(const RunDefinition& recorded, const RunDefinition& wanted);
 
 // One finished item as the journal keeps it: its package row in the form
 // written to the package (markers already turned into quotes), its title,

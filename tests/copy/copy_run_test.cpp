@@ -1034,27 +1034,27 @@ TEST_P(CopyRunRefusedResumeTest, NothingIsAskedAndTheJournalStays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CopyRunRefusedResumeTest,
-    ::testing::Values(
-        RefusedResumeCase{"other_format",
-                          [](Fixture& f) {
-                            f.values.packageFormat = PackageFormat::assistant4;
-                            f.options.set(f.values);
-                          },
-                          "这个数据包未完成的复制不能继续：it writes a format 5 package, not "
-                          "format 4"},
-        RefusedResumeCase{"other_list",
-                          [](Fixture& f) {
-                            f.list.append({"item9", "", "", "1009"});
-                          },
-                          "这个数据包未完成的复制不能继续：it copies another item list"},
-        RefusedResumeCase{"read_only_journal",
-                          [](Fixture& f) {
-                            const auto path = journalPath(f.values.savePath);
-                            std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-                            if (std::ofstream(path, std::ios::app))
-                              GTEST_SKIP() << "this user writes read-only files";
-                          },
-                          "复制日志无法写入："}),
+    ::testing::Values(RefusedResumeCase{"other_format",
+                                        [](Fixture& f) {
+                                          f.values.packageFormat = PackageFormat::assistant4;
+                                          f.options.set(f.values);
+                                        },
+                                        "这个数据包未完成的复制不能继续：它生成淘宝助理5.X数据，"
+                                        "现在选的是淘宝助理4.X"},
+                      RefusedResumeCase{"other_list",
+                                        [](Fixture& f) {
+                                          f.list.append({"item9", "", "", "1009"});
+                                        },
+                                        "这个数据包未完成的复制不能继续：它复制的是另一个宝贝列表"},
+                      RefusedResumeCase{"read_only_journal",
+                                        [](Fixture& f) {
+                                          const auto path = journalPath(f.values.savePath);
+                                          std::filesystem::permissions(
+                                              path, std::filesystem::perms::owner_read);
+                                          if (std::ofstream(path, std::ios::app))
+                                            GTEST_SKIP() << "this user writes read-only files";
+                                        },
+                                        "复制日志无法写入："}),
     testing_support::CaseName());
 
 // Stop keeps the journal of the items finished so far; a run stopped before

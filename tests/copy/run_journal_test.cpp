@@ -159,12 +159,14 @@ INSTANTIATE_TEST_SUITE_P(
 struct MismatchCase {
   std::string label;
   std::function<void(RunDefinition&)> change;
-  std::string reason;  // empty: the same run
+  RunMismatchKind kind;
+  std::string english;  // empty: the same run
+  std::string chinese;
 };
 
 class RunDefinitionTest : public ::testing::TestWithParam<MismatchCase> {};
 
-TEST_P(RunDefinitionTest, AnotherRunIsRefusedWithItsReason) {
+TEST_P(RunDefinitionTest, AnotherRunIsRefusedWithItsReasonInBothLanguages) {
   CopyOptionValues values;
   values.savePath = "shop.csv";
   const MemoryCopyOptions options(values);
@@ -172,35 +174,72 @@ TEST_P(RunDefinitionTest, AnotherRunIsRefusedWithItsReason) {
   const RunDefinition recorded = runDefinition(rows, options);
   RunDefinition wanted = recorded;
   GetParam().change(wanted);
-  EXPECT_EQ(definitionMismatch(recorded, wanted), GetParam().reason);
+  const RunMismatch mismatch = definitionMismatch(recorded, wanted);
+  EXPECT_EQ(mismatch.kind, GetParam().kind);
+  EXPECT_EQ(englishMismatchText(mismatch), GetParam().english);
+  EXPECT_EQ(gbkToUtf8(chineseMismatchText(mismatch)), GetParam().chinese);
+}
+
+// The options of a run with `set` applied to the defaults.
+std::string optionsWith(const std::function<void(CopyOptionValues&)>& set) {
+  CopyOptionValues values;
+  set(values);
+  return runDefinition({}, MemoryCopyOptions(values)).options;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, RunDefinitionTest,
     ::testing::Values(
-        MismatchCase{"same_run", [](RunDefinition&) {}, ""},
+        MismatchCase{"same_run", [](RunDefinition&) {}, RunMismatchKind::none, "", ""},
         MismatchCase{"other_format", [](RunDefinition& d) { d.format = PackageFormat::assistant4; },
-                     "it writes a format 5 package, not format 4"},
+                     RunMismatchKind::otherFormat, "it writes a format 5 package, not format 4",
+                     "它生成淘宝助理5.X数据，现在选的是淘宝助理4.X"},
         MismatchCase{"item_added", [](RunDefinition& d) { d.itemIds.push_back("1003"); },
-                     "it copies another item list (2 items, 0 of them not in this one)"},
+                     RunMismatchKind::otherList,
+                     "it copies another item list (2 items, 0 of them not in this one)",
+                     "它复制的是另一个宝贝列表（共 2 个宝贝，其中 0 个不在现在的列表中）"},
         MismatchCase{"other_items",
                      [](RunDefinition& d) {
                        d.itemIds = {"1001", "2002"};
                      },
-                     "it copies another item list (2 items, 1 of them not in this one)"},
+                     RunMismatchKind::otherList,
+                     "it copies another item list (2 items, 1 of them not in this one)",
+                     "它复制的是另一个宝贝列表（共 2 个宝贝，其中 1 个不在现在的列表中）"},
         MismatchCase{"other_order",
                      [](RunDefinition& d) {
                        d.itemIds = {"1002", "1001"};
                      },
-                     "it copies the same items in another order"},
+                     RunMismatchKind::otherOrder, "it copies the same items in another order",
+                     "它复制的宝贝相同，但顺序不同"},
         MismatchCase{"other_percent",
                      [](RunDefinition& d) {
-                       CopyOptionValues values;
-                       values.priceAdjust = true;
-                       values.pricePercent = "80";
-                       d.options = runDefinition({}, MemoryCopyOptions(values)).options;
+                       d.options = optionsWith([](CopyOptionValues& values) {
+                         values.priceAdjust = true;
+                         values.pricePercent = "80";
+                       });
                      },
-                     "it was started with percent=off, not percent=80"}),
+                     RunMismatchKind::otherOptions,
+                     "it was started with percent=off, not percent=80",
+                     "它开始时的设置是“宝贝价格（％）：不调整”，现在是“宝贝价格（％）：80”"},
+        MismatchCase{"other_failure_mode",
+                     [](RunDefinition& d) {
+                       d.options = optionsWith([](CopyOptionValues& values) {
+                         values.pictureFailureMode = PictureFailureMode::remove;
+                       });
+                     },
+                     RunMismatchKind::otherOptions,
+                     "it was started with failure-mode=3, not failure-mode=2",
+                     "它开始时的设置是“描述图片下载失败处理方式：重新下载 仍失败删除”，"
+                     "现在是“描述图片下载失败处理方式：删除图片”"},
+        MismatchCase{"replacement_added",
+                     [](RunDefinition& d) {
+                       d.options = optionsWith([](CopyOptionValues& values) {
+                         values.replacements[0] = {"QQ", utf8ToGbk("微信")};
+                       });
+                     },
+                     RunMismatchKind::otherOptions,
+                     "it was started with nothing more, not replace=QQ=微信",
+                     "它开始时的设置是“无”，现在是“替换：QQ=微信”"}),
     testing_support::CaseName());
 
 TEST(RunJournalTest, PicturesOfItemsThatNeverFinishedAreUnclaimed) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -269,6 +270,31 @@ TEST_F(CliFixture, RetryInPlaceReplacesTheFailedRowsOfThePackage) {
       kExitUsage)
       << "nothing failed, nothing to copy again";
   EXPECT_NE(m_err.str().find("has no failure report"), std::string::npos) << m_err.str();
+}
+
+// An unfinished run of another list is not continued: --resume names the
+// reason, in English, and leaves the journal as it was.
+TEST_F(CliFixture, ResumeOfAnotherRunIsRefusedWithItsReason) {
+  const std::filesystem::path package = m_folder / "shop.csv";
+  std::string error;
+  std::unique_ptr<RunJournal> other =
+      RunJournal::begin(journalPath(package), RunDefinition{.options = "", .itemIds = {"1", "2"}},
+                        openJournalFile, error);
+  ASSERT_TRUE(other && other->recordItem({"1", "row\r\n", "title", {}, {}}) && other->flush())
+      << error;
+  other.reset();
+  const std::string before = readFile(journalPath(package));
+
+  EXPECT_EQ(cli({"copy", itemId(1, 0), "-o", package.string(), "--home", s_home.string(),
+                 "--resume", "--quiet"}),
+            kExitUsage);
+  EXPECT_NE(m_err.str().find("the unfinished run of this package cannot be continued: it copies "
+                             "another item list (2 items, 2 of them not in this one); --restart "
+                             "starts over"),
+            std::string::npos)
+      << m_err.str();
+  EXPECT_EQ(readFile(journalPath(package)), before);
+  EXPECT_FALSE(std::filesystem::exists(package));
 }
 
 }  // namespace

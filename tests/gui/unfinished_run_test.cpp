@@ -4,9 +4,11 @@
 #include <QTest>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "app/completion_window.h"
+#include "app/run_questions.h"
 #include "copy/run_journal.h"
 #include "gui/package_reading.h"
 #include "gui/window_fixture.h"
@@ -177,7 +179,9 @@ TEST_F(UnfinishedRunTest, RunOfAnotherListIsNotOfferedToContinue) {
   click("开始");
   ASSERT_TRUE(waitFor([&] { return m_answerer.boxes().size() == 1; }));
   const ModalAnswerer::Box& refused = m_answerer.boxes().back();
-  EXPECT_TRUE(refused.text.contains(qs("但不能继续：it copies another item list")))
+  EXPECT_TRUE(refused.text.contains(
+      qs("但不能继续：它复制的是另一个宝贝列表（共 %1 个宝贝，其中 1 个不在现在的列表中）")
+          .arg(m_ids.size())))
       << refused.text.toStdString();
   EXPECT_EQ(sorted(refused.buttons), sorted({qs("重新开始"), qs("取消")}));
   QTest::qWait(300);
@@ -208,6 +212,51 @@ TEST_F(UnfinishedRunTest, JournalWithoutFinishedItemsIsReplacedUnasked) {
   EXPECT_EQ(packageItemIds(package()).size(), m_ids.size());
   EXPECT_FALSE(std::filesystem::exists(journal()));
 }
+
+// The question about a run that cannot be continued gives the reason in
+// the window's language, whatever the reason is.
+struct MismatchQuestionCase {
+  const char* label;
+  std::function<void(RunDefinition&)> change;
+  const char* reason;
+};
+
+class MismatchQuestionTest : public ::testing::TestWithParam<MismatchQuestionCase> {};
+
+TEST_P(MismatchQuestionTest, ReasonIsShownInChinese) {
+  JournalContents prior;
+  prior.definition = {PackageFormat::assistant5, "percent=off\n", {"1001", "1002", "1003"}};
+  prior.items.push_back({"1001", "row\r\n", "title", {}, {}});
+  RunDefinition wanted = prior.definition;
+  GetParam().change(wanted);
+  ModalAnswerer answerer;
+  answerer.answerMessageBox(qs("取消"));
+  EXPECT_EQ(askAboutUnfinishedRun(nullptr, prior, definitionMismatch(prior.definition, wanted)),
+            UnfinishedRunChoice::cancel);
+  ASSERT_EQ(answerer.boxes().size(), 1u);
+  EXPECT_EQ(answerer.boxes().front().text,
+            qs("这个数据包有未完成的复制（已完成 1 个，共 3 个宝贝），但不能继续：") +
+                qs(GetParam().reason) + qs("\n重新开始将放弃已完成的宝贝。"));
+  EXPECT_EQ(sorted(answerer.boxes().front().buttons), sorted({qs("重新开始"), qs("取消")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, MismatchQuestionTest,
+    ::testing::Values(
+        MismatchQuestionCase{"other_format",
+                             [](RunDefinition& d) { d.format = PackageFormat::assistant4; },
+                             "它生成淘宝助理5.X数据，现在选的是淘宝助理4.X"},
+        MismatchQuestionCase{"other_order",
+                             [](RunDefinition& d) {
+                               d.itemIds = {"1003", "1002", "1001"};
+                             },
+                             "它复制的宝贝相同，但顺序不同"},
+        MismatchQuestionCase{"other_list", [](RunDefinition& d) { d.itemIds.pop_back(); },
+                             "它复制的是另一个宝贝列表（共 3 个宝贝，其中 1 个不在现在的列表中）"},
+        MismatchQuestionCase{
+            "other_options", [](RunDefinition& d) { d.options = "percent=90\n"; },
+            "它开始时的设置是“宝贝价格（％）：不调整”，现在是“宝贝价格（％）：90”"}),
+    testing_support::CaseName());
 
 struct ReplaceCase {
   const char* label;
