@@ -1,6 +1,9 @@
 #include "cli/check_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include "cli/cli_console.h"
+#include "cli/cli_options.h"
 #include "cli/english_words.h"
 #include "cli/exit_codes.h"
 #include "copy/copy_options.h"
@@ -37,6 +40,28 @@ int runCheckCommand(const CheckArgs& args, CliConsole& console) {
                  gbkToUtf8(gbkFromPath(packageFolder(args.package))) + ", " +
                  countOf(static_cast<long long>(check.problems), "problem"));
   return check.problems == 0 ? kExitSucceeded : kExitSomeFailed;
+}
+
+namespace {
+
+void declareCheck(CLI::App& check, CheckArgs& args) {
+  addPathOption(check, "package", args.package, "the package file")
+      ->required()
+      ->type_name("PACKAGE.csv");
+}
+
+int runCheck(const CheckArgs& args, const CommandContext& context) {
+  return runCheckCommand(args, context.console);
+}
+
+}  // namespace
+
+CliCommand checkCommand() {
+  CliCommand row = commandRow<CheckArgs>(
+      "check", "check a package as the listing tool will read it: layout, rows and pictures",
+      declareCheck, runCheck);
+  row.stoppable = false;  // it writes nothing: Ctrl-C may end it outright
+  return row;
 }
 
 }  // namespace tessaly

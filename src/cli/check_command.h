@@ -1,10 +1,17 @@
 #pragma once
 
-#include "cli/cli_args.h"
+#include <filesystem>
+
+#include "cli/cli_command.h"
 
 namespace tessaly {
 
 class CliConsole;
+
+// The options of `check`, as typed.
+struct CheckArgs {
+  std::filesystem::path package;
+};
 
 // tessaly-cli check PACKAGE.csv
 //
@@ -12,5 +19,8 @@ class CliConsole;
 // summary and each problem with its line. Exit code 0 when the package is
 // clean, 2 when problems were found.
 int runCheckCommand(const CheckArgs& args, CliConsole& console);
+
+// The row of `check` in the command table.
+CliCommand checkCommand();
 
 }  // namespace tessaly

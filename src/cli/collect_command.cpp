@@ -1,11 +1,14 @@
 #include "cli/collect_command.h"
 
+#include <CLI/CLI.hpp>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <utility>
 
 #include "cli/cli_console.h"
+#include "cli/cli_options.h"
 #include "cli/english_words.h"
 #include "cli/preflight.h"
 #include "cli/unreachable.h"
@@ -170,6 +173,50 @@ int runCollectCommand(const CollectArgs& args, const std::filesystem::path& home
   // Only a list that was written keeps the folders made for it.
   if (!std::filesystem::exists(args.listFile)) trail.removeEmpty();
   return code;
+}
+
+namespace {
+
+// The collect command's options as typed: the address stands in the slot
+// of --item, --list or --shop.
+struct CollectWords {
+  CollectArgs args;
+  std::array<std::string, 3> addresses;
+};
+
+void declareCollect(CLI::App& collect, CollectWords& words) {
+  CLI::Option_group* address = collect.add_option_group("address", "what to collect (exactly one)");
+  address->add_option("--item", words.addresses[0], "the address of one item page")
+      ->type_name("URL");
+  address->add_option("--list", words.addresses[1], "a category or search list of a shop")
+      ->type_name("URL");
+  address->add_option("--shop", words.addresses[2], "any page of a shop: every page of its items")
+      ->type_name("URL");
+  address->require_option(1);
+  addPathOptionWithDefault(collect, "-o,--out", words.args.listFile, "the list file to write")
+      ->type_name("LIST.txt");
+  collect.add_flag("--append", words.args.append, "keep the rows the list file holds already");
+}
+
+// Runs collect on the one address given to --item, --list or --shop, in
+// that option's mode.
+int runCollect(const CollectWords& words, const CommandContext& context) {
+  constexpr CollectMode kModes[] = {CollectMode::SingleItem, CollectMode::List, CollectMode::Shop};
+  CollectArgs args = words.args;
+  for (std::size_t i = 0; i < words.addresses.size(); ++i) {
+    if (words.addresses[i].empty()) continue;
+    args.mode = kModes[i];
+    args.address = words.addresses[i];
+  }
+  return runCollectCommand(args, context.home, context.console, context.interrupt);
+}
+
+}  // namespace
+
+CliCommand collectCommand() {
+  return commandRow<CollectWords>(
+      "collect", "collect the item ids of an item, a category list or a whole shop into a list",
+      declareCollect, runCollect);
 }
 
 }  // namespace tessaly

@@ -2,13 +2,23 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
 
-#include "cli/cli_args.h"
+#include "cli/cli_command.h"
 #include "cli/exit_codes.h"
+#include "collect/collect_mode.h"
 
 namespace tessaly {
 
 class CliConsole;
+
+// What `collect` is to read, and where it writes the list.
+struct CollectArgs {
+  CollectMode mode = CollectMode::None;
+  std::string address;  // UTF-8
+  std::filesystem::path listFile = "item_list.txt";
+  bool append = false;
+};
 
 // Exit codes of `tessaly-cli collect`.
 inline constexpr int kCollectSucceeded = kExitSucceeded;
@@ -32,5 +42,8 @@ inline constexpr int kCollectUnreachable = kExitUnreachable;  // the address's h
 // from `home`.
 int runCollectCommand(const CollectArgs& args, const std::filesystem::path& home,
                       CliConsole& console, const std::atomic<bool>& interrupt);
+
+// The row of `collect` in the command table.
+CliCommand collectCommand();
 
 }  // namespace tessaly

@@ -1,10 +1,12 @@
 #include "cli/copy_command.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdlib>
 
 #include "api/startup_loader.h"
 #include "cli/cli_console.h"
+#include "cli/cli_options.h"
 #include "cli/copy_terminal.h"
 #include "cli/english_words.h"
 #include "cli/interrupt.h"
@@ -14,6 +16,7 @@
 #include "copy/copy_run.h"
 #include "copy/failure_report.h"
 #include "copy/item_pipeline.h"
+#include "copy/number_rule.h"
 #include "copy/options_from_settings.h"
 #include "copy/run_journal.h"
 #include "copy/run_scope_marker.h"
@@ -317,6 +320,88 @@ int runCopyCommand(const CopyArgs& args, const std::filesystem::path& home, CliC
   }
   if (code != kCopySucceeded && code != kCopySomeFailed) trail.removeEmpty();
   return code;
+}
+
+namespace {
+
+void declareCopy(CLI::App& copy, CopyArgs& args) {
+  CLI::Option* inputs =
+      copy.add_option("inputs", args.inputs, "list files, item ids or item addresses")
+          ->type_name("LIST.txt|ID|URL");
+  CLI::Option* out = addPathOption(copy, "-o,--out", args.out,
+                                   "the package to write; \".csv\" is added when missing, "
+                                   "pictures go into the folder named after it")
+                         ->type_name("PACKAGE.csv");
+  addPathOption(copy, "--retry-failed", args.retryFailed,
+                "copy the failed items of this package again and replace their rows in it")
+      ->type_name("PACKAGE.csv")
+      ->excludes(inputs)
+      ->excludes(out);
+  CLI::Option* resume = copy.add_flag(
+      "--resume", args.resume, "continue the unfinished run of the package (see its journal)");
+  copy.add_flag("--restart", args.restart, "discard an unfinished run of the package, copy all")
+      ->excludes(resume);
+  // The defaults shown are the values a run takes when an option is not
+  // given, read from where the run reads them.
+  const CopyOptionValues defaults;
+  const auto shown = [](const std::string& value) { return " [default: " + value + "]"; };
+  addFormatOption(copy, args.format,
+                  kFormatHelp + shown(std::string(packageFormatText(defaults.packageFormat)) +
+                                      ", or --options"));
+  copy.add_option("--percent", args.percent,
+                  "set every price to P percent of the original (above 0, at most " +
+                      std::to_string(kMostPricePercent) + ")" + shown("off"))
+      ->type_name("P");
+  copy.add_option("--decimals", args.decimals,
+                  "decimal places of adjusted prices (at most " + std::to_string(kPriceDecimals) +
+                      ", rounded half up)" + shown(std::to_string(kPriceDecimals)))
+      ->type_name("N");
+  copy.add_option("--stock", args.stock,
+                  "give every item this stock (whole number from 0 to " +
+                      std::to_string(kMostStock) + ")" + shown("as listed"))
+      ->type_name("N");
+  copy.add_flag("--desc-pictures", args.descPictures,
+                "download the description's pictures too" + shown("off"));
+  copy.add_flag("--taobao-only", args.taobaoOnly,
+                "download only pictures hosted by the marketplace" + shown("off"));
+  copy.add_option("--failure-mode", args.failureMode,
+                  "a description picture that fails: 1 keep it, 2 delete it, 3 retry then "
+                  "delete" +
+                      shown(std::to_string(static_cast<int>(defaults.pictureFailureMode))))
+      ->check(CLI::IsMember({1, 2, 3}));
+  copy.add_option("--replace", args.replacements,
+                  "replace FROM by TO in titles and descriptions (up to three times)")
+      ->type_name("FROM=TO")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  copy.add_option("--workers", args.workers,
+                  "items copied at the same time (1 to " + std::to_string(CopyRun::kMostWorkers) +
+                      ")" + shown(std::to_string(args.workers)))
+      ->check(wholeNumberIn(1, CopyRun::kMostWorkers))
+      ->type_name("N");
+  addPathOption(copy, "--options", args.optionsFile,
+                "start from the settings of this options.ini [default: none]")
+      ->type_name("FILE");
+}
+
+// The inputs and --out, which only --retry-failed does without; "" when
+// neither is missing.
+std::string missingCopyArgument(const CopyArgs& args) {
+  if (args.retryFailed) return {};
+  if (args.inputs.empty()) return "missing inputs";
+  if (args.out.empty()) return "missing --out";
+  return {};
+}
+
+int runCopy(const CopyArgs& args, const CommandContext& context) {
+  return runCopyCommand(args, context.home, context.console, context.interrupt);
+}
+
+}  // namespace
+
+CliCommand copyCommand() {
+  return commandRow<CopyArgs>("copy", "copy items into an import package (CSV + pictures)",
+                              declareCopy, runCopy, missingCopyArgument);
 }
 
 }  // namespace tessaly

@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "cli/cli_args.h"
+#include "cli/cli_command.h"
 #include "cli/exit_codes.h"
 #include "copy/copy_options.h"
 #include "copy/copy_run.h"
 #include "copy/retry_in_place.h"
 #include "shared/item_list.h"
+#include "shared/package_format.h"
 
 namespace tessaly {
 
@@ -25,6 +27,25 @@ inline constexpr int kCopySomeFailed = kExitSomeFailed;    // package written, s
 inline constexpr int kCopyNoPackage = kExitNoPackage;      // the package could not be written
 inline constexpr int kCopyInterrupted = kExitInterrupted;  // Ctrl-C; no package
 inline constexpr int kCopyUnreachable = kExitUnreachable;  // the gateway or maker not reached
+
+// The options of `copy`, as typed.
+struct CopyArgs {
+  std::vector<std::string> inputs;  // list files, item ids, item addresses
+  std::filesystem::path out;
+  std::optional<PackageFormat> format;
+  std::optional<std::string> percent;
+  std::optional<std::string> decimals;
+  std::optional<std::string> stock;
+  std::optional<int> failureMode;
+  std::vector<std::string> replacements;  // FROM=TO
+  bool descPictures = false;
+  bool taobaoOnly = false;
+  std::optional<std::filesystem::path> optionsFile;
+  int workers = 5;
+  bool resume = false;                               // continue the unfinished run of the package
+  bool restart = false;                              // discard it and copy every item
+  std::optional<std::filesystem::path> retryFailed;  // the package whose failed items to copy again
+};
 
 // Everything one copy needs, checked and ready.
 struct CopyJob {
@@ -63,5 +84,8 @@ int runCopyJob(const CopyJob& job, CliConsole& console,
 int runCopyCommand(const CopyArgs& args, const std::filesystem::path& home, CliConsole& console,
                    const std::atomic<bool>& interrupt,
                    std::optional<CompletionTotals>* finished = nullptr);
+
+// The row of `copy` in the command table.
+CliCommand copyCommand();
 
 }  // namespace tessaly

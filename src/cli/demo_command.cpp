@@ -1,11 +1,13 @@
 #include "cli/demo_command.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <set>
 #include <string_view>
 #include <vector>
 
 #include "cli/cli_console.h"
+#include "cli/cli_options.h"
 #include "cli/collect_command.h"
 #include "cli/copy_command.h"
 #include "cli/english_words.h"
@@ -131,6 +133,27 @@ int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<
       countOf(static_cast<long long>(failed.size()), "item") +
       " that failed are those, as planned");
   return kCopySucceeded;
+}
+
+namespace {
+
+void declareDemo(CLI::App& demo, DemoArgs& args) {
+  addPathOptionWithDefault(demo, "--out", args.outFolder, "the folder that receives demo/")
+      ->type_name("DIR");
+  addFormatOption(demo, args.format, kFormatHelp)
+      ->default_str(std::string(packageFormatText(args.format)));
+}
+
+int runDemo(const DemoArgs& args, const CommandContext& context) {
+  return runDemoCommand(args, context.console, context.interrupt);
+}
+
+}  // namespace
+
+CliCommand demoCommand() {
+  return commandRow<DemoArgs>(
+      "demo", "start a sandbox marketplace, collect its first shop and copy it into DIR/demo/",
+      declareDemo, runDemo);
 }
 
 }  // namespace tessaly

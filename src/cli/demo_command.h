@@ -1,12 +1,20 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 
-#include "cli/cli_args.h"
+#include "cli/cli_command.h"
+#include "shared/package_format.h"
 
 namespace tessaly {
 
 class CliConsole;
+
+// The options of `demo`, as typed.
+struct DemoArgs {
+  std::filesystem::path outFolder = "out";
+  PackageFormat format = PackageFormat::assistant5;
+};
 
 // tessaly-cli demo [--out DIR] [--format 4|5]
 //
@@ -20,5 +28,8 @@ class CliConsole;
 // failure report) do not count: when only those failed, the summary says so
 // and the demo exits 0.
 int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<bool>& interrupt);
+
+// The row of `demo` in the command table.
+CliCommand demoCommand();
 
 }  // namespace tessaly

@@ -2,12 +2,20 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
 
-#include "cli/cli_args.h"
+#include "cli/cli_command.h"
+#include "shared/package_format.h"
 
 namespace tessaly {
 
 class CliConsole;
+
+// The options of `item`, as typed.
+struct ItemArgs {
+  std::string itemId;
+  PackageFormat format = PackageFormat::assistant5;
+};
 
 // tessaly-cli item ID [--format 4|5]
 //
@@ -18,5 +26,8 @@ class CliConsole;
 // the gateway cannot be reached, 4 when stopped by Ctrl-C.
 int runItemCommand(const ItemArgs& args, const std::filesystem::path& home, CliConsole& console,
                    const std::atomic<bool>& interrupt);
+
+// The row of `item` in the command table.
+CliCommand itemCommand();
 
 }  // namespace tessaly
