@@ -78,46 +78,42 @@ class MainWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The window's parts by job, each in a file of its own.
+
+  // Toolbar pages (main_window_pages.cpp): the toolbar, the banner, the
+  // start and help pages and the hidden skin sliders.
   QWidget* buildToolbar();
   QWidget* buildBanner();
   QWidget* buildStartPage();
   QWidget* buildSettingsTab();
   QWidget* buildHelpPage();
   void buildSkinSliders();
-  void buildTray();
-  void connectCollectPage();
-  void connectListCommands();
-  void connectCopyCommands();
-
+  void loadRemotePages();
   void drawBanner();
-  // The size, position and maximized state of the last start, kept in the
-  // settings file.
-  void restorePlacement();
-  void savePlacement();
 
+  // The collect page's address box and save path (main_window_collect.cpp).
+  void connectCollectPage();
+
+  // The save-path rule (main_window_save_path.cpp).
+  // Where new packages go by default for the home folder `home`.
+  static std::filesystem::path defaultPackageFolder(const std::filesystem::path& home);
   // Puts a new package path named after `name` (GBK; the shop's or the
   // list file's, empty before either is known) into the save-path box,
   // unless the box holds a path other than the last one put there this way.
   void nameDefaultPackage(const std::string& name);
+  // "更改": a path chosen in the save dialog, ".csv" added, or refused.
   void changeSavePath();
-  void updateCopyOptions();
-  void loadSettingsPage();
-  void saveSettingsPage();
+
+  // The item list's buttons and menu (main_window_list.cpp).
+  void connectListCommands();
   void showListMenu(const QPoint& position);
   std::vector<std::size_t> selectedRows() const;
   std::optional<std::size_t> currentRow() const;
   void exportList();
   void importList();
-  void showCompletion(const CompletionTotals& totals);
-  // "重新复制失败的宝贝": the failed items of the package whose failures
-  // are marked copied again into that same package, their rows replaced and
-  // its failure report rewritten (retry in place). Without that package
-  // (nothing was read), the marked rows are copied to its name.
-  void retryFailedRows();
-  void updateRetryAction();
-  void showMessageBox(const QString& title, const QString& text);
-  // showMessageBox for GBK texts from any thread.
-  void postMessageBox(const std::string& title, const std::string& text);
+
+  // The run wiring (main_window_run.cpp).
+  void connectCopyCommands();
   // "开始": the whole list, or only `rows`. Asks first about an unfinished
   // run of the package and about replacing an existing package.
   void startCopy(std::optional<std::vector<ItemListRow>> rows = std::nullopt);
@@ -128,8 +124,29 @@ class MainWindow : public QMainWindow {
   std::shared_ptr<ItemStep> makePipeline();
   // "停止": ends the run and says in the log how far it came.
   void stopCopy();
+  // "重新复制失败的宝贝": the failed items of the package whose failures
+  // are marked copied again into that same package, their rows replaced and
+  // its failure report rewritten (retry in place). Without that package
+  // (nothing was read), the marked rows are copied to its name.
+  void retryFailedRows();
+  void updateRetryAction();
+  void showCompletion(const CompletionTotals& totals);
 
-  // Runs `task` on the window's thread, unless the window is gone by then.
+  // The window itself (main_window.cpp).
+  void buildTray();
+  // The size, position and maximized state of the last start, kept in the
+  // settings file.
+  void restorePlacement();
+  void savePlacement();
+  void updateCopyOptions();
+  void loadSettingsPage();
+  void saveSettingsPage();
+  void showMessageBox(const QString& title, const QString& text);
+  // showMessageBox for GBK texts from any thread.
+  void postMessageBox(const std::string& title, const std::string& text);
+
+  // Runs `task` on the window's thread, unless the window is gone by then
+  // (main_window_bridges.h).
   template <typename Task>
   void onWindowThread(Task task);
 
