@@ -2,168 +2,81 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
+#include <functional>
 #include <string_view>
+#include <vector>
 
-#include "copy/copy_options.h"
-#include "copy/item_images.h"
 #include "copy/package_check_file.h"
 #include "copy/package_check_reader.h"
+#include "copy/package_check_row_files.h"
 #include "copy/package_layout.h"
 #include "copy/package_paths.h"
-#include "shared/path_text.h"
-#include "text/code_page.h"
 
 namespace tessaly {
 
 namespace {
 
-// How every local address starts, on every platform.
-constexpr std::string_view kLocalFilePrefix = "file://";
 constexpr std::size_t kReadPiece = 64 * 1024;
+// Rows whose files are looked at together: enough to share out between
+// threads, few enough (and few enough bytes) that memory stays flat.
+constexpr std::size_t kBatchRows = 128;
+constexpr std::size_t kBatchBytes = 1024 * 1024;
 
-std::string shown(const std::filesystem::path& path) { return gbkToUtf8(gbkFromPath(path)); }
-
-std::filesystem::path absoluteNormal(const std::filesystem::path& path) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return (error ? path : absolute).lexically_normal();
-}
-
-// With links resolved as far as the path exists, so that a path given
-// another way (through a link) compares equal.
-std::filesystem::path canonicalForm(const std::filesystem::path& path) {
-  std::error_code error;
-  std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
-  return error ? absoluteNormal(path) : canonical;
-}
-
-bool isUnder(const std::filesystem::path& file, const std::filesystem::path& folder) {
-  const auto [mismatch, unused] =
-      std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
-  return mismatch == folder.end() || (std::next(mismatch) == folder.end() && mismatch->empty());
-}
-
-// Whether `file` lies inside `folder`: by their absolute forms, and only
-// where those differ by their forms with links resolved, which costs a
-// system call per folder level.
-bool isInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
-  return isUnder(absoluteNormal(file), absoluteNormal(folder)) ||
-         isUnder(canonicalForm(file), canonicalForm(folder));
-}
-
-// Checks the rows of one layout; pictures only when asked, the description's
-// local addresses always.
-class RowChecker {
+// Reads the form of the rows of one layout and gives each row, with the
+// problems of its form and the files it names, to `take`.
+class RowForms {
  public:
-  RowChecker(const PackageLayout& layout, const std::filesystem::path& pictureFolder,
-             bool checkPictures, const PackageProblemSink& sink, PackageCheck& check)
-      : m_layout(layout),
-        m_pictureFolder(pictureFolder),
-        m_checkPictures(checkPictures),
-        m_sink(sink),
-        m_check(check) {}
+  using Take = std::function<void(RowFiles&&)>;
+
+  RowForms(const PackageLayout& layout, bool keepPictures, Take take)
+      : m_layout(layout), m_keepPictures(keepPictures), m_take(std::move(take)) {}
+
+  int rows() const { return m_rows; }
 
   void check(const PackageRecord& record) {
-    m_line = record.line;
-    ++m_check.rows;
-    if (record.truncated) add(PackageProblemKind::truncatedRow, "the file ends inside it");
-    if (record.tooLong) {
-      add(PackageProblemKind::rowTooLong, "over " + std::to_string(kLongestPackageRow) + " bytes");
-      return;
-    }
-    if (record.nonGbkAt) {
-      add(PackageProblemKind::notGbk, "byte " + std::to_string(*record.nonGbkAt) + " of the file");
-    }
-    if (record.nulAt) {
-      add(PackageProblemKind::nulByte, "byte " + std::to_string(*record.nulAt) + " of the file");
-    }
-    if (record.badQuoting) add(PackageProblemKind::badQuoting, {});
-    if (record.bareLineBreak) add(PackageProblemKind::bareLineBreak, {});
-    if (record.fieldCount != m_layout.columns) {
-      add(PackageProblemKind::columnCount, std::to_string(record.fieldCount) +
-                                               " columns, the header has " +
-                                               std::to_string(m_layout.columns));
-      return;
-    }
-    if (m_checkPictures) checkPictures(record.field(m_layout.pictureColumn));
-    checkLocalFiles(record.field(m_layout.descriptionColumn));
+    RowFiles row;
+    row.line = record.line;
+    row.row = ++m_rows;
+    checkForm(record, row);
+    m_take(std::move(row));
   }
 
  private:
-  // "NAME:1:0:|;NAME:2:0:1627207:28320|;": each NAME is NAME.tbi in the
-  // picture folder.
-  void checkPictures(std::string_view pictures) {
-    for (std::size_t start = 0; start < pictures.size();) {
-      std::size_t end = pictures.find(';', start);
-      if (end == std::string_view::npos) end = pictures.size();
-      const std::string_view entry = pictures.substr(start, end - start);
-      start = end + 1;
-      const std::string_view name = entry.substr(0, entry.find(':'));
-      if (name.empty()) continue;
-      ++m_check.pictures;
-      // A name is one file name in the folder: an absolute name or one with
-      // ".." would be followed out of it.
-      if (name.find_first_of("/\\") != std::string_view::npos) {
-        add(PackageProblemKind::pictureOutside, gbkToUtf8(name));
-        continue;
-      }
-      checkPictureFile(m_pictureFolder / pathFromGbk(std::string(name) + ".tbi"));
+  void checkForm(const PackageRecord& record, RowFiles& row) {
+    if (record.truncated) row.add(PackageProblemKind::truncatedRow, "the file ends inside it");
+    if (record.tooLong) {
+      return row.add(PackageProblemKind::rowTooLong,
+                     "over " + std::to_string(kLongestPackageRow) + " bytes");
     }
-  }
-
-  void checkPictureFile(const std::filesystem::path& file) {
-    const RegularFileHead picture = readRegularFileHead(file, PictureTypeSink::kTypeBytes);
-    switch (picture.opening) {
-      case FileOpening::missing:
-        return add(PackageProblemKind::missingPicture, shown(file));
-      case FileOpening::notRegular:
-        return add(PackageProblemKind::notRegularPicture, shown(file));
-      case FileOpening::unreadable:
-        return add(PackageProblemKind::unreadablePicture,
-                   shown(file) + " (" + picture.reason + ")");
-      case FileOpening::opened:
-        break;
+    if (record.nonGbkAt) {
+      row.add(PackageProblemKind::notGbk,
+              "byte " + std::to_string(*record.nonGbkAt) + " of the file");
     }
-    if (picture.size == 0) return add(PackageProblemKind::emptyPicture, shown(file));
-    if (!isPicture(picture.bytes)) {
-      add(PackageProblemKind::notAPicture,
-          shown(file) + " (" + notAPictureReason(picture.bytes) + ")");
+    if (record.nulAt) {
+      row.add(PackageProblemKind::nulByte,
+              "byte " + std::to_string(*record.nulAt) + " of the file");
     }
-  }
-
-  // An address ends at its closing quote or the end of its tag; it may hold
-  // blanks (title folders do). It must name a regular file inside the
-  // picture folder: the listing tool uploads whatever file it names.
-  void checkLocalFiles(std::string_view description) {
-    for (std::size_t at = description.find(kLocalFilePrefix); at != std::string_view::npos;
-         at = description.find(kLocalFilePrefix, at + 1)) {
-      const std::size_t end = description.find_first_of("\"'<>", at);
-      const std::filesystem::path file = localFilePath(description.substr(at, end - at));
-      std::error_code error;
-      const std::filesystem::file_status status = std::filesystem::symlink_status(file, error);
-      if (!std::filesystem::exists(status)) {
-        add(PackageProblemKind::missingLocalFile, shown(file));
-      } else if (!std::filesystem::is_regular_file(status)) {
-        add(PackageProblemKind::missingLocalFile, shown(file) + " (not a regular file)");
-      } else if (!isInside(file, m_pictureFolder)) {
-        add(PackageProblemKind::localFileOutside, shown(file));
-      }
+    if (record.badQuoting) row.add(PackageProblemKind::badQuoting, {});
+    if (record.bareLineBreak) row.add(PackageProblemKind::bareLineBreak, {});
+    if (record.fieldCount != m_layout.columns) {
+      return row.add(PackageProblemKind::columnCount, std::to_string(record.fieldCount) +
+                                                          " columns, the header has " +
+                                                          std::to_string(m_layout.columns));
     }
-  }
-
-  void add(PackageProblemKind kind, std::string detail) {
-    ++m_check.problems;
-    m_sink({m_line, m_check.rows, kind, std::move(detail)});
+    if (m_keepPictures) row.pictures = record.field(m_layout.pictureColumn);
+    row.localAddresses = localAddressesOf(record.field(m_layout.descriptionColumn));
   }
 
   const PackageLayout& m_layout;
-  const std::filesystem::path m_pictureFolder;
-  const bool m_checkPictures;
-  const PackageProblemSink& m_sink;
-  PackageCheck& m_check;
-  int m_line = 0;
+  const bool m_keepPictures;
+  const Take m_take;
+  int m_rows = 0;
 };
+
+// The fields a check looks into are the first ones a reader keeps.
+std::size_t keptFields(const PackageLayout& layout) {
+  return std::max(layout.pictureColumn, layout.descriptionColumn) + 1;
+}
 
 std::size_t longestHeader() {
   std::size_t longest = 0;
@@ -191,8 +104,27 @@ PackageCheck readPackage(std::FILE* file, const std::filesystem::path& pictureFo
   }
   check.format = layout->format;
 
-  RowChecker rows(*layout, pictureFolder, true, sink, check);
-  PackageRecordReader reader(layout->columns, kLongestPackageRow,
+  // Rows wait in batches for their files to be looked at, then are told in
+  // their order.
+  const FileFolder folder(pictureFolder, FolderLookup::heldOpen);
+  std::vector<RowFiles> batch;
+  std::size_t batchBytes = 0;
+  const auto tell = [&] {
+    checkRowFiles(batch, folder);
+    for (const RowFiles& row : batch) {
+      check.pictures += row.pictureCount;
+      check.problems += row.problems.size();
+      for (const PackageProblem& problem : row.problems) sink(problem);
+    }
+    batch.clear();
+    batchBytes = 0;
+  };
+  RowForms rows(*layout, true, [&](RowFiles&& row) {
+    batchBytes += row.heldBytes();
+    batch.push_back(std::move(row));
+    if (batch.size() == kBatchRows || batchBytes >= kBatchBytes) tell();
+  });
+  PackageRecordReader reader(keptFields(*layout), kLongestPackageRow,
                              [&rows](const PackageRecord& record) { rows.check(record); });
   const std::string& header = layout->header;
   reader.startAt(1 + static_cast<int>(std::count(header.begin(), header.end(), '\n')),
@@ -202,6 +134,8 @@ PackageCheck readPackage(std::FILE* file, const std::filesystem::path& pictureFo
     reader.feed(std::string_view(piece.data(), got));
   }
   reader.finish();
+  tell();
+  check.rows = rows.rows();
   if (std::ferror(file)) {
     ++check.problems;
     sink({0, 0, PackageProblemKind::unreadable, "a read failed before the end"});
@@ -301,10 +235,10 @@ PackageCheck checkPackage(const std::filesystem::path& packageFile,
   PackageCheck check;
   check.problems = 1;
   if (package.opening == FileOpening::notRegular) {
-    sink({0, 0, PackageProblemKind::notRegularFile, shown(packageFile)});
+    sink({0, 0, PackageProblemKind::notRegularFile, shownPath(packageFile)});
   } else {
     const std::string reason = package.reason.empty() ? "" : " (" + package.reason + ")";
-    sink({0, 0, PackageProblemKind::unreadable, shown(packageFile) + reason});
+    sink({0, 0, PackageProblemKind::unreadable, shownPath(packageFile) + reason});
   }
   return check;
 }
@@ -316,21 +250,27 @@ PackageCheck checkPackage(const std::filesystem::path& packageFile,
 
 std::vector<PackageProblem> checkPackageRow(std::string_view rowBytes, PackageFormat format,
                                             const std::filesystem::path& pictureFolder, int row) {
-  std::vector<PackageProblem> problems;
-  const PackageProblemSink sink = [&](const PackageProblem& problem) {
-    problems.push_back(problem);
-    problems.back().line = 0;
-    problems.back().row = row;
-  };
-  PackageCheck check;
   const PackageLayout& layout = packageLayout(format);
-  RowChecker rows(layout, pictureFolder, false, sink, check);
-  PackageRecordReader reader(layout.columns, kLongestPackageRow,
+  std::vector<RowFiles> read;
+  RowForms rows(layout, false, [&read](RowFiles&& files) { read.push_back(std::move(files)); });
+  PackageRecordReader reader(keptFields(layout), kLongestPackageRow,
                              [&rows](const PackageRecord& record) { rows.check(record); });
   reader.feed(rowBytes);
   reader.finish();
-  if (check.rows > 1) {
-    sink({0, row, PackageProblemKind::splitRow, std::to_string(check.rows) + " rows"});
+  // A row names a few files: holding the folder open would cost more than it saves.
+  checkRowFiles(read, FileFolder(pictureFolder, FolderLookup::byPath));
+
+  std::vector<PackageProblem> problems;
+  for (const RowFiles& files : read) {
+    for (const PackageProblem& problem : files.problems) {
+      problems.push_back(problem);
+      problems.back().line = 0;
+      problems.back().row = row;
+    }
+  }
+  if (read.size() > 1) {
+    problems.push_back(
+        {0, row, PackageProblemKind::splitRow, std::to_string(read.size()) + " rows"});
   }
   return problems;
 }

@@ -41,4 +41,32 @@ struct RegularFileHead {
 };
 RegularFileHead readRegularFileHead(const std::filesystem::path& path, std::size_t count);
 
+// How the files of a folder are looked up: from the folder held open (on
+// POSIX), so that each costs the system one lookup under the folder instead
+// of a walk of the whole path, which pays for many files; or by their whole
+// paths, which pays for a few.
+enum class FolderLookup { heldOpen, byPath };
+
+// A folder whose files are looked at by their paths inside it. A folder
+// that cannot be held open is looked in by its path. Its calls may come
+// from several threads at once.
+class FileFolder {
+ public:
+  explicit FileFolder(std::filesystem::path folder, FolderLookup lookup);
+  ~FileFolder();
+  FileFolder(const FileFolder&) = delete;
+  FileFolder& operator=(const FileFolder&) = delete;
+
+  const std::filesystem::path& path() const { return m_path; }
+  bool heldOpen() const { return m_handle >= 0; }
+  // readRegularFileHead of `inside`, a relative path without "." or "..".
+  RegularFileHead readHead(const std::filesystem::path& inside, std::size_t count) const;
+  // The status of `inside` (as above), a link at the name not followed.
+  std::filesystem::file_status linkStatus(const std::filesystem::path& inside) const;
+
+ private:
+  std::filesystem::path m_path;
+  int m_handle = -1;  // the open folder on POSIX
+};
+
 }  // namespace tessaly

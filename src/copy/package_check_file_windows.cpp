@@ -40,4 +40,18 @@ RegularFileHead readRegularFileHead(const std::filesystem::path& path, std::size
   return head;
 }
 
+// Looked in by its path: what works here.
+FileFolder::FileFolder(std::filesystem::path folder, FolderLookup) : m_path(std::move(folder)) {}
+
+FileFolder::~FileFolder() = default;
+
+RegularFileHead FileFolder::readHead(const std::filesystem::path& inside, std::size_t count) const {
+  return readRegularFileHead(m_path / inside, count);
+}
+
+std::filesystem::file_status FileFolder::linkStatus(const std::filesystem::path& inside) const {
+  std::error_code error;
+  return std::filesystem::symlink_status(m_path / inside, error);
+}
+
 }  // namespace tessaly

@@ -134,11 +134,19 @@ class PackageOnDisk {
   const std::filesystem::path& temp() const { return m_temp.path(); }
 
   void write(const std::string& picture, const std::string& desc = "") const {
-    ItemRecord record = titledRecord("t", "1");
-    record.picture = picture;
-    record.desc = desc;
-    std::ofstream(file(), std::ios::binary) << packageLayout(PackageFormat::assistant5).header
-                                            << replaceMarkers(assistantFiveRow(record, "").text);
+    writeRows({{picture, desc}});
+  }
+
+  // One row for each picture column and description.
+  void writeRows(const std::vector<std::pair<std::string, std::string>>& rows) const {
+    std::ofstream out(file(), std::ios::binary);
+    out << packageLayout(PackageFormat::assistant5).header;
+    for (const auto& [picture, desc] : rows) {
+      ItemRecord record = titledRecord("t", "1");
+      record.picture = picture;
+      record.desc = desc;
+      out << replaceMarkers(assistantFiveRow(record, "").text);
+    }
   }
 
   std::vector<std::string> problems() const {
@@ -232,6 +240,28 @@ std::vector<DiskCase> diskCases() {
       DiskCase{"description_names_a_file_outside",
                [](const PackageOnDisk& p) { return described(p.temp() / "d.jpg"); },
                "the description names a local file outside the picture folder"},
+      DiskCase{"description_address_with_dot_dot_that_stays_inside",
+               [](const PackageOnDisk& p) {
+                 std::filesystem::create_directories(p.folder() / "t");
+                 writeBytes(p.folder() / "t" / "d.jpg", kJpg);
+                 return std::pair<std::string, std::string>{
+                     "", "<img src=\"\"" + localFileAddress(p.folder()) + "/t/../t/d.jpg\"\">"};
+               },
+               ""},
+      DiskCase{"description_address_with_dot_dot_that_leads_out",
+               [](const PackageOnDisk& p) {
+                 writeBytes(p.temp() / "d.jpg", kJpg);
+                 return std::pair<std::string, std::string>{
+                     "", "<img src=\"\"" + localFileAddress(p.folder()) + "/../d.jpg\"\">"};
+               },
+               "the description names a local file outside the picture folder"},
+      DiskCase{"description_names_a_folder_inside",
+               [](const PackageOnDisk& p) {
+                 std::filesystem::create_directories(p.folder() / "t");
+                 return std::pair<std::string, std::string>{
+                     "", "<img src=\"\"" + localFileAddress(p.folder() / "t") + "\"\">"};
+               },
+               "the description names a local file that does not exist"},
       DiskCase{"description_names_a_missing_file",
                [](const PackageOnDisk& p) {
                  return std::pair<std::string, std::string>{
@@ -251,12 +281,72 @@ std::vector<DiskCase> diskCases() {
                              return std::pair<std::string, std::string>{"a1:1:0:|;", ""};
                            },
                            "picture is not a regular file"});
+  cases.push_back(
+      DiskCase{"description_names_a_link_inside",
+               [](const PackageOnDisk& p) {
+                 writeBytes(p.folder() / "d.jpg", kJpg);
+                 std::filesystem::create_symlink(p.folder() / "d.jpg", p.folder() / "link.jpg");
+                 return std::pair<std::string, std::string>{
+                     "", "<img src=\"\"" + localFileAddress(p.folder() / "link.jpg") + "\"\">"};
+               },
+               "the description names a local file that does not exist"});
 #endif
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PackageOnDiskTest, ::testing::ValuesIn(diskCases()),
                          testing_support::CaseName());
+
+// What is wrong with the files of row `row` of the many-rows package, in
+// the order a check tells it.
+std::vector<std::string> plantedIn(int row) {
+  std::vector<std::string> problems;
+  if (row % 97 == 0) problems.emplace_back("picture file is not a known picture type");
+  if (row % 89 == 0) problems.emplace_back("picture file is empty");
+  if (row % 83 == 0) problems.emplace_back("picture missing");
+  if (row % 101 == 0 || row % 194 == 0)
+    problems.emplace_back("the description names a local file that does not exist");
+  return problems;
+}
+
+TEST(PackageCheckTest, ProblemsOfManyRowsAreToldInRowOrder) {
+  // More rows than have their files looked at together, which two threads
+  // share: each problem is told with its row, the rows in order.
+  constexpr int kRows = 700;
+  PackageOnDisk package("package-order");
+  std::vector<std::pair<std::string, std::string>> rows;
+  std::vector<std::pair<int, std::string>> expected;
+  for (int row = 1; row <= kRows; ++row) {
+    const std::string name = "p" + std::to_string(row);
+    const std::vector<std::string> planted = plantedIn(row);
+    const auto has = [&](std::string_view problem) {
+      return std::find(planted.begin(), planted.end(), problem) != planted.end();
+    };
+    if (!has("picture missing")) {
+      const std::string bytes = has("picture file is empty")                      ? ""
+                                : has("picture file is not a known picture type") ? "<html>"
+                                                                                  : kJpg;
+      writeBytes(package.folder() / (name + ".tbi"), bytes);
+    }
+    const std::filesystem::path local = package.folder() / (name + ".jpg");
+    if (!has("the description names a local file that does not exist")) writeBytes(local, kJpg);
+    rows.emplace_back(name + ":1:0:|;", "<img src=\"\"" + localFileAddress(local) + "\"\">");
+    for (const std::string& problem : planted) expected.emplace_back(row, problem);
+  }
+  // A row with both kinds, its picture told before its description.
+  ASSERT_EQ(plantedIn(194).size(), 2u);
+  package.writeRows(rows);
+
+  std::vector<std::pair<int, std::string>> told;
+  const PackageCheck check = checkPackage(package.file(), [&told](const PackageProblem& problem) {
+    const std::string text = packageProblemText(problem);
+    told.emplace_back(problem.row, text.substr(0, text.find(':')));
+  });
+  EXPECT_EQ(check.rows, kRows);
+  EXPECT_EQ(check.pictures, kRows);
+  EXPECT_EQ(check.problems, expected.size());
+  EXPECT_EQ(told, expected);
+}
 
 #ifndef _WIN32
 TEST(PackageCheckTest, PackageThatIsAFifoIsAProblemNotAWait) {
