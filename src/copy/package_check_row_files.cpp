@@ -61,8 +61,8 @@ PathText folderText(const std::filesystem::path& folder) {
 
 // The rest of `file` after `folder` (as folderText gives it) when `file` is
 // written as a normal path below it: no empty, "." or ".." part. Such a
-// file is inside the folder by its absolute form, and is found from the
-// folder as from the root. Empty for any other file.
+// file is inside the folder by its absolute form, and looking it up from
+// the folder finds what its whole path names. Empty for any other file.
 PathText normalPathBelow(const PathText& file, const PathText& folder) {
   if (file.size() <= folder.size() + 1 || !file.starts_with(folder) ||
       !isSeparator(file[folder.size()])) {
@@ -128,14 +128,14 @@ class FileChecker {
         return row.add(PackageProblemKind::notRegularPicture, shownFile());
       case FileOpening::unreadable:
         return row.add(PackageProblemKind::unreadablePicture,
-                   shownFile() + " (" + picture.reason + ")");
+                       shownFile() + " (" + picture.reason + ")");
       case FileOpening::opened:
         break;
     }
     if (picture.size == 0) return row.add(PackageProblemKind::emptyPicture, shownFile());
     if (!isPicture(picture.bytes)) {
       row.add(PackageProblemKind::notAPicture,
-          shownFile() + " (" + notAPictureReason(picture.bytes) + ")");
+              shownFile() + " (" + notAPictureReason(picture.bytes) + ")");
     }
   }
 
@@ -165,9 +165,7 @@ class FileChecker {
 
 }  // namespace
 
-std::string shownPath(const std::filesystem::path& path) {
-  return gbkToUtf8(gbkFromPath(path));
-}
+std::string shownPath(const std::filesystem::path& path) { return gbkToUtf8(gbkFromPath(path)); }
 
 std::size_t RowFiles::heldBytes() const {
   std::size_t bytes = pictures.size();
