@@ -10,14 +10,6 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#define TESSALY_ISATTY(fd) _isatty(fd)
-#else
-#include <unistd.h>
-#define TESSALY_ISATTY(fd) isatty(fd)
-#endif
-
 #include "cli/cli_console.h"
 #include "cli/cli_options.h"
 #include "cli/command_table.h"
@@ -25,6 +17,7 @@
 #include "cli/exit_codes.h"
 #include "cli/interrupt.h"
 #include "cli/preflight.h"
+#include "cli/terminal_device.h"
 #include "cli/version_text.h"
 #include "settings/host_config.h"
 #include "shared/path_text.h"
@@ -221,7 +214,7 @@ int runCommandLine(const std::vector<std::string>& args, const std::filesystem::
   settings.quiet = common.quiet;
   settings.verbose = common.verbose;
   settings.color = !common.noColor && std::getenv("NO_COLOR") == nullptr;
-  settings.interactive = isStandardError(err) && TESSALY_ISATTY(2);
+  settings.interactive = isStandardError(err) && standardErrorIsTerminal();
   CliConsole console(out, err, settings);
   if (!common.logFile.empty()) {
     std::string problem = outputFileProblem(common.logFile);

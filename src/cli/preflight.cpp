@@ -1,19 +1,12 @@
 #include "cli/preflight.h"
 
-#include <fcntl.h>
-
 #include <random>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "api/credential_list.h"
 #include "cli/english_words.h"
 #include "copy/copy_options.h"
 #include "settings/host_config.h"
+#include "shared/exclusive_file.h"
 #include "shared/path_text.h"
 #include "shared/pending_file.h"
 #include "text/ascii_text.h"
@@ -29,15 +22,9 @@ bool folderTakesFiles(const std::filesystem::path& folder) {
   std::random_device random;
   const std::filesystem::path probe =
       folder / (".tessaly-write-check-" + std::to_string(random()) + ".tmp");
-#ifdef _WIN32
-  const int fd = _wopen(probe.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY, 0600);
-  if (fd < 0) return false;
-  _close(fd);
-#else
-  const int fd = ::open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  ::close(fd);
-#endif
+  ExclusiveFile file;
+  if (file.create(probe)) return false;
+  file.close();
   std::error_code ignored;
   std::filesystem::remove(probe, ignored);
   return true;

@@ -3,13 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
-
+#include "cli/terminal_device.h"
 #include "text/code_page.h"
 
 namespace tessaly {
@@ -45,15 +39,7 @@ std::string escapeControls(std::string_view utf8) {
 
 int terminalColumns() {
   constexpr int kUsualColumns = 80;
-#ifdef _WIN32
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
-    return info.srWindow.Right - info.srWindow.Left + 1;
-  }
-#else
-  winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-#endif
+  if (const std::optional<int> columns = standardErrorColumns()) return *columns;
   if (const char* columns = std::getenv("COLUMNS")) {
     const int value = std::atoi(columns);
     if (value > 0) return value;

@@ -1,5 +1,6 @@
 #include "copy/package_paths.h"
 
+#include "copy/local_address.h"
 #include "copy/package_row.h"
 #include "text/ascii_text.h"
 #include "text/code_page.h"
@@ -8,14 +9,6 @@
 namespace tessaly {
 
 namespace {
-
-// What comes before a local file's path in its address: on Windows the
-// drive path follows "file:///", elsewhere the absolute path "file://".
-#ifdef _WIN32
-constexpr std::string_view kLocalPrefix = "file:///";
-#else
-constexpr std::string_view kLocalPrefix = "file://";
-#endif
 
 // The characters Windows takes for no part of a name.
 bool forbiddenInName(unsigned char c) {
@@ -54,12 +47,13 @@ std::string localFileAddress(const std::filesystem::path& file) {
   std::filesystem::path absolute = std::filesystem::absolute(file, error);
   if (error) absolute = file;
   absolute = absolute.lexically_normal();
-  return std::string(kLocalPrefix) + gbkFromPath(absolute);
+  return std::string(localAddressPrefix()) + gbkFromPath(absolute);
 }
 
 std::filesystem::path localFilePath(std::string_view address) {
-  if (!address.starts_with(kLocalPrefix)) return {};
-  return pathFromGbk(address.substr(kLocalPrefix.size()));
+  const std::string_view prefix = localAddressPrefix();
+  if (!address.starts_with(prefix)) return {};
+  return pathFromGbk(address.substr(prefix.size()));
 }
 
 std::string descriptionFileAddress(const std::filesystem::path& file) {

@@ -4,26 +4,14 @@
 #include <ctime>
 
 #include "shared/path_text.h"
-
-#ifdef _WIN32
-#include <process.h>
-#define TESSALY_PROCESS_ID _getpid
-#else
-#include <unistd.h>
-#define TESSALY_PROCESS_ID getpid
-#endif
+#include "text/calendar_fields.h"
 
 namespace tessaly {
 namespace {
 
 std::string nowText() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const std::tm local = calendarFields(now, true);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
@@ -58,7 +46,8 @@ std::unique_ptr<RunMarker> RunMarker::claim(const std::filesystem::path& savePat
     return nullptr;
   }
   run_marker_platform::writeMarker(
-      handle, "pid " + std::to_string(TESSALY_PROCESS_ID()) + ", started " + nowText() + "\n");
+      handle,
+      "pid " + std::to_string(run_marker_platform::processId()) + ", started " + nowText() + "\n");
   return std::unique_ptr<RunMarker>(new RunMarker(path, handle));
 }
 

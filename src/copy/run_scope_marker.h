@@ -55,6 +55,8 @@ bool markerHeld(const std::filesystem::path& path);
 std::string readMarker(const std::filesystem::path& path);
 void writeMarker(std::intptr_t handle, const std::string& text);
 void unlockMarker(std::intptr_t handle, const std::filesystem::path& path);
+// This process's id, written into the marker.
+long long processId();
 }  // namespace run_marker_platform
 
 }  // namespace tessaly

@@ -47,4 +47,6 @@ void unlockMarker(std::intptr_t handle, const std::filesystem::path& path) {
   close(static_cast<int>(handle));
 }
 
+long long processId() { return getpid(); }
+
 }  // namespace tessaly::run_marker_platform

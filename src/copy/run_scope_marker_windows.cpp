@@ -1,4 +1,6 @@
 #include <windows.h>
+// windows.h first
+#include <process.h>
 
 #include "copy/run_scope_marker.h"
 
@@ -53,5 +55,7 @@ void writeMarker(std::intptr_t handle, const std::string& text) {
 void unlockMarker(std::intptr_t handle, const std::filesystem::path&) {
   CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
+
+long long processId() { return _getpid(); }
 
 }  // namespace tessaly::run_marker_platform

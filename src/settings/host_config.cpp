@@ -1,16 +1,10 @@
 #include "settings/host_config.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <system_error>
 
+#include "settings/home_environment.h"
 #include "settings/ini_file.h"
 #include "shared/path_text.h"
 #include "text/ascii_text.h"
@@ -29,51 +23,12 @@ void readHost(const IniFile& ini, const char* key, std::string& host) {
   if (!value.empty()) host = value;
 }
 
-bool mayWriteTo(const std::filesystem::path& folder) {
-#ifdef _WIN32
-  return ::_waccess(folder.c_str(), 2) == 0;
-#else
-  return ::access(folder.c_str(), W_OK) == 0;
-#endif
-}
-
-// A variable of the environment as a path; empty when it is not set. On
-// Windows it is read wide, so a folder with characters outside the ANSI code
-// page (a user name in Chinese) survives.
-std::filesystem::path pathVariable(const char* name) {
-#ifdef _WIN32
-  const std::wstring wide(name, name + std::char_traits<char>::length(name));
-  const wchar_t* value = ::_wgetenv(wide.c_str());
-#else
-  const char* value = std::getenv(name);
-#endif
-  return value ? std::filesystem::path(value) : std::filesystem::path();
-}
-
-// The user's data folder below the user's home folder, where the variable
-// that names it is not set.
-std::filesystem::path userDataUnderHome() {
-#ifdef _WIN32
-  return std::filesystem::path("AppData") / "Roaming";
-#else
-  return std::filesystem::path(".local") / "share";
-#endif
-}
-
-#ifdef _WIN32
-constexpr const char* kDataHomeVariable = "APPDATA";
-constexpr const char* kUserHomeVariable = "USERPROFILE";
-#else
-constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
-constexpr const char* kUserHomeVariable = "HOME";
-#endif
-
 // The sources the environment gives; the program's folder is left out.
 HomeSources environmentHomeSources() {
   HomeSources sources;
   sources.tessalyHome = pathVariable("TESSALY_HOME");
-  sources.dataHome = pathVariable(kDataHomeVariable);
-  sources.userHome = pathVariable(kUserHomeVariable);
+  sources.dataHome = pathVariable(dataHomeVariable());
+  sources.userHome = pathVariable(userHomeVariable());
   return sources;
 }
 

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <utility>
 
+#include "text/calendar_fields.h"
+
 namespace tessaly {
 namespace {
 
@@ -12,12 +14,7 @@ constexpr std::time_t kBeijingOffsetSeconds = 8 * 3600;
 // The calendar date and time of a moment with its millisecond, in the
 // machine's zone or, without `local`, in UTC.
 LocalTime calendarTime(std::time_t seconds, int millisecond, bool local) {
-  std::tm time{};
-#ifdef _WIN32
-  local ? localtime_s(&time, &seconds) : gmtime_s(&time, &seconds);
-#else
-  local ? localtime_r(&seconds, &time) : gmtime_r(&seconds, &time);
-#endif
+  const std::tm time = calendarFields(seconds, local);
   return {time.tm_year + 1900, time.tm_mon + 1, time.tm_mday, time.tm_hour,
           time.tm_min,         time.tm_sec,     millisecond};
 }

@@ -1,13 +1,9 @@
-#include "shared/background_priority.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
-#endif
+
+#include "shared/background_priority.h"
 
 namespace tessaly {
 namespace {
@@ -19,9 +15,7 @@ constexpr int kNiceSteps = 5;
 }  // namespace
 
 void runAtBackgroundPriority() {
-#ifdef _WIN32
-  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
-#elif defined(__linux__)
+#if defined(__linux__)
   // On Linux a thread id names just that thread here.
   const auto self = static_cast<id_t>(::gettid());
   errno = 0;

@@ -1,38 +1,22 @@
-#include "shared/process_resources.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
 #include <malloc.h>
 #include <sched.h>
 
 #include <cstdlib>
 #include <filesystem>
-#endif
+
+#include "shared/process_resources.h"
 
 namespace tessaly {
 
 bool trimWorkingSet() {
-#ifdef _WIN32
-  return SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1),
-                                  static_cast<SIZE_T>(-1)) != 0;
-#elif defined(__GLIBC__)
+#if defined(__GLIBC__)
   malloc_trim(0);  // says only whether memory went back, not whether it could
-  return true;
-#else
-  return true;
 #endif
+  return true;
 }
 
 void bindToFirstProcessor() {
-#ifdef _WIN32
-  // The lowest processor this process may use (processor 0 may be withheld);
-  // Windows narrows every thread of the process to it.
-  DWORD_PTR allowed = 0;
-  DWORD_PTR system = 0;
-  if (!GetProcessAffinityMask(GetCurrentProcess(), &allowed, &system) || allowed == 0) return;
-  SetProcessAffinityMask(GetCurrentProcess(), allowed & (~allowed + 1));
-#elif defined(__linux__)
+#if defined(__linux__)
   // The first processor this process may use (a container may withhold
   // processor 0).
   cpu_set_t allowed;

@@ -1,16 +1,16 @@
-#include "app/display_check.h"
-
 #include <string_view>
 
-#if !defined(_WIN32) && !defined(__APPLE__)
+#include "app/display_check.h"
+
+#if !defined(__APPLE__)
 #include <xcb/xcb.h>
 #endif
 
 namespace tessaly {
 namespace {
 
-// Windows and macOS always have their window system: none of this is asked.
-#if !defined(_WIN32) && !defined(__APPLE__)
+// macOS always has its window system: none of this is asked.
+#if !defined(__APPLE__)
 bool isSet(EnvironmentLookup lookup, const char* name) {
   const char* value = lookup(name);
   return value && *value;
@@ -45,7 +45,7 @@ bool onlyX(std::string_view platforms) {
 
 bool hasDisplay(EnvironmentLookup lookup, std::span<char* const> arguments,
                 XServerProbe askXServer) {
-#if defined(_WIN32) || defined(__APPLE__)
+#if defined(__APPLE__)
   (void)lookup;
   (void)arguments;
   (void)askXServer;
@@ -59,7 +59,7 @@ bool hasDisplay(EnvironmentLookup lookup, std::span<char* const> arguments,
 }
 
 bool xServerAnswers(const char* display) {
-#if defined(_WIN32) || defined(__APPLE__)
+#if defined(__APPLE__)
   (void)display;
   return true;
 #else

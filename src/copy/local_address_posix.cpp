@@ -1,0 +1,7 @@
+#include "copy/local_address.h"
+
+namespace tessaly {
+
+std::string_view localAddressPrefix() { return "file://"; }
+
+}  // namespace tessaly
