@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "copy/copy_run.h"
+#include "copy/copy_front_end.h"
+#include "copy/item_step.h"
 #include "copy/package_check.h"
 #include "copy/package_file.h"
 #include "shared/item_list.h"

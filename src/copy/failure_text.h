@@ -3,7 +3,7 @@
 #include <string>
 
 #include "api/item_query.h"
-#include "copy/item_images.h"
+#include "copy/picture_log.h"
 #include "shared/failure_kind.h"
 
 namespace tessaly {

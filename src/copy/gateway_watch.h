@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "copy/copy_run.h"
 #include "copy/failure_report.h"
+#include "copy/item_step.h"
 
 namespace tessaly {
 

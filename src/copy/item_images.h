@@ -12,6 +12,7 @@
 #include "copy/copy_options.h"
 #include "copy/picture_file_sink.h"
 #include "copy/picture_log.h"
+#include "copy/picture_naming.h"
 #include "copy/run_scope.h"
 #include "net/net_result.h"
 #include "net/transfer_set.h"
@@ -25,32 +26,6 @@ class XmlDocument;
 // A plain blocking GET: the body bytes, or why none came.
 using PictureDownload = BlockingDownload;
 
-// The file type of picture bytes by their first bytes: "jpg", "tga", "gif",
-// "png", "bmp", "pcx", "tiff", "ico", "cur", "iff" or "ani"; for anything
-// else (empty bytes too) the text "你杯具了 无法识别 特征码:" followed by
-// the first ten bytes in upper-case hex. GBK.
-std::string detectPictureType(std::string_view bytes);
-
-// The extension a description picture file gets: detectPictureType's answer
-// when it recognised the type, else kUnknownPictureExtension. The message
-// text never becomes part of a file name, since its colon cannot stand in a
-// Windows file name.
-std::string pictureFileExtension(std::string_view bytes);
-inline constexpr std::string_view kUnknownPictureExtension = "bin";
-
-// Whether bytes are a picture by their first bytes: a type
-// detectPictureType recognises, except for the two texts its table takes
-// for pictures, a web page opening with a document-type declaration ("jpg")
-// and a text opening with a line feed ("pcx", whose real files carry a
-// version and an encoding byte next).
-bool isPicture(std::string_view firstBytes);
-
-// Why bytes are no picture, for logs and reports: "not a picture: starts
-// with " and the first bytes, as text up to the first blank, ">" or byte
-// that is not printable ASCII, in hex when there is no such text ("<html",
-// "1F8B0800000000000003").
-std::string notAPictureReason(std::string_view firstBytes);
-
 // "http://" + address, everything matched regardless of ASCII letter case
 // and on whole GBK characters, replaced by `to`.
 std::string replaceIgnoringCase(std::string_view text, std::string_view from, std::string_view to);
@@ -60,12 +35,6 @@ struct PictureStep {
   int workerNumber = 0;
   int row = 0;
   int total = 0;
-};
-
-// The item whose pictures are stored.
-struct PictureItem {
-  std::string_view title;  // cleaned title
-  std::string_view numId;
 };
 
 // How the description's pictures are fetched (the user's options).
@@ -122,27 +91,6 @@ class ItemImages {
   std::vector<PictureFailure> takeFailures();
   // The picture files put in place since the last call.
   std::vector<std::filesystem::path> takeWrittenPictures();
-
-  // Creates the folder for a title's description pictures inside
-  // `packageFolder`. When the file system refuses the whole name (too long
-  // for it), the name is cut on whole GBK characters to shorter and shorter
-  // lengths, each with a short hash of the whole name added so two long
-  // titles sharing a start keep apart. The folder made, or nothing with the
-  // reason the last attempt failed.
-  static std::optional<std::filesystem::path> makeDescPictureFolder(
-      const std::filesystem::path& packageFolder, std::string_view title, std::string& reason,
-      FailureKind& kind);
-
-  // A 32-digit name not handed out before in this run: MD5 of the
-  // millisecond timestamp, the title and the item id. When that name was
-  // already given out in this run the clock is read again; if it shows the
-  // same millisecond, a running number is added to the hashed text.
-  std::string pictureName(const PictureItem& item);
-
-  // The folder a title's description pictures go into: the title without
-  // "/", "\" and ".", made a name by the same rule on every platform
-  // (portableFolderName).
-  static std::string descPictureFolder(std::string_view title);
 
  private:
   class Batch;

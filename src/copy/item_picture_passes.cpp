@@ -308,7 +308,7 @@ void ItemImages::ListPass::issue(const PictureItem& item, const XmlDocument& ans
     picture.slot = m_log.open();
     m_log.line(picture.slot, t.picturePrefix + number(i) + "/" + number(count) +
                                  (m_mainList ? t.mainPicture : t.propertyPicture));
-    const std::string name = m_images.pictureName(item);
+    const std::string name = pictureName(m_images.m_clock, m_images.m_scope.pictureNames(), item);
     const std::string entryPath = listPath + "/@" + number(i);
     picture.address = answer.text(entryPath + "/url");
     picture.entry = m_mainList ? name + std::string(layout.mainPictureCode) + number(i - 1) + ":|;"

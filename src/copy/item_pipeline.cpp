@@ -112,7 +112,7 @@ ItemOutcome ItemPipeline::Worker::processItem(const ItemTask& task) {
   const XmlDocument& answer = m_query.answer();
 
   m_scope.log(m_workerText + t.readingBasics + rowText + t.basicsItem);
-  fillBasicInformation(m_record, answer, task.itemId, options, task.packageFormat);
+  fillBasicInformation(m_record, answer, task.itemId, options);
   m_scope.log(m_workerText + t.basicsRead + rowText + t.basicsItem);
   m_scope.log(m_workerText + t.readingDesc + rowText + t.descItem);
   fillDescription(m_record, answer, options);

@@ -9,8 +9,8 @@
 #include "api/credential_list.h"
 #include "api/item_query.h"
 #include "copy/copy_options.h"
-#include "copy/copy_run.h"
 #include "copy/item_images.h"
+#include "copy/item_step.h"
 #include "text/clock.h"
 
 namespace tessaly {

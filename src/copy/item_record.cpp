@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "copy/package_layout.h"
 #include "text/code_page.h"
 #include "text/gbk_replace.h"
 #include "text/trim.h"
@@ -97,14 +96,6 @@ std::string cleanDescription(std::string_view desc,
   return text;
 }
 
-std::string freightPayerCode(std::string_view value, PackageFormat format) {
-  if (value.empty()) return "0";
-  const PackageLayout& layout = packageLayout(format);
-  if (value == "seller") return std::string(layout.sellerPaysCode);
-  if (value == "buyer") return std::string(layout.buyerPaysCode);
-  return std::string(value);
-}
-
 std::string approveStatusCode(std::string_view value) {
   if (value.empty()) return "100";
   if (value == "onsale") return "200";
@@ -126,7 +117,7 @@ AdjustedPrice optionPrice(std::string_view price, const CopyOptions& options) {
 }
 
 void fillBasicInformation(ItemRecord& record, const XmlDocument& answer, std::string_view itemId,
-                          const CopyOptions& options, PackageFormat format) {
+                          const CopyOptions& options) {
   record.problems.clear();
   record.num_id = std::string(itemId);
   record.title = cleanTitle(itemText(answer, "title"), options.replacements());
@@ -137,7 +128,7 @@ void fillBasicInformation(ItemRecord& record, const XmlDocument& answer, std::st
   record.price = priceOf(itemText(answer, "price"), options, record.problems);
   record.num = itemText(answer, "num");
   record.valid_thru = itemText(answer, "valid_thru");
-  record.freight_payer = freightPayerCode(itemText(answer, "freight_payer"), format);
+  record.freight_payer = itemText(answer, "freight_payer");
   record.ems_fee = itemText(answer, "ems_fee");
   record.express_fee = itemText(answer, "express_fee");
   record.post_fee = itemText(answer, "post_fee");

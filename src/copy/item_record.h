@@ -48,10 +48,10 @@ struct ItemRecord {
 };
 
 // Fills every field from `num_id` to `property_alias` from an item answer,
-// reading the options at the moment each is needed, and sets `problems`. `format` is the run's
-// package format, which codes the freight payer.
+// reading the options at the moment each is needed, and sets `problems`. The freight payer is
+// kept as the answer gives it: the package layout codes it when it writes the row.
 void fillBasicInformation(ItemRecord& record, const XmlDocument& answer, std::string_view itemId,
-                          const CopyOptions& options, PackageFormat format);
+                          const CopyOptions& options);
 // Fills `desc`: the answer's description, cleaned.
 void fillDescription(ItemRecord& record, const XmlDocument& answer, const CopyOptions& options);
 
@@ -65,8 +65,6 @@ std::string cleanTitle(std::string_view title, const std::array<ReplacementPair,
 std::string cleanDescription(std::string_view desc,
                              const std::array<ReplacementPair, 3>& replacements);
 
-// "seller"/"buyer" as the format's layout codes them ("" gives "0").
-std::string freightPayerCode(std::string_view value, PackageFormat format);
 // "" -> "100", "onsale" -> "200", anything else unchanged.
 std::string approveStatusCode(std::string_view value);
 // A price as the price options make it: unchanged without "价格调整";

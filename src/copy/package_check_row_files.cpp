@@ -6,9 +6,9 @@
 #include <iterator>
 #include <thread>
 
-#include "copy/item_images.h"
 #include "copy/package_paths.h"
 #include "copy/picture_file_sink.h"
+#include "copy/picture_type.h"
 #include "shared/path_text.h"
 #include "text/code_page.h"
 

@@ -19,7 +19,7 @@ std::vector<PackageLayout> makeLayouts() {
            "开始时间,心情故事,宝贝描述,宝贝图片,宝贝属性,团购价,最小团购件数,邮费模版ID,会员打折,"
            "修改时间,上传状态,图片状态,返点比例,新图片,视频,销售属性组合,用户输入ID串,"
            "用户输入名-值对,商家编码,销售属性别名,代充类型,宝贝编号,数字ID,宝贝链接 \r\n"),
-       .row = assistantFourRow,
+       .writer = assistantFourRow,
        .mainPictureCode = ":0:",
        .propertyPictureCode = ":1:0:",
        .sellerPaysCode = "2",
@@ -44,7 +44,7 @@ std::vector<PackageLayout> makeLayouts() {
                "宝贝属性,邮费模版ID,会员打折,修改时间,上传状态,图片状态,返点比例,新图片,视频,"
                "销售属性组合,用户输入ID串,用户输入名-值对,商家编码,销售属性别名,代充类型,数字ID,"
                "本地ID,宝贝分类,账户名称,宝贝状态,闪电发货,新品,食品专项\r\n"),
-       .row = assistantFiveRow,
+       .writer = assistantFiveRow,
        .mainPictureCode = ":1:",
        .propertyPictureCode = ":2:0:",
        .sellerPaysCode = "1",
@@ -57,6 +57,18 @@ std::vector<PackageLayout> makeLayouts() {
 }
 
 }  // namespace
+
+PackageRow PackageLayout::row(const ItemRecord& record, std::string_view mallHost) const {
+  const std::string freightCode = freightPayerCode(record.freight_payer);
+  return writer(record, {.freightCode = freightCode, .mallHost = mallHost});
+}
+
+std::string PackageLayout::freightPayerCode(std::string_view payer) const {
+  if (payer.empty()) return "0";
+  if (payer == "seller") return std::string(sellerPaysCode);
+  if (payer == "buyer") return std::string(buyerPaysCode);
+  return std::string(payer);
+}
 
 const PackageLayout& packageLayout(PackageFormat format) {
   static const std::vector<PackageLayout> layouts = makeLayouts();

@@ -12,9 +12,7 @@ namespace tessaly {
 
 // Writes one item's package row in marker form, ending in "\r\n", or says
 // which values do not fit their columns (see copy/package_row.h).
-// `mallHost` is the item-detail host of the item link, for a format whose
-// rows carry one.
-using PackageRowWriter = PackageRow (*)(const ItemRecord& record, std::string_view mallHost);
+using PackageRowWriter = PackageRow (*)(const ItemRecord& record, const RowContext& context);
 
 // Everything that differs between package formats, one layout per format.
 // A run takes its format once when it starts and every part of the run
@@ -22,7 +20,7 @@ using PackageRowWriter = PackageRow (*)(const ItemRecord& record, std::string_vi
 struct PackageLayout {
   PackageFormat format;
   std::string header;  // GBK header lines, each ending in "\r\n"
-  PackageRowWriter row;
+  PackageRowWriter writer;
   // The codes of the record's picture list: a main picture's entry is its
   // name, mainPictureCode, its 0-based index and ":|;"; a sale-property
   // picture's entry is its name, propertyPictureCode, its properties and
@@ -38,6 +36,15 @@ struct PackageLayout {
   std::size_t pictureColumn;
   std::size_t descriptionColumn;
   std::size_t numIdColumn;  // the item id
+
+  // The item's package row, its freight payer coded as this format codes
+  // it. `mallHost` is the item-detail host of the item link, for a format
+  // whose rows carry one.
+  PackageRow row(const ItemRecord& record, std::string_view mallHost) const;
+  // The freight-payer column for the answer's value: "seller" and "buyer"
+  // as this format codes them, "" as "0", anything else unchanged (for the
+  // row to refuse).
+  std::string freightPayerCode(std::string_view payer) const;
 };
 
 const PackageLayout& packageLayout(PackageFormat format);

@@ -150,14 +150,15 @@ void pictureThroughOuterId(RowBuilder& row, const ItemRecord& r) {
 
 }  // namespace
 
-PackageRow assistantFourRow(const ItemRecord& r, std::string_view mallHost) {
-  const std::string link = "http://" + std::string(mallHost) + "/item.htm?id=" + r.num_id + "&";
+PackageRow assistantFourRow(const ItemRecord& r, const RowContext& context) {
+  const std::string link =
+      "http://" + std::string(context.mallHost) + "/item.htm?id=" + r.num_id + "&";
   RowBuilder row;
   row.quoted("宝贝名称（title）", r.title).plain(kCid, r.cid);
   row.quoted("店铺类目（seller_cids）", r.seller_cids).plain("0");
   row.quoted("省（state）", r.state).quoted("城市（city）", r.city).quoted("出售方式", "1");
   row.plain(kPrice, r.price).plain("0").plain(kNum, r.num).plain(kValidThru, r.valid_thru);
-  row.plain(kFreightPayer, r.freight_payer);
+  row.plain(kFreightPayer, context.freightCode);
   row.plain(kPostFee, r.post_fee).plain(kEmsFee, r.ems_fee).plain(kExpressFee, r.express_fee);
   row.plain("").plain("").plain("0").plain(kWarranty, r.has_warranty);
   row.plain("1").plain("0").plain("1");
@@ -173,13 +174,13 @@ PackageRow assistantFourRow(const ItemRecord& r, std::string_view mallHost) {
   return row.finish();
 }
 
-PackageRow assistantFiveRow(const ItemRecord& r, std::string_view /*mallHost*/) {
+PackageRow assistantFiveRow(const ItemRecord& r, const RowContext& context) {
   RowBuilder row;
   row.quoted("宝贝名称（title）", r.title).plain(kCid, r.cid);
   row.quoted("店铺类目（seller_cids）", r.seller_cids).plain("1");
   row.quoted("省（state）", r.state).quoted("城市（city）", r.city).plain("1");
   row.plain(kPrice, r.price).plain("0").plain(kNum, r.num).plain(kValidThru, r.valid_thru);
-  row.plain(kFreightPayer, r.freight_payer);
+  row.plain(kFreightPayer, context.freightCode);
   row.plain(kPostFee, r.post_fee).plain(kEmsFee, r.ems_fee).plain(kExpressFee, r.express_fee);
   row.plain("0").plain(kWarranty, r.has_warranty).plain("1").plain("0");
   row.quoted("开始时间（list_time）", r.list_time);

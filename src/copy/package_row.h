@@ -36,9 +36,17 @@ struct PackageRow {
 // gives no row but a problem.
 inline constexpr std::size_t kLongestNumber = 20;
 
+// What a row takes besides the record: the freight-payer column as the
+// layout coded the record's payer, and the item-detail host of the item
+// link.
+struct RowContext {
+  std::string_view freightCode;
+  std::string_view mallHost;
+};
+
 // 46 fields; the last is the item link on `mallHost`.
-PackageRow assistantFourRow(const ItemRecord& record, std::string_view mallHost);
+PackageRow assistantFourRow(const ItemRecord& record, const RowContext& context);
 // 44 fields; no item link, `mallHost` is not used.
-PackageRow assistantFiveRow(const ItemRecord& record, std::string_view mallHost);
+PackageRow assistantFiveRow(const ItemRecord& record, const RowContext& context);
 
 }  // namespace tessaly

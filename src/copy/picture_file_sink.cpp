@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "copy/item_images.h"
+#include "copy/picture_type.h"
 
 namespace tessaly {
 

@@ -9,6 +9,7 @@
 #include "api/md5_hex.h"
 #include "api/timestamp_text.h"
 #include "copy/package_paths.h"
+#include "copy/picture_type.h"
 #include "copy_test_support.h"
 #include "shared/path_text.h"
 #include "support/case_name.h"
@@ -24,73 +25,6 @@ using copy_testing::logBodies;
 using copy_testing::readFile;
 using copy_testing::TempFolder;
 using copy_testing::transfersFrom;
-
-// ---- type detection ------------------------------------------------------
-
-struct TypeCase {
-  std::string label;
-  std::string bytes;
-  std::string type;  // UTF-8
-  std::string extension;
-};
-
-class DetectPictureTypeTest : public ::testing::TestWithParam<TypeCase> {};
-
-TEST_P(DetectPictureTypeTest, GivesTypeAndFileExtension) {
-  const TypeCase& c = GetParam();
-  EXPECT_EQ(gbkToUtf8(detectPictureType(c.bytes)), c.type);
-  EXPECT_EQ(pictureFileExtension(c.bytes), c.extension);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Signatures, DetectPictureTypeTest,
-    ::testing::Values(
-        TypeCase{"jpeg", kJpg, "jpg", "jpg"},
-        TypeCase{"doctype_page_counts_as_jpg", "<!DOCTYPE html><html>", "jpg", "jpg"},
-        TypeCase{"gif89a", std::string("\x47\x49\x46\x38\x39\x61\x01", 7), "gif", "gif"},
-        TypeCase{"gif87a", "GIF87a", "gif", "gif"},
-        TypeCase{"pcx", std::string("\x0A\x05\x01", 3), "pcx", "pcx"},
-        TypeCase{"cur_not_tga_fifth_byte_01",
-                 std::string("\x00\x00\x02\x00\x01\x00\x20\x20\x00", 9), "cur", "cur"},
-        TypeCase{"tga", std::string("\x00\x00\x02\x00\x00\x01", 6), "tga", "tga"},
-        TypeCase{"ico", std::string("\x00\x00\x01\x00\x01\x00\x20\x20", 8), "ico", "ico"},
-        TypeCase{"png", "\x89PNG\r\n", "png", "png"}, TypeCase{"bmp", "BM6", "bmp", "bmp"},
-        TypeCase{"tiff_motorola", "MM\x00*", "tiff", "tiff"}, TypeCase{"iff", "FORM", "iff", "iff"},
-        TypeCase{"riff_is_ani", "RIFF1234WEBP", "ani", "ani"},
-        TypeCase{"empty_is_unrecognised", "", "你杯具了 无法识别 特征码:", "bin"},
-        TypeCase{"html_without_doctype_shows_ten_bytes", "<html><body>",
-                 "你杯具了 无法识别 特征码:3C68746D6C3E3C626F64", "bin"}),
-    testing_support::CaseName());
-
-struct PictureCase {
-  std::string label;
-  std::string bytes;
-  std::string reason;  // empty for a picture
-};
-
-class IsPictureTest : public ::testing::TestWithParam<PictureCase> {};
-
-TEST_P(IsPictureTest, TextsTheTypeTableTakesForPicturesAreNone) {
-  const PictureCase& c = GetParam();
-  EXPECT_EQ(isPicture(c.bytes), c.reason.empty());
-  if (!c.reason.empty()) {
-    EXPECT_EQ(notAPictureReason(c.bytes), c.reason);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, IsPictureTest,
-    ::testing::Values(
-        PictureCase{"jpeg", kJpg, ""}, PictureCase{"gif", kGif, ""},
-        PictureCase{"pcx_with_version_and_encoding", std::string("\x0A\x05\x01", 3), ""},
-        PictureCase{"doctype_page", "<!DOCTYPE html><html>",
-                    "not a picture: starts with <!DOCTYPE"},
-        PictureCase{"page_opening_with_a_line_feed", "\n<html>",
-                    "not a picture: starts with 0A3C68746D6C3E"},
-        PictureCase{"html_page", "<html><body>", "not a picture: starts with <html"},
-        PictureCase{"json_error", "{\"code\":404}", "not a picture: starts with {\"code\":40"},
-        PictureCase{"nothing", "", "not a picture: starts with nothing"}),
-    testing_support::CaseName());
 
 // ---- description pictures ---------------------------------------------------
 
@@ -330,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DescriptionPicturesFolderTest, TitleFolderKeepsWholeChineseCharacters) {
   // 淺 is 9C 5C in GBK: its trail byte is a backslash that must survive.
   const std::string title = utf8ToGbk("淺色/杯.子\\");
-  EXPECT_EQ(gbkToUtf8(ItemImages::descPictureFolder(title)), "淺色杯子");
+  EXPECT_EQ(gbkToUtf8(descPictureFolder(title)), "淺色杯子");
 }
 
 TEST(DescriptionPicturesFolderTest, NoMatchCreatesNoFolderAndWritesNothing) {
@@ -595,7 +529,7 @@ TEST(DescriptionPicturesFolderTest, OverlongTitleFolderIsShortenedOnWholeCharact
     std::string reason;
     FailureKind kind = FailureKind::other;
     const std::optional<std::filesystem::path> folder =
-        ItemImages::makeDescPictureFolder(temp.path(), title, reason, kind);
+        makeDescPictureFolder(temp.path(), title, reason, kind);
     ASSERT_TRUE(folder.has_value()) << reason;
     EXPECT_TRUE(std::filesystem::is_directory(*folder));
     EXPECT_EQ(folder->parent_path(), temp.path());
@@ -612,7 +546,7 @@ TEST(DescriptionPicturesFolderTest, ShortTitleFolderKeepsItsWholeName) {
   TempFolder temp("desc-short");
   std::string reason;
   FailureKind kind = FailureKind::other;
-  const auto folder = ItemImages::makeDescPictureFolder(temp.path(), "Red cup", reason, kind);
+  const auto folder = makeDescPictureFolder(temp.path(), "Red cup", reason, kind);
   ASSERT_TRUE(folder.has_value()) << reason;
   EXPECT_EQ(*folder, temp.path() / "Red cup");
 }
@@ -621,14 +555,9 @@ TEST(PictureNamesTest, SameItemTwiceInOneMillisecondGetsDistinctNames) {
   ManualClock clock({2020, 1, 2, 3, 4, 5, 6});
   OperationLog log(clock);
   RunScope scope(log);
-  const auto nothing = [](std::string_view, std::stop_token) { return NetResult{}; };
-  ItemImages first(scope, clock, std::make_unique<SequentialTransferSet>(nothing));
-  ItemImages second(scope, clock, std::make_unique<SequentialTransferSet>(nothing));
   std::set<std::string> names;
-  for (int i = 0; i < 5; ++i) {
-    names.insert(first.pictureName({"same", "1"}));
-    names.insert(second.pictureName({"same", "1"}));
-  }
+  for (int i = 0; i < 10; ++i)
+    names.insert(pictureName(clock, scope.pictureNames(), {"same", "1"}));
   EXPECT_EQ(names.size(), 10u);
   for (const std::string& name : names) EXPECT_EQ(name.size(), 32u);
 }

@@ -34,7 +34,7 @@ ItemRecord recordOf(const XmlDocument& answer, const CopyOptionValues& values) {
   MemoryCopyOptions options(values);
   ItemRecord record;
   record.picture = "kept";  // the picture step owns this field
-  fillBasicInformation(record, answer, "12345", options, values.packageFormat);
+  fillBasicInformation(record, answer, "12345", options);
   fillDescription(record, answer, options);
   return record;
 }
@@ -82,7 +82,7 @@ TEST(ItemRecordTest, FullAnswerFillsEveryField) {
   expected.price = "99.00";
   expected.num = "30";
   expected.valid_thru = "14";
-  expected.freight_payer = "1";
+  expected.freight_payer = "seller";  // the layout codes it in the row
   expected.ems_fee = "20.00";
   expected.express_fee = "15.00";
   expected.post_fee = "10.00";
@@ -101,7 +101,9 @@ TEST(ItemRecordTest, FullAnswerFillsEveryField) {
   EXPECT_EQ(utf8(recordOf(loadFixture("full_item.xml"), {})), expected);
 }
 
-// The option-dependent fields of one answer under changing options.
+// The option-dependent fields of one answer under changing options. The
+// package format leaves the record as it is: the freight payer stays as the
+// answer gives it, for the layout to code.
 struct OptionCase {
   std::string label;
   std::string fixture;
@@ -152,34 +154,34 @@ INSTANTIATE_TEST_SUITE_P(
     Options, ItemRecordOptionTest,
     ::testing::Values(
         OptionCase{"format5_untouched", "full_item.xml", format(PackageFormat::assistant5), "99.00",
-                   "10:5::1:2;12:3:A1:1:3;;", "1", "30"},
-        OptionCase{"format4_seller_code", "full_item.xml", format(PackageFormat::assistant4),
-                   "99.00", "10:5::1:2;12:3:A1:1:3;;", "2", "30"},
+                   "10:5::1:2;12:3:A1:1:3;;", "seller", "30"},
+        OptionCase{"format4_untouched", "full_item.xml", format(PackageFormat::assistant4), "99.00",
+                   "10:5::1:2;12:3:A1:1:3;;", "seller", "30"},
         OptionCase{"adjust_item_and_each_sku_once", "full_item.xml",
                    adjusted("120", "", PackageFormat::assistant4), "118.8",
-                   "12:5::1:2;14.4:3:A1:1:3;;", "2", "30"},
+                   "12:5::1:2;14.4:3:A1:1:3;;", "seller", "30"},
         OptionCase{"uniform_stock_only_in_skus", "full_item.xml", uniform("100"), "99.00",
-                   "10:100::1:2;12:100:A1:1:3;;", "1", "30"},
+                   "10:100::1:2;12:100:A1:1:3;;", "seller", "30"},
         OptionCase{"uniform_stock_with_blanks_refused", "full_item.xml", uniform(" 7 "), "99.00",
-                   "10: 7 ::1:2;12: 7 :A1:1:3;;", "1", "30", true},
+                   "10: 7 ::1:2;12: 7 :A1:1:3;;", "seller", "30", true},
         OptionCase{"empty_places_round_to_two", "full_item.xml", adjusted("33.333", ""), "33",
-                   "3.33:5::1:2;4:3:A1:1:3;;", "1", "30"},
+                   "3.33:5::1:2;4:3:A1:1:3;;", "seller", "30"},
         OptionCase{"one_place", "full_item.xml", adjusted("33.333", "1"), "33",
-                   "3.3:5::1:2;4:3:A1:1:3;;", "1", "30"},
+                   "3.3:5::1:2;4:3:A1:1:3;;", "seller", "30"},
         OptionCase{"zero_places", "full_item.xml", adjusted("33.333", "0"), "33",
-                   "3:5::1:2;4:3:A1:1:3;;", "1", "30"},
+                   "3:5::1:2;4:3:A1:1:3;;", "seller", "30"},
         OptionCase{"places_not_a_number_refused", "full_item.xml", adjusted("33.333", "two"),
-                   "99.00", "10:5::1:2;12:3:A1:1:3;;", "1", "30", true},
+                   "99.00", "10:5::1:2;12:3:A1:1:3;;", "seller", "30", true},
         OptionCase{"percent_zero_refused", "full_item.xml", adjusted("0", ""), "99.00",
-                   "10:5::1:2;12:3:A1:1:3;;", "1", "30", true},
+                   "10:5::1:2;12:3:A1:1:3;;", "seller", "30", true},
         OptionCase{"sku_price_below_a_cent_refused", "full_item.xml", adjusted("0.04", ""), "0.04",
-                   "0:5::1:2;0:3:A1:1:3;;", "1", "30", true},
+                   "0:5::1:2;0:3:A1:1:3;;", "seller", "30", true},
         OptionCase{"empty_price_adjusted_is_zero_and_refused", "sparse_item.xml",
-                   adjusted("120", ""), "0", ";", "2", "", true},
-        OptionCase{"buyer_format4", "sparse_item.xml", format(PackageFormat::assistant4), "", ";",
-                   "1", ""},
-        OptionCase{"buyer_format5", "sparse_item.xml", format(PackageFormat::assistant5), "", ";",
-                   "2", ""}),
+                   adjusted("120", ""), "0", ";", "buyer", "", true},
+        OptionCase{"sparse_format4_untouched", "sparse_item.xml", format(PackageFormat::assistant4),
+                   "", ";", "buyer", ""},
+        OptionCase{"sparse_format5_untouched", "sparse_item.xml", format(PackageFormat::assistant5),
+                   "", ";", "buyer", ""}),
     testing_support::CaseName());
 
 TEST(ItemRecordTest, SparseAnswerGetsRewriteValues) {
@@ -202,7 +204,6 @@ TEST_P(EmptyAnswerTest, OnlyRewriteValuesRemain) {
   ItemRecord expected;
   expected.num_id = "12345";
   expected.price = "0";
-  expected.freight_payer = "0";
   expected.props = ";";
   expected.approve_status = "100";
   expected.has_warranty = "0";
@@ -279,28 +280,6 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{"pair_quote_stays_doubled", "x", {{{"x", "\"y\""}, {}, {}}}, "\"\"y\"\""},
         CleanCase{"pair_after_entities", "&lt;b&gt;", {{{"<b>", "<i>"}, {}, {}}}, "<i>"}),
     testing_support::CaseName());
-
-struct CodeCase {
-  std::string label;
-  std::string value;
-  std::string format4;
-  std::string format5;
-};
-
-class FreightPayerTest : public ::testing::TestWithParam<CodeCase> {};
-
-TEST_P(FreightPayerTest, CodesPerFormat) {
-  EXPECT_EQ(freightPayerCode(GetParam().value, PackageFormat::assistant4), GetParam().format4);
-  EXPECT_EQ(freightPayerCode(GetParam().value, PackageFormat::assistant5), GetParam().format5);
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, FreightPayerTest,
-                         ::testing::Values(CodeCase{"seller", "seller", "2", "1"},
-                                           CodeCase{"buyer", "buyer", "1", "2"},
-                                           CodeCase{"empty", "", "0", "0"},
-                                           CodeCase{"case_sensitive", "Seller", "Seller", "Seller"},
-                                           CodeCase{"other", "none", "none", "none"}),
-                         testing_support::CaseName());
 
 TEST(ApproveStatusTest, CodesOnlyEmptyAndOnsale) {
   EXPECT_EQ(approveStatusCode(""), "100");

@@ -145,7 +145,7 @@ class PackageOnDisk {
       ItemRecord record = titledRecord("t", "1");
       record.picture = picture;
       record.desc = desc;
-      out << replaceMarkers(assistantFiveRow(record, "").text);
+      out << replaceMarkers(packageLayout(PackageFormat::assistant5).row(record, "").text);
     }
   }
 
@@ -365,7 +365,8 @@ TEST(PackageCheckTest, PackageThatIsAFifoIsAProblemNotAWait) {
 TEST(PackageCheckRowTest, RowThatSplitsOrShiftsBreaksThePackage) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
   ItemRecord record = titledRecord("t", "1");
-  const std::string sound = replaceMarkers(assistantFiveRow(record, "").text);
+  const std::string sound =
+      replaceMarkers(packageLayout(PackageFormat::assistant5).row(record, "").text);
   EXPECT_TRUE(checkPackageRow(sound, PackageFormat::assistant5, folder, 3).empty());
 
   // Two whole rows of the right width where one was meant.
@@ -378,7 +379,7 @@ TEST(PackageCheckRowTest, RowThatSplitsOrShiftsBreaksThePackage) {
 
   // A comma in a plain column, as a writer that let it through would leave it.
   record.cid = "31415";
-  std::string comma = replaceMarkers(assistantFiveRow(record, "").text);
+  std::string comma = replaceMarkers(packageLayout(PackageFormat::assistant5).row(record, "").text);
   comma.replace(comma.find("31415"), 5, "1,2");
   const std::vector<PackageProblem> shifted =
       checkPackageRow(comma, PackageFormat::assistant5, folder, 1);

@@ -373,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlainValueCase{"num_fraction", kNum, "3.5", false, "宝贝数量（num）"},
         PlainValueCase{"valid_thru_word", kValidThru, "x", false, "有效期（valid_thru）"},
         PlainValueCase{"freight_code", kFreight, "0", true, ""},
-        PlainValueCase{"freight_uncoded", kFreight, "seller", false, "运费承担（freight_payer）"},
+        PlainValueCase{"freight_uncoded", kFreight, "nobody", false, "运费承担（freight_payer）"},
         PlainValueCase{"post_fee_decimal", kPostFee, "10.00", true, ""},
         PlainValueCase{"post_fee_comma", kPostFee, "10,00", false, "平邮（post_fee）"},
         PlainValueCase{"ems_fee_letters", kEmsFee, "free", false, "EMS（ems_fee）"},
@@ -386,6 +386,51 @@ INSTANTIATE_TEST_SUITE_P(
         PlainValueCase{"status_uncoded", kStatus, "onsale", false, "上传状态（approve_status）"},
         PlainValueCase{"num_id_letters", kNumId, "12a", false, "数字ID（num_id）"}),
     testing_support::CaseName());
+
+// The layout codes the answer's freight payer as it writes the row: the
+// two formats give "seller" and "buyer" opposite codes, no payer is "0",
+// and any other value is left for the column to refuse.
+struct FreightCase {
+  std::string label;
+  std::string payer;
+  std::string four;  // the column's value; empty when the row is refused
+  std::string five;
+};
+
+class FreightPayerTest : public ::testing::TestWithParam<FreightCase> {};
+
+TEST_P(FreightPayerTest, LayoutCodesThePayerPerFormat) {
+  const FreightCase& c = GetParam();
+  ItemRecord record = distinctRecord();
+  record.freight_payer = c.payer;
+  for (PackageFormat format : kPackageFormats) {
+    const PackageLayout& layout = packageLayout(format);
+    const std::string& code = format == PackageFormat::assistant4 ? c.four : c.five;
+    const PackageRow row = layout.row(record, "m");
+    const std::string_view name = packageFormatText(format);
+    if (code.empty()) {
+      ASSERT_EQ(row.problems.size(), 1u) << name;
+      EXPECT_NE(gbkToUtf8(row.problems[0]).find("（freight_payer）"), std::string::npos) << name;
+      EXPECT_EQ(layout.freightPayerCode(c.payer), c.payer) << name;
+      continue;
+    }
+    ASSERT_EQ(row.problems, std::vector<std::string>{}) << name;
+    const std::string text = replaceMarkers(row.text);
+    const auto fields = parseCsvLine(std::string_view(text).substr(0, text.size() - 2));
+    ASSERT_EQ(fields.size(), layout.columns) << name;
+    EXPECT_EQ(fields[kFreight.four], code) << name;
+    EXPECT_EQ(layout.freightPayerCode(c.payer), code) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Payers, FreightPayerTest,
+                         ::testing::Values(FreightCase{"seller", "seller", "2", "1"},
+                                           FreightCase{"buyer", "buyer", "1", "2"},
+                                           FreightCase{"none", "", "0", "0"},
+                                           FreightCase{"code_kept", "1", "1", "1"},
+                                           FreightCase{"case_sensitive", "Seller", "", ""},
+                                           FreightCase{"other", "none", "", ""}),
+                         testing_support::CaseName());
 
 // A quoted field takes any GBK text but NUL bytes and bytes outside whole
 // GBK characters: a lead byte could take the closing quote into a character

@@ -18,6 +18,7 @@
 #include "cli/command_line.h"
 #include "cli/exit_codes.h"
 #include "collect/list_file.h"
+#include "copy/copy_options.h"
 #include "copy/failure_report.h"
 #include "copy/package_paths.h"
 #include "e2e/cli_fixture.h"

@@ -764,7 +764,7 @@ TEST_F(CopySandboxTest, RunFullOfFaultsEndsInTimeAndReportsEveryFailedItem) {
 
   const std::filesystem::path package = m_folder / "shop";
   const auto titleFolder = [&](const CatalogueItem& item) {
-    return package / pathFromGbk(ItemImages::descPictureFolder(item.title));
+    return package / pathFromGbk(descPictureFolder(item.title));
   };
   using testing_support::TinyMount;
   TinyMount readOnlyMount(titleFolder(readOnly), true);
