@@ -67,25 +67,13 @@ class ItemImages {
   ~ItemImages();
 
   // Every picture of an item at once: the description's when `description`
-  // is given, the main and the sale-property pictures; as the three calls
-  // below one after the other would leave them.
+  // is given (both passes over `desc`: IMG tags, then background
+  // attributes), the main pictures, whose entries replace `picture`, and the
+  // sale-property pictures, whose entries follow them.
   bool allPictures(std::string& desc, std::string& picture, const PictureItem& item,
                    const XmlDocument& answer, PackageFormat format,
                    const std::filesystem::path& packageFolder, const PictureStep& step,
                    std::optional<DescriptionPictureOptions> description);
-
-  // Both passes over `desc`: IMG tags, then background attributes.
-  bool descriptionPictures(std::string& desc, const PictureItem& item,
-                           const std::filesystem::path& packageFolder, const PictureStep& step,
-                           bool taobaoPicturesOnly, PictureFailureMode failureMode);
-  // Sets `picture` to the main-picture entries.
-  bool mainPictures(std::string& picture, const PictureItem& item, const XmlDocument& answer,
-                    PackageFormat format, const std::filesystem::path& packageFolder,
-                    const PictureStep& step);
-  // Appends the sale-property entries to `picture`.
-  bool propertyPictures(std::string& picture, const PictureItem& item, const XmlDocument& answer,
-                        PackageFormat format, const std::filesystem::path& packageFolder,
-                        const PictureStep& step);
 
   // The picture failures since the last call, in the order they happened.
   std::vector<PictureFailure> takeFailures();
@@ -102,9 +90,6 @@ class ItemImages {
   void startDescription(Batch& batch, std::string& desc, const PictureItem& item,
                         const std::filesystem::path& packageFolder, const PictureStep& step,
                         DescriptionPictureOptions options);
-  bool listPictures(bool mainList, std::string& picture, const PictureItem& item,
-                    const XmlDocument& answer, PackageFormat format,
-                    const std::filesystem::path& packageFolder, const PictureStep& step);
   // Runs the transfers of `batch` to their end; false after a Stop.
   bool finish(Batch& batch);
   std::string contentAddress(std::string_view address);

@@ -392,42 +392,6 @@ bool ItemImages::allPictures(std::string& desc, std::string& picture, const Pict
   return finished;
 }
 
-bool ItemImages::descriptionPictures(std::string& desc, const PictureItem& item,
-                                     const std::filesystem::path& packageFolder,
-                                     const PictureStep& step, bool taobaoPicturesOnly,
-                                     PictureFailureMode failureMode) {
-  if (m_scope.stopped()) return false;
-  Batch batch(m_scope);
-  startDescription(batch, desc, item, packageFolder, step, {taobaoPicturesOnly, failureMode});
-  return finish(batch);
-}
-
-bool ItemImages::mainPictures(std::string& picture, const PictureItem& item,
-                              const XmlDocument& answer, PackageFormat format,
-                              const std::filesystem::path& packageFolder, const PictureStep& step) {
-  picture.clear();
-  return listPictures(true, picture, item, answer, format, packageFolder, step);
-}
-
-bool ItemImages::propertyPictures(std::string& picture, const PictureItem& item,
-                                  const XmlDocument& answer, PackageFormat format,
-                                  const std::filesystem::path& packageFolder,
-                                  const PictureStep& step) {
-  return listPictures(false, picture, item, answer, format, packageFolder, step);
-}
-
-bool ItemImages::listPictures(bool mainList, std::string& picture, const PictureItem& item,
-                              const XmlDocument& answer, PackageFormat format,
-                              const std::filesystem::path& packageFolder, const PictureStep& step) {
-  if (m_scope.stopped()) return false;
-  Batch batch(m_scope);
-  ListPass& pass = batch.keep(std::make_unique<ListPass>(*this, batch.log, mainList));
-  pass.issue(item, answer, format, packageFolder, step);
-  const bool finished = finish(batch);
-  pass.appendEntries(picture);
-  return finished;
-}
-
 void ItemImages::startDescription(Batch& batch, std::string& desc, const PictureItem& item,
                                   const std::filesystem::path& packageFolder,
                                   const PictureStep& step, DescriptionPictureOptions options) {

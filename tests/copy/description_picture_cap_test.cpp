@@ -5,6 +5,7 @@
 #include "copy/item_images.h"
 #include "copy_test_support.h"
 #include "net/network_policy.h"
+#include "picture_calls.h"
 #include "support/case_name.h"
 
 namespace tessaly {
@@ -43,8 +44,8 @@ TEST_P(DescriptionPictureCapTest, FetchesUpToTheCapAndKeepsTheRestAsAddresses) {
   for (; i < c.images; ++i) desc += "<IMG src=\"http://" + picture(i) + "\">";
   for (; i < c.images + c.backgrounds; ++i) desc += "background=\"\"http://" + picture(i) + "\"\"";
   ItemImages images(scope, clock, transfersFrom(downloads));
-  ASSERT_TRUE(images.descriptionPictures(desc, {"t", "1"}, temp.path() / "p", {1, 1, 1}, false,
-                                         PictureFailureMode::keep));
+  ASSERT_TRUE(copy_testing::descriptionPicturesOnly(images, desc, {"t", "1"}, temp.path() / "p",
+                                                    {1, 1, 1}, false, PictureFailureMode::keep));
 
   const std::size_t total = c.images + c.backgrounds;
   const std::size_t fetched = std::min(total, kMaxDescriptionPictures);

@@ -11,6 +11,7 @@
 #include "copy/package_paths.h"
 #include "copy/picture_type.h"
 #include "copy_test_support.h"
+#include "picture_calls.h"
 #include "shared/path_text.h"
 #include "support/case_name.h"
 #include "xml/xml_document.h"
@@ -18,9 +19,12 @@
 namespace tessaly {
 namespace {
 
+using copy_testing::descriptionPicturesOnly;
+using copy_testing::emptyListPassLines;
 using copy_testing::FakeDownloads;
 using copy_testing::kGif;
 using copy_testing::kJpg;
+using copy_testing::listPictures;
 using copy_testing::logBodies;
 using copy_testing::readFile;
 using copy_testing::TempFolder;
@@ -91,8 +95,9 @@ TEST_P(DescriptionPicturesTest, RewritesDescriptionWritesFilesAndLogs) {
 
   std::string desc = utf8ToGbk(c.desc);
   const std::string title = "Red. c/u\\p";
-  ASSERT_TRUE(images.descriptionPictures(desc, {title, "42"}, package, {kWorker, kRow, kTotal},
-                                         c.taobaoOnly, c.mode));
+  const PictureStep step{kWorker, kRow, kTotal};
+  ASSERT_TRUE(
+      descriptionPicturesOnly(images, desc, {title, "42"}, package, step, c.taobaoOnly, c.mode));
 
   std::string expected = c.expectedDesc;
   for (const auto& [address, bytes] : c.expectedFiles) {
@@ -105,7 +110,9 @@ TEST_P(DescriptionPicturesTest, RewritesDescriptionWritesFilesAndLogs) {
     EXPECT_EQ(readFile(folder / name), bytes) << name;
   }
   EXPECT_EQ(gbkToUtf8(desc), expected);
-  EXPECT_EQ(logBodies(log, clock.now()), c.expectedLog);
+  std::vector<std::string> expectedLog = c.expectedLog;
+  for (const std::string& line : emptyListPassLines(step)) expectedLog.push_back(line);
+  EXPECT_EQ(logBodies(log, clock.now()), expectedLog);
   std::size_t files = 0;
   if (std::filesystem::exists(folder)) {
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
@@ -275,11 +282,11 @@ TEST(DescriptionPicturesFolderTest, NoMatchCreatesNoFolderAndWritesNothing) {
   FakeDownloads downloads;
   ItemImages images(scope, clock, transfersFrom(downloads));
   std::string desc = "<p>no pictures</p>";
-  ASSERT_TRUE(images.descriptionPictures(desc, {"t", "1"}, temp.path() / "p", {1, 1, 1}, false,
-                                         PictureFailureMode::keep));
+  ASSERT_TRUE(descriptionPicturesOnly(images, desc, {"t", "1"}, temp.path() / "p", {1, 1, 1}, false,
+                                      PictureFailureMode::keep));
   EXPECT_EQ(desc, "<p>no pictures</p>");
   EXPECT_FALSE(std::filesystem::exists(temp.path() / "p"));
-  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(logBodies(log, clock.now()), emptyListPassLines({1, 1, 1}));
 }
 
 // ---- main and sale-property pictures ---------------------------------------
@@ -325,9 +332,7 @@ TEST_P(ListPicturesTest, EntriesFilesAndLogLines) {
 
   std::string picture = "left over from the previous item";
   const std::string title = "Red cup";
-  ASSERT_TRUE(images.mainPictures(picture, {title, "42"}, answer, c.format, package, {1, 4, 9}));
-  ASSERT_TRUE(
-      images.propertyPictures(picture, {title, "42"}, answer, c.format, package, {1, 4, 9}));
+  ASSERT_TRUE(listPictures(images, picture, {title, "42"}, answer, c.format, package, {1, 4, 9}));
 
   std::vector<std::string> entries;
   for (std::size_t start = 0, end; (end = picture.find("|;", start)) != std::string::npos;
@@ -376,10 +381,15 @@ TEST(ListPicturesEmptyTest, EmptyDownloadStillWritesEmptyFileAndKeepsEntry) {
   FakeDownloads downloads;  // nothing answers
   ItemImages images(scope, clock, transfersFrom(downloads));
   XmlDocument answer;
-  ASSERT_TRUE(answer.loadBytes(kAnswer));
+  ASSERT_TRUE(
+      answer.loadBytes("<item_get_response><item><item_imgs>"
+                       "<item_img><url>http://img.localhost/m1.jpg</url></item_img>"
+                       "<item_img><url>http://img.localhost/m2.jpg</url></item_img>"
+                       "<item_img><url>http://img.localhost/m3.jpg</url></item_img>"
+                       "</item_imgs></item></item_get_response>"));
   std::string picture;
-  ASSERT_TRUE(images.mainPictures(picture, {"t", "1"}, answer, PackageFormat::assistant5,
-                                  temp.path(), {1, 1, 1}));
+  ASSERT_TRUE(listPictures(images, picture, {"t", "1"}, answer, PackageFormat::assistant5,
+                           temp.path(), {1, 1, 1}));
   ASSERT_EQ(picture.size(), 3 * (32 + 7));  // name + ":1:i:|;"
   const std::string name = picture.substr(0, 32);
   ASSERT_TRUE(std::filesystem::exists(temp.path() / (name + ".tbi")));
@@ -424,19 +434,19 @@ TEST_P(UnwritablePictureTest, FailureIsLoggedKeptAndNeverNamedInThePictureText) 
       c.mainList ? "http://img.localhost/m1.jpg" : "http://img.localhost/p1.jpg";
   if (c.answered) downloads.set(address, {c.answer});
   ItemImages images(scope, clock, transfersFrom(downloads));
+  // The answer lists only the one picture of the case.
   XmlDocument answer;
   ASSERT_TRUE(answer.loadBytes(
-      "<item_get_response><item>"
-      "<item_imgs><item_img><url>http://img.localhost/m1.jpg</url></item_img></item_imgs>"
-      "<prop_imgs><prop_img><url>http://img.localhost/p1.jpg</url>"
-      "<properties>1:2</properties></prop_img></prop_imgs>"
+      std::string("<item_get_response><item>") +
+      (c.mainList ? "<item_imgs><item_img><url>http://img.localhost/m1.jpg</url></item_img>"
+                    "</item_imgs>"
+                  : "<prop_imgs><prop_img><url>http://img.localhost/p1.jpg</url>"
+                    "<properties>1:2</properties></prop_img></prop_imgs>") +
       "</item></item_get_response>"));
 
   std::string picture;
-  ASSERT_TRUE(c.mainList ? images.mainPictures(picture, {"t", "1"}, answer,
-                                               PackageFormat::assistant5, package, {1, 1, 1})
-                         : images.propertyPictures(picture, {"t", "1"}, answer,
-                                                   PackageFormat::assistant5, package, {1, 1, 1}));
+  ASSERT_TRUE(listPictures(images, picture, {"t", "1"}, answer, PackageFormat::assistant5, package,
+                           {1, 1, 1}));
 
   const std::vector<PictureFailure> failures = images.takeFailures();
   ASSERT_FALSE(failures.empty());
@@ -507,15 +517,15 @@ TEST(DescriptionPicturesFolderTest, UnmakeableFolderKeepsRemoteAddressesAndRepor
   const std::string original =
       "<IMG src=\"\"http://img.localhost/a.jpg\"\"><IMG src=\"\"http://img.localhost/b.jpg\"\">";
   std::string desc = original;
-  ASSERT_TRUE(images.descriptionPictures(desc, {"t", "1"}, temp.path() / "plain" / "shop1",
-                                         {1, 1, 1}, false, PictureFailureMode::keep));
+  ASSERT_TRUE(descriptionPicturesOnly(images, desc, {"t", "1"}, temp.path() / "plain" / "shop1",
+                                      {1, 1, 1}, false, PictureFailureMode::keep));
   EXPECT_EQ(desc, original);
   const std::vector<PictureFailure> failures = images.takeFailures();
   ASSERT_EQ(failures.size(), 2u);
   EXPECT_EQ(failures[0].address, "http://img.localhost/a.jpg");
   EXPECT_EQ(failures[1].address, "http://img.localhost/b.jpg");
   EXPECT_FALSE(failures[0].reason.empty());
-  EXPECT_EQ(log.lines().size(), 2u);
+  EXPECT_EQ(log.lines().size(), 2u + emptyListPassLines({1, 1, 1}).size());
 }
 
 TEST(DescriptionPicturesFolderTest, OverlongTitleFolderIsShortenedOnWholeCharactersAndKeptApart) {
@@ -575,10 +585,10 @@ TEST(ItemImagesStopTest, AfterStopNothingIsDownloadedWrittenOrLogged) {
   XmlDocument answer;
   ASSERT_TRUE(answer.loadBytes(kAnswer));
   std::string picture;
-  EXPECT_FALSE(images.descriptionPictures(desc, {"t", "1"}, temp.path(), {1, 1, 1}, false,
-                                          PictureFailureMode::keep));
-  EXPECT_FALSE(images.mainPictures(picture, {"t", "1"}, answer, PackageFormat::assistant5,
-                                   temp.path(), {1, 1, 1}));
+  EXPECT_FALSE(descriptionPicturesOnly(images, desc, {"t", "1"}, temp.path(), {1, 1, 1}, false,
+                                       PictureFailureMode::keep));
+  EXPECT_FALSE(listPictures(images, picture, {"t", "1"}, answer, PackageFormat::assistant5,
+                            temp.path(), {1, 1, 1}));
   EXPECT_TRUE(downloads.asked().empty());
   EXPECT_TRUE(log.lines().empty());
   EXPECT_TRUE(std::filesystem::is_empty(temp.path()));

@@ -15,6 +15,7 @@
 #include "api/md5_hex.h"
 #include "copy/item_images.h"
 #include "copy_test_support.h"
+#include "picture_calls.h"
 #include "shared/path_text.h"
 #include "support/case_name.h"
 #include "xml/xml_document.h"
@@ -425,8 +426,8 @@ TEST_F(PicturesInFlightTest, PauseLetsTheTransferInFlightEndAndStartsNoOther) {
   std::string picture;
   bool finished = false;
   std::thread worker([&] {
-    finished = images.mainPictures(picture, {kTitle, "42"}, answer, PackageFormat::assistant5,
-                                   package, kStep);
+    finished = copy_testing::listPictures(images, picture, {kTitle, "42"}, answer,
+                                          PackageFormat::assistant5, package, kStep);
   });
   const JoinAtEnd joinAtEnd(scope, worker);
   {
