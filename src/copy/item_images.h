@@ -53,7 +53,7 @@ struct DescriptionPictureOptions {
 // failures and texts are those of fetching them one after the other, and
 // the log lines come in that order (see PictureLog). While the run is
 // paused no new transfer starts; after a Stop nothing more is downloaded,
-// written or logged and the calls return false.
+// written or logged and allPictures returns false.
 //
 // A picture that cannot be written gets a log line with its path and the
 // reason, and the item's texts keep no reference to the missing file (a
