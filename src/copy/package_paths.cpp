@@ -1,7 +1,7 @@
 #include "copy/package_paths.h"
 
 #include "copy/local_address.h"
-#include "copy/package_row.h"
+#include "copy/marker_quote.h"
 #include "text/ascii_text.h"
 #include "text/code_page.h"
 #include "text/gbk_replace.h"

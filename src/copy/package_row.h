@@ -5,12 +5,9 @@
 #include <vector>
 
 #include "copy/item_record.h"
+#include "copy/marker_quote.h"
 
 namespace tessaly {
-
-// Stands for a double quote that delimits a field while rows are collected;
-// the package file turns every marker into a quote.
-inline constexpr std::string_view kMarkerQuote = "|*|";
 
 // One item's package row, or why its values give none.
 struct PackageRow {
