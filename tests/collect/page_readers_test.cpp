@@ -509,19 +509,21 @@ TEST(PageReadersTest, LaterIntakesLeaveARunningReadWhole) {
   // is refused as busy. Outcomes are set by the intake thread or, for a
   // refusal, by the call itself.
   std::atomic<IntakeOutcome> single = IntakeOutcome::Stopped;
-  intake.setCollectMode(CollectMode::SingleItem);
-  do {
-    single = IntakeOutcome::Stopped;
-    intake.addToList("http://item.test/item.htm?id=7", [&](IntakeOutcome o) { single = o; });
-    while (single == IntakeOutcome::Stopped)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  } while (single == IntakeOutcome::Busy);
   std::atomic<IntakeOutcome> shop = IntakeOutcome::Stopped;
+  // Each try waits for its outcome before the next, so that an address the
+  // intake took but has not yet answered for is never added a second time.
+  const auto addUntilTaken = [&](const std::string& address, std::atomic<IntakeOutcome>& outcome) {
+    do {
+      outcome = IntakeOutcome::Stopped;
+      intake.addToList(address, [&outcome](IntakeOutcome o) { outcome = o; });
+      for (int waited = 0; outcome == IntakeOutcome::Stopped && waited < 10000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (outcome == IntakeOutcome::Busy);
+  };
+  intake.setCollectMode(CollectMode::SingleItem);
+  addUntilTaken("http://item.test/item.htm?id=7", single);
   intake.setCollectMode(CollectMode::Shop);
-  for (int tries = 0; tries < 1000 && shop != IntakeOutcome::ReadersStarted; ++tries) {
-    intake.addToList("http://shop1.test/", [&](IntakeOutcome o) { shop = o; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  addUntilTaken("http://shop1.test/", shop);
   {
     std::lock_guard lock(mutex);
     release = true;
