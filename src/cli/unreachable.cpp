@@ -1,5 +1,8 @@
 #include "cli/unreachable.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "cli/cli_console.h"
 #include "cli/exit_codes.h"
 #include "net/host_reach.h"
@@ -18,9 +21,16 @@ int reportStartupFailure(const std::string& command, const StartupConfig& startu
                          CliConsole& console) {
   const std::string& maker = startup.hosts.maker;
   if (!maker.empty() && reportUnreachable(command, maker, console)) return kExitUnreachable;
-  std::string problems = startupProblems(startup);
-  if (!problems.empty() && problems.back() == '\n') problems.pop_back();
-  console.error(command + ": " + englishFailureText(startupFailure(startup)) + "\n" + problems);
+  console.error(command + ": " + englishFailureText(startupFailure(startup)));
+  // One line per source tried, each written as a line of its own: the
+  // console shows a line break inside a line as an escape.
+  const std::string problems = startupProblems(startup);
+  std::size_t start = 0;
+  while (start < problems.size()) {
+    const std::size_t end = std::min(problems.find('\n', start), problems.size());
+    console.error(std::string_view(problems).substr(start, end - start));
+    start = end + 1;
+  }
   return kExitUsage;
 }
 

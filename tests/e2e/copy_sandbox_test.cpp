@@ -616,6 +616,9 @@ TEST_F(CopyCommandTest, CredentialFileWithoutSetsIsTheStartUpFailure) {
   const std::string out = (m_folder / "x.csv").string();
   EXPECT_EQ(copy({listFile(1).string(), "-o", out, "--home", home.string()}), kCopyUsageError);
   EXPECT_NE(m_err.str().find("copy: no credential set: "), std::string::npos) << m_err.str();
+  // Each source tried is a line of its own, not joined by escaped breaks.
+  EXPECT_NE(m_err.str().find("\n  "), std::string::npos) << m_err.str();
+  EXPECT_EQ(m_err.str().find("\\x0A"), std::string::npos) << m_err.str();
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
