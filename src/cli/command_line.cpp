@@ -133,8 +133,15 @@ std::string unexpectedWordsText(const std::vector<std::string>& words) {
   return text;
 }
 
-// A refused command line, said as "tessaly-cli copy: what is wrong" with
-// the help to read.
+// A refusal said as "tessaly-cli copy: what is wrong" with the help to
+// read; `command` is " copy" or empty.
+int refuseUsage(const std::string& command, const std::string& problem, std::ostream& err) {
+  err << kProgram << command << ": " << problem << "\nSee '" << kProgram << " help" << command
+      << "'.\n";
+  return kExitUsage;
+}
+
+// A command line the parser refused.
 int refuseCommandLine(CLI::App& app, const CLI::ParseError& error, std::ostream& err) {
   const std::vector<CLI::App*> chosen = app.get_subcommands();
   const std::string command = chosen.empty() ? "" : " " + chosen.front()->get_name();
@@ -148,9 +155,7 @@ int refuseCommandLine(CLI::App& app, const CLI::ParseError& error, std::ostream&
     const std::string name = problem.substr(0, problem.size() - kRequired.size());
     if (name.find(' ') == std::string::npos) problem = "missing " + name;
   }
-  err << kProgram << command << ": " << problem << "\nSee '" << kProgram << " help" << command
-      << "'.\n";
-  return kExitUsage;
+  return refuseUsage(command, problem, err);
 }
 
 }  // namespace
@@ -205,9 +210,7 @@ int runCommandLine(const std::vector<std::string>& args, const std::filesystem::
   const DeclaredCommand& command = declared[chosen];
   if (const std::string refusal = command.refusal ? command.refusal() : std::string();
       !refusal.empty()) {
-    err << kProgram << " " << row.name << ": " << refusal << "\nSee '" << kProgram << " help "
-        << row.name << "'.\n";
-    return kExitUsage;
+    return refuseUsage(" " + row.name, refusal, err);
   }
 
   ConsoleSettings settings;

@@ -58,7 +58,6 @@ class FileFolder {
   FileFolder& operator=(const FileFolder&) = delete;
 
   const std::filesystem::path& path() const { return m_path; }
-  bool heldOpen() const { return m_handle >= 0; }
   // readRegularFileHead of `inside`, a relative path without "." or "..".
   RegularFileHead readHead(const std::filesystem::path& inside, std::size_t count) const;
   // The status of `inside` (as above), a link at the name not followed.

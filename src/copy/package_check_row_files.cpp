@@ -141,15 +141,13 @@ class FileChecker {
 
   // The address must name a regular file inside the picture folder: the
   // listing tool uploads whatever file it names. One written as a normal
-  // path below the folder is inside it, and is looked up from the folder
-  // when that is held open.
+  // path below the folder is inside it, and is looked up from the folder.
   void checkLocalFile(RowFiles& row, std::string_view address) const {
     const std::filesystem::path file = localFilePath(address);
     const PathText below = normalPathBelow(file.native(), m_folderText);
     std::error_code error;
-    const std::filesystem::file_status status = !below.empty() && m_folder.heldOpen()
-                                                    ? m_folder.linkStatus(below)
-                                                    : std::filesystem::symlink_status(file, error);
+    const std::filesystem::file_status status =
+        !below.empty() ? m_folder.linkStatus(below) : std::filesystem::symlink_status(file, error);
     if (!std::filesystem::exists(status)) {
       row.add(PackageProblemKind::missingLocalFile, shownPath(file));
     } else if (!std::filesystem::is_regular_file(status)) {
