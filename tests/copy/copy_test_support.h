@@ -59,6 +59,20 @@ inline std::string readFile(const std::filesystem::path& path) {
   return bytes.str();
 }
 
+// Removes `folder` whole, errors ignored. Windows deletes no read-only
+// file, and some cases make files read-only, so everything in it (links
+// aside, whose targets may lie outside) is made writable first.
+inline void removeTree(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  for (auto entry = fs::recursive_directory_iterator(folder, ignored);
+       entry != fs::recursive_directory_iterator(); entry.increment(ignored)) {
+    if (!entry->is_symlink(ignored))
+      fs::permissions(entry->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(folder, ignored);
+}
+
 // A folder under the system's temporary folder, removed afterwards. Its
 // name holds the process id: test processes that ctest runs side by side
 // often place their fixtures at the same address (the sanitizers' heaps are
@@ -69,13 +83,10 @@ class TempFolder {
     m_path = std::filesystem::temp_directory_path() /
              (name + "-" + testing_support::processIdText() + "-" +
               std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::remove_all(m_path);
+    removeTree(m_path);
     std::filesystem::create_directories(m_path);
   }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
+  ~TempFolder() { removeTree(m_path); }
   const std::filesystem::path& path() const { return m_path; }
 
  private:
