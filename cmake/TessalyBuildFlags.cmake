@@ -21,6 +21,13 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     # Coverage of every area, not only of the harness, guides libFuzzer.
     target_compile_options(tessaly_build_flags INTERFACE -fsanitize=fuzzer-no-link)
   endif()
+  if(MINGW)
+    # MinGW's libstdc++ waits on a semaphore through a condition variable
+    # that can miss the wake-up, so a std::stop_callback destroyed while a
+    # stop request runs it (every stop-aware wait does that) could wait
+    # forever. Its POSIX semaphore is a kernel one and misses nothing.
+    target_compile_definitions(tessaly_build_flags INTERFACE _GLIBCXX_USE_POSIX_SEMAPHORE=1)
+  endif()
 elseif(MSVC)
   target_compile_options(tessaly_build_flags INTERFACE /W4 /utf-8 /permissive-)
   if(TESSALY_WERROR)

@@ -54,14 +54,15 @@ stop_wine() {
 export TESSALY_SOURCE_DIR=$PWD
 failed=()
 # Runs one suite under Wine, started through the launcher; further arguments
-# go to the suite.
+# go to the suite. A suite that hangs fails after ten minutes (each takes
+# well under one) instead of holding up the run.
 launcher=("$wine")
 run_suite() {
   local suite=$1
   shift
   echo "== $suite (Wine) $*"
-  "${launcher[@]}" "$(find "$build/tests" -name "$suite.exe" | head -n 1)" --gtest_brief=1 \
-    --gtest_color=no "$@" || failed+=("$suite $*")
+  timeout --kill-after=30 600 "${launcher[@]}" "$(find "$build/tests" -name "$suite.exe" | head -n 1)" \
+    --gtest_brief=1 --gtest_color=no "$@" || failed+=("$suite $*")
 }
 for suite in "${suites[@]}"; do run_suite "$suite"; done
 if [ -n "$qt" ]; then

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -204,13 +205,21 @@ TEST(SandboxFaultTest, DelayedAnswersHoldManyConnectionsAtOnce) {
   SandboxServer sandbox(
       SandboxOptions{0, static_cast<int>(std::chrono::milliseconds(kLatency).count()), {}});
   ASSERT_TRUE(sandbox.start());
-  std::latch ready(kConnections);
+  // Not std::latch: MinGW's libstdc++ waits on it through a condition
+  // variable that can miss the last arrival's wake-up.
+  std::mutex readyMutex;
+  std::condition_variable allReady;
+  int ready = 0;
   std::vector<std::thread> clients;
   std::atomic<int> answered{0};
   for (int i = 0; i < kConnections; ++i) {
     clients.emplace_back([&] {
       SandboxClient client(sandbox, "maker");
-      ready.arrive_and_wait();
+      {
+        std::unique_lock lock(readyMutex);
+        if (++ready == kConnections) allReady.notify_all();
+        allReady.wait(lock, [&] { return ready == kConnections; });
+      }
       answered += client.get("/news.html") ? 1 : 0;
     });
   }
