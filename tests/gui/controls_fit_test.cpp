@@ -81,6 +81,9 @@ TEST_P(ControlsFitAtScaleTest, EveryVisibleControlHasItsRoom) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   environment.insert(QStringLiteral("QT_SCALE_FACTOR"), qs(GetParam().factor));
+  // The child runs its one case whole, whichever shard of the suite this is.
+  environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+  environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
   child.setProcessEnvironment(environment);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(),
