@@ -22,8 +22,7 @@ class QuietFrontEnd : public CopyFrontEnd {
  public:
   void showMessage(const std::string& title, const std::string& text) override;
   void showCompletion(const CompletionTotals& totals) override;
-  void setButtons(const RunButtons&) override {}
-  void setPauseCaption(const std::string&) override {}
+  void runStateChanged(RunState) override {}
   void showProgress(const CopyProgress&) override {}
 
   CompletionTotals completion() const;

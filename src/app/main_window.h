@@ -122,6 +122,9 @@ class MainWindow : public QMainWindow {
   std::optional<JournalStart> chooseJournalStart(std::vector<ItemListRow> rows,
                                                  const std::filesystem::path& package);
   std::shared_ptr<ItemStep> makePipeline();
+  // The pause button: its caption "暂停" holds the run's workers and reads
+  // "继续" after; any other caption lets them go on and reads "暂停".
+  void togglePause();
   // "停止": ends the run and says in the log how far it came.
   void stopCopy();
   // "重新复制失败的宝贝": the failed items of the package whose failures

@@ -34,8 +34,7 @@ class MainWindow::CopyBridge : public CopyFrontEnd {
 
   void showMessage(const std::string& title, const std::string& message) override;
   void showCompletion(const CompletionTotals& totals) override;
-  void setButtons(const RunButtons& buttons) override;
-  void setPauseCaption(const std::string& caption) override;
+  void runStateChanged(RunState state) override;
   void showProgress(const CopyProgress& progress) override;
   // The rows the current or last run has done, as last reported; a run's
   // first report (0) resets it.

@@ -42,18 +42,15 @@ void MainWindow::CopyBridge::showCompletion(const CompletionTotals& totals) {
   });
 }
 
-void MainWindow::CopyBridge::setButtons(const RunButtons& buttons) {
-  m_window.onWindowThread([w = &m_window, buttons] {
-    w->m_collect->start->setEnabled(buttons.start);
-    w->m_collect->pause->setEnabled(buttons.pause);
-    w->m_collect->stop->setEnabled(buttons.stop);
+// Start while idle; pause and stop while running. The pause button keeps
+// its caption from run to run.
+void MainWindow::CopyBridge::runStateChanged(RunState state) {
+  m_window.onWindowThread([w = &m_window, running = state == RunState::running] {
+    w->m_collect->start->setEnabled(!running);
+    w->m_collect->pause->setEnabled(running);
+    w->m_collect->stop->setEnabled(running);
     w->updateRetryAction();
   });
-}
-
-void MainWindow::CopyBridge::setPauseCaption(const std::string& caption) {
-  m_window.onWindowThread(
-      [w = &m_window, caption] { w->m_collect->pause->setText(fromGbk(caption)); });
 }
 
 void MainWindow::CopyBridge::showProgress(const CopyProgress& progress) {
@@ -64,7 +61,7 @@ void MainWindow::CopyBridge::showProgress(const CopyProgress& progress) {
 void MainWindow::connectCopyCommands() {
   CollectPage* page = m_collect;
   connect(page->start, &QPushButton::clicked, this, [this] { startCopy(); });
-  connect(page->pause, &QPushButton::clicked, this, [this] { m_copyRun->togglePause(); });
+  connect(page->pause, &QPushButton::clicked, this, [this] { togglePause(); });
   connect(page->stop, &QPushButton::clicked, this, [this] { stopCopy(); });
   connect(page->totals, &QPushButton::clicked, this,
           [this] { showCompletion(m_copyRun->lastTotals()); });
@@ -118,6 +115,17 @@ std::optional<JournalStart> MainWindow::chooseJournalStart(std::vector<ItemListR
       break;
   }
   return std::nullopt;
+}
+
+void MainWindow::togglePause() {
+  const QString pause = text("暂停");
+  if (m_collect->pause->text() == pause) {
+    m_copyRun->pause();
+    m_collect->pause->setText(text("继续"));
+  } else {
+    m_copyRun->resume();
+    m_collect->pause->setText(pause);
+  }
 }
 
 void MainWindow::stopCopy() {

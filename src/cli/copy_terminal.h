@@ -16,8 +16,7 @@ class CopyTerminal : public CopyFrontEnd {
 
   void showMessage(const std::string& title, const std::string& text) override;
   void showCompletion(const CompletionTotals& totals) override;
-  void setButtons(const RunButtons&) override {}
-  void setPauseCaption(const std::string&) override {}
+  void runStateChanged(RunState) override {}
   void showProgress(const CopyProgress& progress) override;
 
   std::optional<CompletionTotals> completion() const;

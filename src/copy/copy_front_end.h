@@ -47,14 +47,9 @@ struct CompletionTotals {
   friend bool operator==(const CompletionTotals&, const CompletionTotals&) = default;
 };
 
-// Enabled states of the three run buttons.
-struct RunButtons {
-  bool start = true;
-  bool pause = false;
-  bool stop = false;
-
-  friend bool operator==(const RunButtons&, const RunButtons&) = default;
-};
+// Where the copy run stands: idle (none is going, a new one may start) or
+// running (its workers take items, or hold while it is paused).
+enum class RunState { idle, running };
 
 // How far a run has got: rows finished (with or without a package row),
 // rows in the run, and rows that gave no package row.
@@ -82,9 +77,8 @@ class CopyFrontEnd {
   // The completion window "复制完成！" with the totals of the run that just
   // ended; also asked for after a failed package write.
   virtual void showCompletion(const CompletionTotals& totals) = 0;
-  virtual void setButtons(const RunButtons& buttons) = 0;
-  // The caption of the pause button: "暂停" (pause) or "继续" (continue).
-  virtual void setPauseCaption(const std::string& caption) = 0;
+  // A run started, or it ended: finished, stopped or failed to write.
+  virtual void runStateChanged(RunState state) = 0;
   virtual void showProgress(const CopyProgress& progress) = 0;
 };
 

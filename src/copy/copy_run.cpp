@@ -48,16 +48,12 @@ struct Texts {
   std::string journalRefused = utf8ToGbk("这个数据包未完成的复制不能继续：");
   std::string journalStopped =
       utf8ToGbk("复制日志写入失败，复制已停止，已完成的宝贝保留在日志中：");
-  std::string pause = utf8ToGbk("暂停");
-  std::string resume = utf8ToGbk("继续");
 };
 
 const Texts& texts() {
   static const Texts instance;
   return instance;
 }
-
-std::string number(int value) { return std::to_string(value); }
 
 // Removes the temporary files of package and picture writes that a killed
 // run left in the save folder, the picture folder and its title folders.
@@ -118,9 +114,6 @@ void removeFailureReport(const std::filesystem::path& packagePath) {
   std::filesystem::remove(paths.list, ignored);
   std::filesystem::remove(paths.log, ignored);
 }
-
-constexpr RunButtons kIdleButtons{true, false, false};
-constexpr RunButtons kRunningButtons{false, true, true};
 
 }  // namespace
 
@@ -258,8 +251,9 @@ StartResult CopyRun::start(std::shared_ptr<ItemStep> step,
   std::filesystem::create_directories(packageFolder(savePath), ignored);
   m_run = run;
 
-  if (repeats > 0) run->scope.log(texts().repeatsBefore + number(repeats) + texts().repeatsAfter);
-  m_frontEnd.setButtons(kRunningButtons);
+  if (repeats > 0)
+    run->scope.log(texts().repeatsBefore + std::to_string(repeats) + texts().repeatsAfter);
+  m_frontEnd.runStateChanged(RunState::running);
   const int finished = run->rowsDone.load();
   m_frontEnd.showProgress({finished, run->totalRows, finished - run->successCount.load()});
   for (int n = 1; n <= m_workerCount; ++n) {
@@ -282,18 +276,14 @@ void CopyRun::reapEndedThreads() {
   });
 }
 
-void CopyRun::togglePause() {
+void CopyRun::pause() {
   std::lock_guard lock(m_mutex);
-  if (!m_run || m_run->hasEnded()) return;
-  if (m_captionIsPause) {
-    m_run->scope.pause();
-    m_captionIsPause = false;
-    m_frontEnd.setPauseCaption(texts().resume);
-  } else {
-    m_run->scope.resume();
-    m_captionIsPause = true;
-    m_frontEnd.setPauseCaption(texts().pause);
-  }
+  if (m_run && !m_run->hasEnded()) m_run->scope.pause();
+}
+
+void CopyRun::resume() {
+  std::lock_guard lock(m_mutex);
+  if (m_run && !m_run->hasEnded()) m_run->scope.resume();
 }
 
 void CopyRun::stop() {
@@ -304,7 +294,7 @@ void CopyRun::stop() {
   if (m_run->journal && m_run->journal->itemCount() == 0) m_run->journal->remove();
   if (m_run->marker) m_run->marker->release();  // its workers write nothing more
   m_run->end();
-  m_frontEnd.setButtons(kIdleButtons);
+  m_frontEnd.runStateChanged(RunState::idle);
 }
 
 bool CopyRun::running() const {
@@ -333,11 +323,6 @@ CompletionTotals CopyRun::lastTotals() const {
   return totals;
 }
 
-std::string CopyRun::pauseCaption() const {
-  std::lock_guard lock(m_mutex);
-  return m_captionIsPause ? texts().pause : texts().resume;
-}
-
 int CopyRun::liveWorkerThreads() const {
   std::lock_guard lock(m_mutex);
   return static_cast<int>(
@@ -349,8 +334,8 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
   const Texts& t = texts();
   RunScope& scope = run->scope;
   std::unique_ptr<ItemWorker> worker = run->step->beginWorker(workerNumber, scope);
-  const std::string workerText = number(workerNumber);
-  const std::string totalText = "/" + number(run->totalRows);
+  const std::string workerText = std::to_string(workerNumber);
+  const std::string totalText = "/" + std::to_string(run->totalRows);
   int currentRow = 0;
 
   const int todoRows = static_cast<int>(run->todo.size());
@@ -372,7 +357,7 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
     task.itemId = row.id;
     task.itemName = row.name;
     task.packageFolder = packageFolder(run->savePath);
-    const std::string rowText = number(currentRow) + totalText;
+    const std::string rowText = std::to_string(currentRow) + totalText;
     scope.log(t.worker + workerText + t.startRow + rowText + t.itemName + task.itemName);
 
     ItemOutcome outcome = worker->processItem(task);
@@ -462,7 +447,7 @@ void CopyRun::journalFailed(Run& run) {
   run.scope.ifLive([&] {
     m_log.append(texts().writeFailed + where);
     m_frontEnd.showMessage(texts().hint, texts().journalStopped + where);
-    m_frontEnd.setButtons(kIdleButtons);
+    m_frontEnd.runStateChanged(RunState::idle);
   });
   run.scope.stop();
   if (run.marker) run.marker->release();
@@ -538,9 +523,9 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
   }
   const int success = run.successCount.load();
   run.failureCount.store(run.totalRows - success);
-  scope.log(" " + t.worker + number(workerNumber) + t.row + number(currentRow) + "/" +
-            number(run.totalRows) + t.itemDone + t.success + number(success) + t.failure +
-            number(run.totalRows - success) + t.writing);
+  scope.log(" " + t.worker + std::to_string(workerNumber) + t.row + std::to_string(currentRow) +
+            "/" + std::to_string(run.totalRows) + t.itemDone + t.success + std::to_string(success) +
+            t.failure + std::to_string(run.totalRows - success) + t.writing);
   totals.successCount = success;
   totals.failureCount = run.totalRows - success;
   totals.failedItems = run.failures.items();
@@ -583,7 +568,7 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
       run.completion = totals;
     }
     m_frontEnd.showCompletion(totals);
-    m_frontEnd.setButtons(kIdleButtons);
+    m_frontEnd.runStateChanged(RunState::idle);
     run.end();
   });
 }

@@ -79,9 +79,10 @@ class CopyRun {
   // How runs open their journal (openJournalFile unless set); an empty
   // opener runs without a journal. Set while no run is going.
   void setJournalOpener(JournalOpener opener);
-  // The pause button: halts the workers when its caption is "暂停",
-  // otherwise lets them go on.
-  void togglePause();
+  // Holds the workers: they finish the items they have and take no new
+  // one until resume() or stop(). Both do nothing while no run is going.
+  void pause();
+  void resume();
   // "停止".
   void stop();
 
@@ -92,8 +93,6 @@ class CopyRun {
   // The totals of the last run (zeros before the first), as the `pms`
   // button shows them.
   CompletionTotals lastTotals() const;
-  // The pause button's caption.
-  std::string pauseCaption() const;
   // Worker threads that have not ended yet, of this run and of stopped
   // ones still winding down.
   int liveWorkerThreads() const;
@@ -120,7 +119,6 @@ class CopyRun {
 
   mutable std::mutex m_mutex;
   std::shared_ptr<Run> m_run;
-  bool m_captionIsPause = true;
   std::vector<WorkerThread> m_threads;  // of the current and of stopped runs
 };
 

@@ -53,8 +53,6 @@ const Texts& texts() {
 constexpr std::string_view kImgPattern = "<IMG .*?\"http://(.*?)\".*?>";
 constexpr std::string_view kBackgroundPattern = "background=\"\"http://(.*?)\"\"";
 
-std::string number(int value) { return std::to_string(value); }
-
 // Whether a transfer brought a picture: a body that could not be stored
 // did; one that is no picture did not.
 bool broughtPicture(const PictureFileSink& file, const NetResult& result) {
@@ -159,7 +157,7 @@ void ItemImages::DescriptionPass::issue() {
     auto& picture = *m_pictures.emplace_back(std::make_unique<Picture>());
     picture.a = addresses[static_cast<std::size_t>(i - 1)];
     picture.remote = "http://" + picture.a;
-    picture.ofN = number(i) + "/" + number(fetched);
+    picture.ofN = std::to_string(i) + "/" + std::to_string(fetched);
     picture.slot = m_log.openBefore(m_context.end);
     const std::string started = startLine(picture);
     if (!m_context.options.taobaoPicturesOnly) {
@@ -180,25 +178,26 @@ void ItemImages::DescriptionPass::logLeftOut(std::size_t leftOut) {
   const Texts& t = texts();
   const PictureStep& step = m_context.step;
   const PictureLog::SlotRef slot = m_log.openBefore(m_context.end);
-  m_log.line(slot, t.worker + number(step.workerNumber) + t.rowAt + number(step.row) + "/" +
-                       number(step.total) + t.overCap + std::to_string(kMaxDescriptionPictures) +
-                       t.overCapRest + std::to_string(leftOut) + t.overCapKept);
+  m_log.line(slot, t.worker + std::to_string(step.workerNumber) + t.rowAt +
+                       std::to_string(step.row) + "/" + std::to_string(step.total) + t.overCap +
+                       std::to_string(kMaxDescriptionPictures) + t.overCapRest +
+                       std::to_string(leftOut) + t.overCapKept);
   m_log.close(slot);
 }
 
 std::string ItemImages::DescriptionPass::startLine(const Picture& picture) const {
   const Texts& t = texts();
   const PictureStep& step = m_context.step;
-  return t.worker + number(step.workerNumber) + t.downloadingRow + number(step.row) + "/" +
-         number(step.total) + t.descPicture + picture.ofN;
+  return t.worker + std::to_string(step.workerNumber) + t.downloadingRow +
+         std::to_string(step.row) + "/" + std::to_string(step.total) + t.descPicture + picture.ofN;
 }
 
 std::string ItemImages::DescriptionPass::resultLine(const std::string& text,
                                                     const Picture& picture) const {
   const Texts& t = texts();
   const PictureStep& step = m_context.step;
-  return t.worker + number(step.workerNumber) + t.rowAt + number(step.row) + "/" +
-         number(step.total) + text + picture.ofN;
+  return t.worker + std::to_string(step.workerNumber) + t.rowAt + std::to_string(step.row) + "/" +
+         std::to_string(step.total) + text + picture.ofN;
 }
 
 void ItemImages::DescriptionPass::fetchContent(Picture& picture, bool again) {
@@ -293,7 +292,7 @@ void ItemImages::ListPass::issue(const PictureItem& item, const XmlDocument& ans
                                  PackageFormat format, const std::filesystem::path& packageFolder,
                                  const PictureStep& step) {
   const Texts& t = texts();
-  const std::string rowText = number(step.row) + "/" + number(step.total);
+  const std::string rowText = std::to_string(step.row) + "/" + std::to_string(step.total);
   const std::string& itemText = m_mainList ? t.mainItem : t.propertyItem;
   const std::string listPath =
       m_mainList ? "item_get_response/item/item_imgs" : "item_get_response/item/prop_imgs";
@@ -306,14 +305,15 @@ void ItemImages::ListPass::issue(const PictureItem& item, const XmlDocument& ans
   for (int i = 1; i <= count; ++i) {
     auto& picture = *m_pictures.emplace_back(std::make_unique<Picture>());
     picture.slot = m_log.open();
-    m_log.line(picture.slot, t.picturePrefix + number(i) + "/" + number(count) +
+    m_log.line(picture.slot, t.picturePrefix + std::to_string(i) + "/" + std::to_string(count) +
                                  (m_mainList ? t.mainPicture : t.propertyPicture));
     const std::string name = pictureName(m_images.m_clock, m_images.m_scope.pictureNames(), item);
-    const std::string entryPath = listPath + "/@" + number(i);
+    const std::string entryPath = listPath + "/@" + std::to_string(i);
     picture.address = answer.text(entryPath + "/url");
-    picture.entry = m_mainList ? name + std::string(layout.mainPictureCode) + number(i - 1) + ":|;"
-                               : name + std::string(layout.propertyPictureCode) +
-                                     answer.text(entryPath + "/properties") + "|;";
+    picture.entry = m_mainList
+                        ? name + std::string(layout.mainPictureCode) + std::to_string(i - 1) + ":|;"
+                        : name + std::string(layout.propertyPictureCode) +
+                              answer.text(entryPath + "/properties") + "|;";
     picture.file = std::make_unique<PictureFileSink>(packageFolder / pathFromGbk(name + ".tbi"));
     m_images.m_transfers->add(picture.address, *picture.file,
                               [this, &picture](NetResult result) { ended(picture, result); });

@@ -36,8 +36,6 @@ const Texts& texts() {
   return instance;
 }
 
-std::string number(int value) { return std::to_string(value); }
-
 }  // namespace
 
 PipelineNetwork networkAccess() {
@@ -57,7 +55,7 @@ class ItemPipeline::Worker : public ItemWorker {
   Worker(const ItemPipeline& pipeline, int workerNumber, RunScope& scope)
       : m_pipeline(pipeline),
         m_scope(scope),
-        m_workerText(texts().worker + number(workerNumber)),
+        m_workerText(texts().worker + std::to_string(workerNumber)),
         m_query(pipeline.m_credentials, pipeline.m_hosts.gateway, pipeline.m_clock,
                 pipeline.m_network.fetch),
         m_images(scope, pipeline.m_clock, workerTransfers(pipeline.m_network)) {}
@@ -96,7 +94,7 @@ ItemOutcome ItemPipeline::Worker::processItem(const ItemTask& task) {
   events.afterAllRefused = [&] { m_scope.log(m_workerText + t.allSetsFailed); };
   const ItemQueryResult asked = m_query.ask(task.itemId, events, m_scope.stopToken());
   if (m_scope.stopped()) return outcome;
-  const std::string rowText = number(task.row) + "/" + number(task.totalRows);
+  const std::string rowText = std::to_string(task.row) + "/" + std::to_string(task.totalRows);
   if (asked.outcome == ItemQueryOutcome::invalidItemId) {
     m_scope.log(m_workerText + t.rowAt + rowText + t.notAnItemId + task.itemId);
     outcome.failures.push_back(queryFailure(asked, m_pipeline.m_hosts.gateway));

@@ -42,13 +42,9 @@ class RecordingFrontEnd : public CopyFrontEnd {
     std::lock_guard lock(m_mutex);
     completions.push_back(totals);
   }
-  void setButtons(const RunButtons& states) override {
+  void runStateChanged(RunState state) override {
     std::lock_guard lock(m_mutex);
-    buttons.push_back(states);
-  }
-  void setPauseCaption(const std::string& caption) override {
-    std::lock_guard lock(m_mutex);
-    captions.push_back(gbkToUtf8(caption));
+    states.push_back(state);
   }
   void showProgress(const CopyProgress& progress) override {
     std::lock_guard lock(m_mutex);
@@ -63,8 +59,7 @@ class RecordingFrontEnd : public CopyFrontEnd {
 
   std::vector<std::pair<std::string, std::string>> messages;
   std::vector<CompletionTotals> completions;
-  std::vector<RunButtons> buttons;
-  std::vector<std::string> captions;
+  std::vector<RunState> states;
   CopyProgress lastProgress;
 
  private:
@@ -291,10 +286,8 @@ TEST_P(CopyRunOutcomeTest, EveryRowOnceAndPackageWrittenOnceAtTheEnd) {
     EXPECT_TRUE(completions[0].failedListPath.empty());
     EXPECT_TRUE(completions[0].failedItems.empty());
   }
-  const auto buttons = f.frontEnd.read(&RecordingFrontEnd::buttons);
-  ASSERT_EQ(buttons.size(), 2u);
-  EXPECT_EQ(buttons.front(), (RunButtons{false, true, true}));
-  EXPECT_EQ(buttons.back(), (RunButtons{true, false, false}));
+  EXPECT_EQ(f.frontEnd.read(&RecordingFrontEnd::states),
+            (std::vector<RunState>{RunState::running, RunState::idle}));
   EXPECT_EQ(f.frontEnd.read(&RecordingFrontEnd::lastProgress),
             (CopyProgress{c.rows, c.rows, c.rows - success}));
   EXPECT_TRUE(std::filesystem::is_directory(f.temp.path() / "shop1"));
@@ -464,7 +457,7 @@ TEST(CopyRunStartTest, EmptyListDoesNothing) {
   EXPECT_EQ(run.start(step), StartResult::emptyList);
   EXPECT_EQ(step->begun.load(), 0);
   EXPECT_TRUE(f.frontEnd.read(&RecordingFrontEnd::messages).empty());
-  EXPECT_TRUE(f.frontEnd.read(&RecordingFrontEnd::buttons).empty());
+  EXPECT_TRUE(f.frontEnd.read(&RecordingFrontEnd::states).empty());
 }
 
 // Rows given to start are copied instead of the list's, and only they.
@@ -774,7 +767,7 @@ TEST(CopyRunStopTest, StopReturnsAtOnceNothingFollowsAndNextRunIsComplete) {
   EXPECT_LT(std::chrono::steady_clock::now() - before, 250ms);
   EXPECT_FALSE(run.running());
   const std::size_t linesAtStop = f.log.lineCount();
-  EXPECT_EQ(f.frontEnd.read(&RecordingFrontEnd::buttons).back(), (RunButtons{true, false, false}));
+  EXPECT_EQ(f.frontEnd.read(&RecordingFrontEnd::states).back(), RunState::idle);
 
   // The stopped workers wake up and return rows; none of it may show.
   const auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -814,12 +807,10 @@ TEST(CopyRunPauseTest, PauseHoldsNewItemsAndContinueFinishes) {
   Fixture f("pause", 30);
   std::atomic<int> started{0};
   CopyRun run(f.list, f.log, f.options, f.frontEnd);
-  EXPECT_EQ(gbkToUtf8(run.pauseCaption()), "暂停");
   ASSERT_EQ(run.start(std::make_shared<ScriptedStep>(slowItems(20ms, started))),
             StartResult::started);
   while (started.load() < 6) std::this_thread::sleep_for(1ms);
-  run.togglePause();
-  EXPECT_EQ(gbkToUtf8(run.pauseCaption()), "继续");
+  run.pause();
   std::this_thread::sleep_for(100ms);  // items under way finish
   const int held = started.load();
   std::this_thread::sleep_for(300ms);
@@ -827,30 +818,27 @@ TEST(CopyRunPauseTest, PauseHoldsNewItemsAndContinueFinishes) {
   EXPECT_LT(held, 30);
   EXPECT_TRUE(run.running());
 
-  run.togglePause();
-  EXPECT_EQ(gbkToUtf8(run.pauseCaption()), "暂停");
+  run.resume();
   ASSERT_TRUE(run.waitUntilIdle(10s));
   EXPECT_EQ(run.lastTotals().successCount, 30);
-  EXPECT_EQ(f.frontEnd.read(&RecordingFrontEnd::captions),
-            (std::vector<std::string>{"继续", "暂停"}));
 }
 
-TEST(CopyRunPauseTest, PauseThenStopKeepsCaptionAndNextRunRunsUntilClicked) {
+// A pause ends with its run: the next run starts running, and a resume it
+// does not need changes nothing.
+TEST(CopyRunPauseTest, PauseThenStopLeavesTheNextRunRunning) {
   Fixture f("pause-stop", 8);
   std::atomic<int> started{0};
   CopyRun run(f.list, f.log, f.options, f.frontEnd);
   ASSERT_EQ(run.start(std::make_shared<ScriptedStep>(slowItems(20ms, started))),
             StartResult::started);
-  run.togglePause();
+  run.pause();
   run.stop();
-  EXPECT_EQ(gbkToUtf8(run.pauseCaption()), "继续");
 
   std::atomic<int> again{0};
   ASSERT_EQ(run.start(std::make_shared<ScriptedStep>(slowItems(30ms, again))),
             StartResult::started);
-  while (again.load() < 1) std::this_thread::sleep_for(1ms);  // running despite the caption
-  run.togglePause();  // first click lets the workers go on and says "暂停"
-  EXPECT_EQ(gbkToUtf8(run.pauseCaption()), "暂停");
+  while (again.load() < 1) std::this_thread::sleep_for(1ms);
+  run.resume();
   ASSERT_TRUE(run.waitUntilIdle(10s));
   EXPECT_EQ(run.lastTotals().successCount, 8);
 }
@@ -870,6 +858,7 @@ TEST(CopyRunStressTest, RandomPauseStopAndStartNeverMixRuns) {
   std::mt19937 random(20240611);
   std::atomic<int> started{0};
   CopyRun run(f.list, f.log, f.options, f.frontEnd);
+  bool held = false;  // as the window's pause button, each click flips it
   for (int round = 0; round < 15; ++round) {
     std::filesystem::remove(f.values.savePath);
     const std::size_t completions = f.frontEnd.read(&RecordingFrontEnd::completions).size();
@@ -878,7 +867,10 @@ TEST(CopyRunStressTest, RandomPauseStopAndStartNeverMixRuns) {
               StartResult::started);
     for (int action = 0; action < 4; ++action) {
       std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
-      if (random() % 2) run.togglePause();
+      if (random() % 2) {
+        held ? run.resume() : run.pause();
+        held = !held;
+      }
     }
     run.stop();
     // A run that ended before the Stop wrote its package and said so; a

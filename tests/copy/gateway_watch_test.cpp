@@ -122,8 +122,7 @@ class NullFrontEnd : public CopyFrontEnd {
     std::lock_guard lock(m_mutex);
     m_totals = totals;
   }
-  void setButtons(const RunButtons&) override {}
-  void setPauseCaption(const std::string&) override {}
+  void runStateChanged(RunState) override {}
   void showProgress(const CopyProgress&) override {}
   std::optional<CompletionTotals> totals() const {
     std::lock_guard lock(m_mutex);

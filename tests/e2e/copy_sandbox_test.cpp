@@ -124,8 +124,7 @@ class NullFrontEnd : public CopyFrontEnd {
     std::lock_guard lock(m_mutex);
     completions.push_back(totals);
   }
-  void setButtons(const RunButtons&) override {}
-  void setPauseCaption(const std::string&) override {}
+  void runStateChanged(RunState) override {}
   void showProgress(const CopyProgress&) override {}
 
   std::vector<std::string> messages;
@@ -435,13 +434,13 @@ TEST_F(CopySandboxTest, PauseHoldsRequestsAndContinueFinishes) {
   CopyRun run(m_list, m_log, m_options, m_frontEnd);
   ASSERT_EQ(run.start(pipeline()), StartResult::started);
   while (gatewayRequests() < 5) std::this_thread::sleep_for(5ms);
-  run.togglePause();
+  run.pause();
   std::this_thread::sleep_for(1s);  // requests already sent come back
   const std::size_t held = s_server->requests().size();
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(s_server->requests().size(), held);
   EXPECT_TRUE(run.running());
-  run.togglePause();
+  run.resume();
   ASSERT_TRUE(run.waitUntilIdle(60s));
   EXPECT_EQ(run.lastTotals().successCount, withWholePictures(items, 15));
 }

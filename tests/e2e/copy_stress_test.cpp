@@ -31,8 +31,7 @@ class CountingFrontEnd : public CopyFrontEnd {
  public:
   void showMessage(const std::string&, const std::string&) override { ++messages; }
   void showCompletion(const CompletionTotals&) override { ++completions; }
-  void setButtons(const RunButtons&) override {}
-  void setPauseCaption(const std::string&) override {}
+  void runStateChanged(RunState) override {}
   void showProgress(const CopyProgress&) override {}
 
   std::atomic<int> messages{0};
@@ -93,6 +92,7 @@ TEST(CopyStressTest, RealPipelineSurvivesRandomPauseStopAndStart) {
   std::mt19937 random(7301);
   {
     CopyRun run(list, log, options, frontEnd);
+    bool held = false;  // as the window's pause button, each click flips it
     for (int round = 0; round < 12; ++round) {
       std::filesystem::remove(values.savePath);
       const int completions = frontEnd.completions;
@@ -100,7 +100,10 @@ TEST(CopyStressTest, RealPipelineSurvivesRandomPauseStopAndStart) {
       ASSERT_EQ(run.start(pipeline()), StartResult::started) << round;
       for (int action = 0; action < 3; ++action) {
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
-        if (random() % 2) run.togglePause();
+        if (random() % 2) {
+          held ? run.resume() : run.pause();
+          held = !held;
+        }
       }
       run.stop();
       const bool finished = frontEnd.completions > completions;

@@ -153,6 +153,20 @@ TEST_F(CopyRunWindowTest, PauseContinueAndStopFollowTheButtonRules) {
   EXPECT_TRUE(log().trimmed().endsWith(stopped.captured(0) +
                                        qs("；已完成的宝贝已保留，再点“生成数据包”可以继续")))
       << log().toStdString();
+
+  // The next run (continuing this one) starts running with the caption the
+  // stop left; its first click lets the workers go on and reads "暂停".
+  m_answerer.answerMessageBox(qs("继续"));
+  click("开始");
+  ASSERT_TRUE(waitFor([&] { return button("停止按钮")->isEnabled(); }));
+  EXPECT_EQ(button("暂停按钮")->text(), qs("继续"));
+  const qsizetype before = log().count(itemDone);
+  EXPECT_TRUE(waitFor([&] { return log().count(itemDone) > before; }, 60000));
+  click("暂停按钮");
+  EXPECT_EQ(button("暂停按钮")->text(), qs("暂停"));
+  const qsizetype going = log().count(itemDone);
+  EXPECT_TRUE(waitFor([&] { return log().count(itemDone) > going; }, 60000));
+  click("停止按钮");
 }
 
 // The close box only puts the window away: the run goes on to its end and

@@ -39,7 +39,9 @@ TEST(SandboxConnectionLimitsTest, AnswersWhileManyClientsStall) {
   const auto took = Clock::now() - start;
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 200);
-  EXPECT_LT(took, 1s);
+  // Served in milliseconds; a starved sandbox took 7 s here. The bound
+  // leaves room for a loaded machine under Wine, where it once took 1.1 s.
+  EXPECT_LT(took, 3s);
 }
 
 struct CutOffCase {
