@@ -118,6 +118,8 @@ std::optional<JournalStart> MainWindow::chooseJournalStart(std::vector<ItemListR
 }
 
 void MainWindow::togglePause() {
+  // A click that reaches the button as the run ends changes nothing.
+  if (!m_copyRun->running()) return;
   const QString pause = text("暂停");
   if (m_collect->pause->text() == pause) {
     m_copyRun->pause();
