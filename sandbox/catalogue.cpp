@@ -26,7 +26,7 @@ struct ShopPlan {
 
 const ShopPlan kShopPlans[] = {
     {"雅韵女装小铺",
-     PageLayout::Permalink,
+     PageLayout::permalink,
      false,
      40,
      0,
@@ -36,14 +36,14 @@ const ShopPlan kShopPlans[] = {
        {"50010167", "半身裙"},
        {"50013194", "毛呢外套"}}}},
     {"潮流男装天猫店",
-     PageLayout::ItemName,
+     PageLayout::itemName,
      true,
      40,
      0,
      true,
      {{{"50011123", "衬衫"}, {"50010158", "夹克"}, {"3035", "休闲裤"}, {"50000436", "T恤"}}}},
     {"居家百货店铺街",
-     PageLayout::ShopStreet,
+     PageLayout::shopStreet,
      false,
      40,
      0,
@@ -53,7 +53,7 @@ const ShopPlan kShopPlans[] = {
        {"50016434", "收纳盒"},
        {"50001865", "抱枕"}}}},
     {"数码配件专营店",
-     PageLayout::ItemNameWide,
+     PageLayout::itemNameWide,
      true,
      40,
      0,
@@ -63,7 +63,7 @@ const ShopPlan kShopPlans[] = {
        {"50008090", "移动电源"},
        {"50005050", "蓝牙耳机"}}}},
     {"户外运动大店",
-     PageLayout::Permalink,
+     PageLayout::permalink,
      false,
      24,
      530000,
@@ -104,11 +104,11 @@ std::string dateTime(std::uint64_t r, int year) {
 
 const char* extensionOf(CataloguePicture::Kind kind) {
   switch (kind) {
-    case CataloguePicture::Kind::Png:
+    case CataloguePicture::Kind::png:
       return "png";
-    case CataloguePicture::Kind::Gif:
+    case CataloguePicture::Kind::gif:
       return "gif";
-    case CataloguePicture::Kind::Bmp:
+    case CataloguePicture::Kind::bmp:
       return "bmp";
     default:
       return "jpg";
@@ -218,7 +218,7 @@ class CatalogueBuilder {
           std::string("1627207:") + colours[0]->id + ":" + gbk("米") + gbk(colours[0]->name);
     if (g % 3 != 1) {
       for (const NamedId* colour : colours) {
-        const auto kind = g % 2 ? CataloguePicture::Kind::Png : CataloguePicture::Kind::Jpeg;
+        const auto kind = g % 2 ? CataloguePicture::Kind::png : CataloguePicture::Kind::jpeg;
         const std::string path =
             "/taobao/p/" + item.numIid + "_" + colour->id + "." + extensionOf(kind);
         item.propImages.push_back({picture(path, kind), std::string("1627207:") + colour->id});
@@ -233,10 +233,10 @@ class CatalogueBuilder {
       std::string path =
           "/taobao/i1/" + item.numIid + "_" + std::to_string(j + 1) + "." + extensionOf(kind);
       if (j + 1 == count && g % 29 == 11) {
-        kind = CataloguePicture::Kind::Missing;
+        kind = CataloguePicture::Kind::missing;
         path = "/taobao/i1/missing_" + item.numIid + ".jpg";
       } else if (j + 1 == count && g % 31 == 13) {
-        kind = CataloguePicture::Kind::Empty;
+        kind = CataloguePicture::Kind::empty;
         path = "/taobao/i1/empty_" + item.numIid + ".jpg";
       }
       item.itemImages.push_back(picture(path, kind));
@@ -247,40 +247,40 @@ class CatalogueBuilder {
     const std::string base = "/taobao/desc/" + item.numIid;
     std::string html = "<p><span style=\"font-size:14px\">" + item.title + "</span></p>\r\n";
     html += gbk("<p>面料：优质棉,做工精细,尺码标准&nbsp;欢迎选购。</p>\r\n");
-    html += "<p><img src=\"" + picture(base + "_1.jpg", CataloguePicture::Kind::Jpeg) +
+    html += "<p><img src=\"" + picture(base + "_1.jpg", CataloguePicture::Kind::jpeg) +
             "\" align=\"absmiddle\"></p>\r\n";
     html += "<p><IMG align=\"absmiddle\" src=\"" +
-            picture(base + "_2.png", CataloguePicture::Kind::Png) + "\"></p>\r\n";
+            picture(base + "_2.png", CataloguePicture::Kind::png) + "\"></p>\r\n";
     switch (g % 5) {
       case 1:  // outside the marketplace's picture space
         html += "<p><img src=\"" +
-                picture("/outside/" + item.numIid + "_ad.gif", CataloguePicture::Kind::Gif) +
+                picture("/outside/" + item.numIid + "_ad.gif", CataloguePicture::Kind::gif) +
                 "\"></p>\r\n";
         break;
       case 2:  // Chinese characters in the address
         html += "<p><img src=\"" +
-                picture(base + gbk("_细节图.jpg"), CataloguePicture::Kind::Jpeg) + "\"></p>\r\n";
+                picture(base + gbk("_细节图.jpg"), CataloguePicture::Kind::jpeg) + "\"></p>\r\n";
         break;
       case 3:  // an ampersand written as &amp; in the address
-        html += "<p><img src=\"" + picture(base + "_q.jpg", CataloguePicture::Kind::Jpeg) +
+        html += "<p><img src=\"" + picture(base + "_q.jpg", CataloguePicture::Kind::jpeg) +
                 "?w=750&amp;h=500\"></p>\r\n";
         break;
       case 4:
-        html += "<table background=\"" + picture(base + "_bg.gif", CataloguePicture::Kind::Gif) +
+        html += "<table background=\"" + picture(base + "_bg.gif", CataloguePicture::Kind::gif) +
                 "\" width=\"750\"><tr><td>" + gbk("品质保证") + "</td></tr></table>\r\n";
         break;
       default:
-        html += "<p><img src=\"" + picture(base + "_3.bmp", CataloguePicture::Kind::Bmp) +
+        html += "<p><img src=\"" + picture(base + "_3.bmp", CataloguePicture::Kind::bmp) +
                 "\"></p>\r\n";
     }
     if (g % 11 == 6)
       html +=
           "<p><img src=\"" +
-          picture("/taobao/desc/missing_" + item.numIid + ".jpg", CataloguePicture::Kind::Missing) +
+          picture("/taobao/desc/missing_" + item.numIid + ".jpg", CataloguePicture::Kind::missing) +
           "\"></p>\r\n";
     if (g % 13 == 8)
       html += "<p><img src=\"" +
-              picture("/taobao/desc/empty_" + item.numIid + ".jpg", CataloguePicture::Kind::Empty) +
+              picture("/taobao/desc/empty_" + item.numIid + ".jpg", CataloguePicture::Kind::empty) +
               "\"></p>\r\n";
     return html;
   }

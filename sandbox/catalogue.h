@@ -63,7 +63,7 @@ struct CatalogueCategory {
 struct CatalogueShop {
   int number = 0;  // host shopN.localhost
   std::string name;
-  PageLayout layout = PageLayout::Permalink;  // of its result pages, page info included
+  PageLayout layout = PageLayout::permalink;  // of its result pages, page info included
   int pageSize = 12;
   std::size_t paddingBytes = 0;  // filler before the result list
   std::vector<CatalogueCategory> categories;
@@ -71,7 +71,7 @@ struct CatalogueShop {
 
 struct CataloguePicture {
   std::string path;  // path on the picture host, GBK
-  enum class Kind { Jpeg, Png, Gif, Bmp, Empty, Missing } kind = Kind::Jpeg;
+  enum class Kind { jpeg, png, gif, bmp, empty, missing } kind = Kind::jpeg;
   int seed = 0;  // varies the picture's colours
 };
 

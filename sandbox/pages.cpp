@@ -22,14 +22,14 @@ std::string entry(const CatalogueShop& shop, const CatalogueItem& item, bool bar
   const std::string title = escapeMarkup(barredName ? "||" + item.title + "||x" : item.title);
   const std::string picture = item.itemImages.empty() ? std::string() : item.itemImages.front();
   switch (shop.layout) {
-    case PageLayout::Permalink:
+    case PageLayout::permalink:
       return "<div class=\"item\">\n<div class=\"pic\"><a href=\"" + address +
              "\" class=\"pic-link\"><img src=\"" + picture +
              "\" alt=\"\"></a></div>\n<div class=\"desc\">\n<a target=\"_blank\" href=\"" +
              address + "&spm=a1z10.3\" class=\"permalink\" style=\"\">\n" + title +
              "\n            </a>\n</div>\n<div class=\"price\"><s>&yen;</s><strong>" + item.price +
              "</strong>\n</div>\n</div>\n";
-    case PageLayout::ItemName:
+    case PageLayout::itemName:
       return "<dl class=\"item\">\n<dt class=\"photo\"><a href=\"" + address +
              "\" target=\"_blank\"><img src=\"" + picture +
              "\"></a></dt>\n<dd class=\"detail\">\n<a class=\"item-name\" href=\"" + address +
@@ -37,12 +37,12 @@ std::string entry(const CatalogueShop& shop, const CatalogueItem& item, bool bar
              "</a>\n<div class=\"attribute\"><span class=\"symbol\">&yen;</span><span "
              "class=\"c-price\">" +
              item.price + "</span></div>\n</dd>\n</dl>\n";
-    case PageLayout::ShopStreet:
+    case PageLayout::shopStreet:
       return "<li class=\"item\">\n<div class=\"pic\"><a title=\"" + title + "\"  href=\"" +
              address + "\" target=\"_blank\"><img src=\"" + picture +
              "\"></a></div>\n<p class=\"price\"><strong>" + item.price + gbk(" 元") +
              "</strong></p>\n</li>\n";
-    case PageLayout::ItemNameWide:
+    case PageLayout::itemNameWide:
       return "<dl class=\"item\">\n<dt class=\"photo\"><a href=\"" + address +
              "\" target=\"_blank\"><img src=\"" + picture +
              "\"></a></dt>\n<dd class=\"detail\">\n<a class=\"item-name\" "
@@ -124,14 +124,14 @@ std::string resultPage(const CatalogueShop& shop, const std::vector<const Catalo
   const PageLayoutRow& layout = pageLayoutRow(shop.layout);
   out += layout.pageInfoStart + info + layout.pageInfoEnd;
   out += gbk("<a class=\"J_SearchAsync next\" href=\"#\">下一页</a></div>\n");
-  out += shop.layout == PageLayout::ShopStreet ? "<ul class=\"shop-list\">\n"
+  out += shop.layout == PageLayout::shopStreet ? "<ul class=\"shop-list\">\n"
                                                : "<div class=\"item-list\">\n";
   const std::size_t first =
       static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(shop.pageSize);
   for (std::size_t i = first;
        page >= 1 && i < matches.size() && i < first + static_cast<std::size_t>(shop.pageSize); ++i)
     out += entry(shop, *matches[i], barredNames);
-  out += shop.layout == PageLayout::ShopStreet ? "</ul>\n" : "</div>\n";
+  out += shop.layout == PageLayout::shopStreet ? "</ul>\n" : "</div>\n";
   out += gbk("<div class=\"pagination\"><a class=\"prev\">上一页</a>");
   for (int p = 1; p <= pages; ++p) out += " <a class=\"page\">" + std::to_string(p) + "</a>";
   out += gbk(" <a class=\"next\">下一页</a> <span class=\"skip\">共") + std::to_string(pages) +

@@ -158,13 +158,13 @@ std::string jpeg(int seed) {
 
 std::string pictureBytes(CataloguePicture::Kind kind, int seed) {
   switch (kind) {
-    case CataloguePicture::Kind::Jpeg:
+    case CataloguePicture::Kind::jpeg:
       return jpeg(seed);
-    case CataloguePicture::Kind::Png:
+    case CataloguePicture::Kind::png:
       return png(seed);
-    case CataloguePicture::Kind::Gif:
+    case CataloguePicture::Kind::gif:
       return gif(seed);
-    case CataloguePicture::Kind::Bmp:
+    case CataloguePicture::Kind::bmp:
       return bmp(seed);
     default:
       return {};
@@ -173,11 +173,11 @@ std::string pictureBytes(CataloguePicture::Kind kind, int seed) {
 
 std::string pictureContentType(CataloguePicture::Kind kind) {
   switch (kind) {
-    case CataloguePicture::Kind::Png:
+    case CataloguePicture::Kind::png:
       return "image/png";
-    case CataloguePicture::Kind::Gif:
+    case CataloguePicture::Kind::gif:
       return "image/gif";
-    case CataloguePicture::Kind::Bmp:
+    case CataloguePicture::Kind::bmp:
       return "image/bmp";
     default:
       return "image/jpeg";

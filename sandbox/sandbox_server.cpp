@@ -136,7 +136,7 @@ void SandboxServer::State::prepare() {
   for (const CataloguePicture& picture : catalogue.pictures) {
     pictures[picture.path] = {pictureBytes(picture.kind, picture.seed),
                               pictureContentType(picture.kind),
-                              picture.kind == CataloguePicture::Kind::Missing};
+                              picture.kind == CataloguePicture::Kind::missing};
   }
   for (const auto& [path, bytes] : extra.pictures)
     pictures[path] = {bytes, "application/octet-stream", false};
@@ -273,22 +273,22 @@ void SandboxServer::State::answerShop(const CatalogueShop& shop, const httplib::
   }
   int page = std::max(1, intParameter(request, "pageNum", 1));
   const std::optional<ResultPageFault> fault = pageFault(shop.number, page);
-  if (fault == ResultPageFault::FailAlways || fault == ResultPageFault::FailOnce) {
+  if (fault == ResultPageFault::failAlways || fault == ResultPageFault::failOnce) {
     response.status = 500;
     return response.set_content("status 500 from the sandbox\n", "text/plain");
   }
-  if (fault == ResultPageFault::NoKnownLayout)
+  if (fault == ResultPageFault::noKnownLayout)
     return response.set_content(maintenancePage(), kHtml);
-  if (fault == ResultPageFault::RepeatPrevious) page = std::max(1, page - 1);
+  if (fault == ResultPageFault::repeatPrevious) page = std::max(1, page - 1);
   response.set_content(
-      withPort(resultPage(shop, matches, page, fault == ResultPageFault::BarredNames)), kHtml);
+      withPort(resultPage(shop, matches, page, fault == ResultPageFault::barredNames)), kHtml);
 }
 
 std::optional<ResultPageFault> SandboxServer::State::pageFault(int shop, int page) {
   std::lock_guard lock(faultMutex);
   const auto found = pageFaults.find({shop, page});
   if (found == pageFaults.end()) return std::nullopt;
-  if (found->second == ResultPageFault::FailOnce && !failedOnce.insert(found->first).second)
+  if (found->second == ResultPageFault::failOnce && !failedOnce.insert(found->first).second)
     return std::nullopt;
   return found->second;
 }

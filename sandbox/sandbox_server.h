@@ -61,11 +61,11 @@ struct RecordedRequest {
 
 // What a shop's result page does instead of answering as it should.
 enum class ResultPageFault {
-  FailAlways,      // status 500, every time
-  FailOnce,        // status 500 the first time it is asked for, then the page
-  NoKnownLayout,   // a maintenance page of no result-page layout
-  RepeatPrevious,  // the page before it again
-  BarredNames,     // every item name on it holds "||"
+  failAlways,      // status 500, every time
+  failOnce,        // status 500 the first time it is asked for, then the page
+  noKnownLayout,   // a maintenance page of no result-page layout
+  repeatPrevious,  // the page before it again
+  barredNames,     // every item name on it holds "||"
 };
 
 // One credential set the maker's server hands out, with the gateway's call

@@ -128,8 +128,8 @@ void benchReaders(int rounds) {
     {
       PageReaders readers({list, log, frontEnd}, webPageFetch(),
                           "http://" + sandbox.hostName("item") + "/item.htm?id=");
-      readers.start(kShopPages, CollectMode::Shop,
-                    {ListAddressKind::None, {}, sandbox.hostName("shop6")});
+      readers.start(kShopPages, CollectMode::shop,
+                    {ListAddressKind::none, {}, sandbox.hostName("shop6")});
       readers.waitUntilIdle();
     }
     times.push_back(secondsSince(start));
@@ -200,12 +200,12 @@ void benchParse(int rounds) {
   const Catalogue catalogue = buildDemoCatalogue();
   const std::vector<const CatalogueItem*> items = catalogue.itemsOfShop(1);
   const ParseCase cases[] = {
-      {"parse, 512 KB page cut, layout 1", PageLayout::Permalink, true, PageKind::Ordinary},
-      {"parse, 512,000-byte page, layout 1", PageLayout::Permalink, false, PageKind::Ordinary},
-      {"parse, 512,000-byte page, layout 2", PageLayout::ItemName, false, PageKind::NewShop},
-      {"parse, 512,000-byte page, layout 3", PageLayout::ShopStreet, false, PageKind::ShopStreet},
-      {"parse, 512,000-byte page, layout 4 (all 4)", PageLayout::ItemNameWide, false,
-       PageKind::NewShop},
+      {"parse, 512 KB page cut, layout 1", PageLayout::permalink, true, PageKind::ordinary},
+      {"parse, 512,000-byte page, layout 1", PageLayout::permalink, false, PageKind::ordinary},
+      {"parse, 512,000-byte page, layout 2", PageLayout::itemName, false, PageKind::newShop},
+      {"parse, 512,000-byte page, layout 3", PageLayout::shopStreet, false, PageKind::shopStreet},
+      {"parse, 512,000-byte page, layout 4 (all 4)", PageLayout::itemNameWide, false,
+       PageKind::newShop},
   };
   const int parses = 10 * rounds;
   for (const ParseCase& c : cases) {

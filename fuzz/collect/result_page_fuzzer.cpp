@@ -92,8 +92,8 @@ class Reader {
 
 // Items laid out by the sandbox's page builder.
 void builtPage(std::uint8_t mode, std::string_view input) {
-  static const PageLayout layouts[] = {PageLayout::Permalink, PageLayout::ItemName,
-                                       PageLayout::ShopStreet, PageLayout::ItemNameWide};
+  static const PageLayout layouts[] = {PageLayout::permalink, PageLayout::itemName,
+                                       PageLayout::shopStreet, PageLayout::itemNameWide};
   CatalogueShop shop;
   shop.number = 1;
   shop.name = "shop";

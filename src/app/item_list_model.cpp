@@ -43,19 +43,19 @@ void ItemListModel::apply(Changes changes) {
   using Kind = ItemListChange::Kind;
   for (auto change = changes.begin(); change != changes.end();) {
     switch (change->kind) {
-      case Kind::Appended: {
+      case Kind::appended: {
         const auto end = std::find_if(change, changes.end(), [](const ItemListChange& c) {
-          return c.kind != Kind::Appended;
+          return c.kind != Kind::appended;
         });
         appendRows(change, end);
         change = end;
         continue;
       }
-      case Kind::Removed:
+      case Kind::removed:
         removeRow(change->index);
         break;
-      case Kind::Cleared:
-      case Kind::Replaced:
+      case Kind::cleared:
+      case Kind::replaced:
         resetRows(std::move(change->rows));
         break;
     }

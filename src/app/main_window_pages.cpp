@@ -38,19 +38,19 @@ struct PageEntry {
 constexpr int kStartTab = 0, kCollectTab = 1, kSettingsTab = 2, kHelpTab = 3;
 
 const std::array<PageEntry, 6> kPages = {{
-    {"开始页面", kStartTab, Banner::start, "", nullptr, CollectMode::None},
+    {"开始页面", kStartTab, Banner::start, "", nullptr, CollectMode::none},
     {"单个采集", kCollectTab, Banner::single,
      "【单个模式】 就是指定采集一个点宝贝 输入该宝贝地址即可进行采集 可以添加多个", "宝贝地址：",
-     CollectMode::SingleItem},
+     CollectMode::singleItem},
     {"列表采集", kCollectTab, Banner::list,
      "【列表模式】 就是仅仅采集某个店铺的一个分类 输入分类的网页地址即可进行采集", "列表地址：",
-     CollectMode::List},
+     CollectMode::list},
     {"店铺采集", kCollectTab, Banner::shop,
      "【店铺模式】 就是采集整个店铺的所有宝贝 只需输入店铺的首页地址即可进行采集", "店铺地址：",
-     CollectMode::Shop},
+     CollectMode::shop},
     {"下载配置", kSettingsTab, Banner::settings, "可以对采集的一些信息进行设置", nullptr,
-     CollectMode::None},
-    {"使用帮助", kHelpTab, Banner::help, "", nullptr, CollectMode::None},
+     CollectMode::none},
+    {"使用帮助", kHelpTab, Banner::help, "", nullptr, CollectMode::none},
 }};
 
 const char* const kIntroduction =
@@ -182,7 +182,7 @@ void MainWindow::showPage(int k) {
   drawBanner();
   m_description->setText(text(page.description));
   if (page.addressLabel) m_collect->addressLabel->setText(text(page.addressLabel));
-  if (page.mode != CollectMode::None) {
+  if (page.mode != CollectMode::none) {
     m_addressBox->setCollectMode(page.mode);
     // The example is an address of the page's own kind, drawn like its toolbar button.
     m_collect->example->setIcon(QIcon(toolbarPicture(k, QSize(32, 32))));

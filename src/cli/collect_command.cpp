@@ -66,7 +66,7 @@ CollectEnd collectInto(ItemList& list, const CollectArgs& args, const HostConfig
   intake.setCollectMode(args.mode);
   std::atomic<bool> alreadyListed{false};
   intake.addToList(utf8ToGbk(args.address), [&alreadyListed](IntakeOutcome outcome) {
-    alreadyListed = outcome == IntakeOutcome::AlreadyListed;
+    alreadyListed = outcome == IntakeOutcome::alreadyListed;
   });
   bool interrupted = false;
   while (!interrupted && !intake.idle()) {
@@ -201,7 +201,7 @@ void declareCollect(CLI::App& collect, CollectWords& words) {
 // Runs collect on the one address given to --item, --list or --shop, in
 // that option's mode.
 int runCollect(const CollectWords& words, const CommandContext& context) {
-  constexpr CollectMode kModes[] = {CollectMode::SingleItem, CollectMode::List, CollectMode::Shop};
+  constexpr CollectMode kModes[] = {CollectMode::singleItem, CollectMode::list, CollectMode::shop};
   CollectArgs args = words.args;
   for (std::size_t i = 0; i < words.addresses.size(); ++i) {
     if (words.addresses[i].empty()) continue;

@@ -14,7 +14,7 @@ class CliConsole;
 
 // What `collect` is to read, and where it writes the list.
 struct CollectArgs {
-  CollectMode mode = CollectMode::None;
+  CollectMode mode = CollectMode::none;
   std::string address;  // UTF-8
   std::filesystem::path listFile = "item_list.txt";
   bool append = false;

@@ -41,8 +41,8 @@ struct PlantedFailures {
 PlantedFailures plantedFailures(const Catalogue& catalogue, int shop) {
   std::vector<std::string_view> broken;
   for (const CataloguePicture& picture : catalogue.pictures) {
-    if (picture.kind == CataloguePicture::Kind::Missing ||
-        picture.kind == CataloguePicture::Kind::Empty) {
+    if (picture.kind == CataloguePicture::Kind::missing ||
+        picture.kind == CataloguePicture::Kind::empty) {
       broken.push_back(picture.path);
     }
   }
@@ -91,7 +91,7 @@ int runDemoCommand(const DemoArgs& args, CliConsole& console, const std::atomic<
   console.note("demo: sandbox marketplace on 127.0.0.1:" + std::to_string(server.port()));
 
   CollectArgs collect;
-  collect.mode = CollectMode::Shop;
+  collect.mode = CollectMode::shop;
   collect.address = "http://" + server.hostName("shop" + std::to_string(kDemoShop)) + "/index.htm";
   collect.listFile = demoFolder / ("shop" + std::to_string(kDemoShop) + "-items.txt");
   console.note("demo: collecting " + collect.address);

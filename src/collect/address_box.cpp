@@ -20,7 +20,7 @@ void AddressBox::lostFocus() {
 
 void AddressBox::pressed() {
   const std::string text = m_control.text();
-  for (CollectMode mode : {CollectMode::SingleItem, CollectMode::List, CollectMode::Shop}) {
+  for (CollectMode mode : {CollectMode::singleItem, CollectMode::list, CollectMode::shop}) {
     if (text == collectModePrompt(mode)) {
       m_control.setText({});
       return;

@@ -57,18 +57,18 @@ AddressIntake::~AddressIntake() {
 
 void AddressIntake::addToList(std::string address, Completion done) {
   const CollectMode mode = m_mode.load();
-  if (mode == CollectMode::None || trimText(address).empty()) {
-    if (done) done(IntakeOutcome::Ignored);
+  if (mode == CollectMode::none || trimText(address).empty()) {
+    if (done) done(IntakeOutcome::ignored);
     return;
   }
   bool busy = std::this_thread::get_id() == m_intake.get_id();
   {
     std::lock_guard lock(m_mutex);
-    busy = busy || m_phase == Phase::Running;
-    if (!busy) m_phase = Phase::Running;
+    busy = busy || m_phase == Phase::running;
+    if (!busy) m_phase = Phase::running;
   }
   if (busy) {
-    if (done) done(IntakeOutcome::Busy);
+    if (done) done(IntakeOutcome::busy);
     return;
   }
   // The previous intake thread has finished its work; joining it is quick.
@@ -80,13 +80,13 @@ void AddressIntake::addToList(std::string address, Completion done) {
         if (done) done(outcome);
         {
           std::lock_guard lock(m_mutex);
-          m_phase = Phase::Finishing;
+          m_phase = Phase::finishing;
         }
         // A stopped intake belongs to a closing owner: the window is left alone.
         if (!stop.stop_requested()) m_frontEnd.setAddButtonEnabled(true);
         {
           std::lock_guard lock(m_mutex);
-          if (m_phase == Phase::Finishing) m_phase = Phase::Idle;
+          if (m_phase == Phase::finishing) m_phase = Phase::idle;
         }
         m_intakeEnded.notify_all();
       });
@@ -95,7 +95,7 @@ void AddressIntake::addToList(std::string address, Completion done) {
 void AddressIntake::waitUntilIdle() {
   {
     std::unique_lock lock(m_mutex);
-    m_intakeEnded.wait(lock, [this] { return m_phase == Phase::Idle; });
+    m_intakeEnded.wait(lock, [this] { return m_phase == Phase::idle; });
   }
   m_readers.waitUntilIdle();
 }
@@ -103,7 +103,7 @@ void AddressIntake::waitUntilIdle() {
 bool AddressIntake::idle() {
   {
     std::lock_guard lock(m_mutex);
-    if (m_phase != Phase::Idle) return false;
+    if (m_phase != Phase::idle) return false;
   }
   return m_readers.idle();
 }
@@ -115,46 +115,46 @@ IntakeOutcome AddressIntake::runIntake(const std::string& address, CollectMode m
     m_firstPageFailure.clear();
   }
   switch (mode) {
-    case CollectMode::SingleItem:
+    case CollectMode::singleItem:
       return addSingleItem(address, stop);
-    case CollectMode::Shop:
+    case CollectMode::shop:
       return readShop(address, stop);
-    case CollectMode::List:
+    case CollectMode::list:
       return readList(address, stop);
-    case CollectMode::None:
+    case CollectMode::none:
       break;
   }
-  return IntakeOutcome::Ignored;
+  return IntakeOutcome::ignored;
 }
 
 IntakeOutcome AddressIntake::addSingleItem(const std::string& address,
                                            const std::stop_token& stop) {
   // The address goes out exactly as typed, and the row keeps it so.
   const PageAnswer answer = m_fetch(address, stop);
-  if (stop.stop_requested()) return IntakeOutcome::Stopped;
+  if (stop.stop_requested()) return IntakeOutcome::stopped;
   noteFirstPage(answer);
   const std::string page = pageText(answer.body);
   std::string id = textBetween(page, "itemId:\"", "\",");
   if (trimText(id).empty()) {
     m_log.append(itemRefused());
-    return IntakeOutcome::Refused;
+    return IntakeOutcome::refused;
   }
   // The row takes the form the result pages give a listed item: the name
   // without the site's suffix, and the price where the page shows one.
   std::string name = listItemText(titleWithoutSiteSuffix(textBetween(page, "<title>", "</title>")));
   if (name.empty()) {
     m_log.append(itemRefused());
-    return IntakeOutcome::Refused;
+    return IntakeOutcome::refused;
   }
   if (!m_list.appendNew({name, listItemText(itemPagePrice(page)), address, std::move(id)})) {
     static const std::string listed = utf8ToGbk("  该宝贝已在列表中，没有重复加入");
     m_log.append(listed);
-    return IntakeOutcome::AlreadyListed;
+    return IntakeOutcome::alreadyListed;
   }
   static const std::string added = utf8ToGbk("  已添加到列表：");
   m_log.append(added + name);
   m_frontEnd.setItemCount(m_list.size());
-  return IntakeOutcome::ItemAdded;
+  return IntakeOutcome::itemAdded;
 }
 
 IntakeOutcome AddressIntake::readShop(const std::string& address, const std::stop_token& stop) {
@@ -162,15 +162,15 @@ IntakeOutcome AddressIntake::readShop(const std::string& address, const std::sto
   // Single items live on these two hosts; an item address names no shop.
   if (origin.host.empty() || origin.host == m_hosts.item || origin.host == m_hosts.mall) {
     m_log.append(shopRefused());
-    return IntakeOutcome::Refused;
+    return IntakeOutcome::refused;
   }
   const PageAnswer answer = m_fetch(origin.scheme + origin.host + "/search.htm?search=y", stop);
-  if (stop.stop_requested()) return IntakeOutcome::Stopped;
+  if (stop.stop_requested()) return IntakeOutcome::stopped;
   noteFirstPage(answer);
   const std::string page = pageText(answer.body);
   if (page.empty()) m_log.append(shopRefused());
-  return countPages(page, CollectMode::Shop,
-                    {ListAddressKind::None, {}, origin.host, origin.scheme});
+  return countPages(page, CollectMode::shop,
+                    {ListAddressKind::none, {}, origin.host, origin.scheme});
 }
 
 IntakeOutcome AddressIntake::readList(const std::string& address, const std::stop_token& stop) {
@@ -179,15 +179,15 @@ IntakeOutcome AddressIntake::readList(const std::string& address, const std::sto
   const ListAddress list = classifyListAddress(address);
   if (list.key.empty()) {
     m_log.append(listRefused);
-    return IntakeOutcome::Refused;
+    return IntakeOutcome::refused;
   }
   const PageAnswer answer = m_fetch(address, stop);
-  if (stop.stop_requested()) return IntakeOutcome::Stopped;
+  if (stop.stop_requested()) return IntakeOutcome::stopped;
   noteFirstPage(answer);
   const std::string page = pageText(answer.body);
   if (page.empty()) m_log.append(listPageEmpty);
   const AddressOrigin origin = addressOrigin(address);
-  return countPages(page, CollectMode::List, {list.kind, list.key, origin.host, origin.scheme});
+  return countPages(page, CollectMode::list, {list.kind, list.key, origin.host, origin.scheme});
 }
 
 void AddressIntake::noteFirstPage(const PageAnswer& answer) {
@@ -219,14 +219,14 @@ IntakeOutcome AddressIntake::countPages(const std::string& page, CollectMode mod
   const double pages = readNumber(pagesText);
   if (!(std::fabs(pages) > 0.0000001)) {
     m_log.append(noPages);
-    return IntakeOutcome::NoPages;
+    return IntakeOutcome::noPages;
   }
   m_log.append(pagesFrom + pagesText + pagesTotal + pagesText + pagesEnd);
   const std::string shopName =
       listItemText(titleWithoutSiteSuffix(textBetween(page, "<title>", "</title>")));
   if (!shopName.empty()) m_frontEnd.setListName(shopName);
   m_readers.start(pageCountOf(pages), mode, std::move(address));
-  return IntakeOutcome::ReadersStarted;
+  return IntakeOutcome::readersStarted;
 }
 
 }  // namespace tessaly

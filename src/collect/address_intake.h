@@ -22,14 +22,14 @@ namespace tessaly {
 
 // How one "添加到列表" ended.
 enum class IntakeOutcome {
-  Ignored,         // no mode chosen, or the address was blank
-  Busy,            // an earlier intake's first fetch was still running
-  ItemAdded,       // single item: one row appended
-  AlreadyListed,   // single item: its id is in the list already
-  Refused,         // the address or its page was not recognised
-  NoPages,         // the first page named no page count
-  ReadersStarted,  // the page readers were started
-  Stopped,         // the intake was abandoned because its owner is closing
+  ignored,         // no mode chosen, or the address was blank
+  busy,            // an earlier intake's first fetch was still running
+  itemAdded,       // single item: one row appended
+  alreadyListed,   // single item: its id is in the list already
+  refused,         // the address or its page was not recognised
+  noPages,         // the first page named no page count
+  readersStarted,  // the page readers were started
+  stopped,         // the intake was abandoned because its owner is closing
 };
 
 // The command "添加到列表" on an address, and the page readers it hands over
@@ -86,15 +86,15 @@ class AddressIntake {
   CollectFrontEnd& m_frontEnd;
   HostConfig m_hosts;
   PageFetch m_fetch;
-  std::atomic<CollectMode> m_mode{CollectMode::None};
+  std::atomic<CollectMode> m_mode{CollectMode::none};
   PageReaders m_readers;
 
   std::mutex m_mutex;
   std::condition_variable m_intakeEnded;
   // Finishing: the intake's work is done and the button is being enabled;
   // a new addToList may start then and waits for the thread's last steps.
-  enum class Phase { Idle, Running, Finishing };
-  Phase m_phase = Phase::Idle;
+  enum class Phase { idle, running, finishing };
+  Phase m_phase = Phase::idle;
   std::string m_firstPageFailure;
   std::jthread m_intake;
 };

@@ -12,13 +12,13 @@ const std::string& textOfMode(CollectMode mode, const std::string& item, const s
                               const std::string& shop) {
   static const std::string none;
   switch (mode) {
-    case CollectMode::SingleItem:
+    case CollectMode::singleItem:
       return item;
-    case CollectMode::List:
+    case CollectMode::list:
       return list;
-    case CollectMode::Shop:
+    case CollectMode::shop:
       return shop;
-    case CollectMode::None:
+    case CollectMode::none:
       break;
   }
   return none;

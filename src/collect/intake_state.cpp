@@ -12,16 +12,16 @@ ListAddress classifyListAddress(std::string_view address) {
   ListAddress result;
   // The presence tests are case-sensitive; the extractions are not.
   if (address.find("scid=") != std::string_view::npos) {
-    result = {ListAddressKind::ScidKey, trimText(textBetween(address, "&scid=", "&"))};
+    result = {ListAddressKind::scidKey, trimText(textBetween(address, "&scid=", "&"))};
   }
   if (address.find("catId=") != std::string_view::npos) {
-    result = {ListAddressKind::CatIdKey, trimText(textBetween(address, "&catId=", "&"))};
+    result = {ListAddressKind::catIdKey, trimText(textBetween(address, "&catId=", "&"))};
   }
   if (address.find("category-") != std::string_view::npos) {
-    result = {ListAddressKind::CatIdKey, trimText(textBetween(address, "category-", "."))};
+    result = {ListAddressKind::catIdKey, trimText(textBetween(address, "category-", "."))};
   }
   if (address.find("searcy_type") != std::string_view::npos) {
-    result = {ListAddressKind::SearchAddress, trimText(address)};
+    result = {ListAddressKind::searchAddress, trimText(address)};
   }
   return result;
 }

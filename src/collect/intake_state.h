@@ -10,14 +10,14 @@ namespace tessaly {
 
 // What a category-list address names; the result-page addresses differ by it.
 enum class ListAddressKind {
-  None,           // no category key found
-  ScidKey,        // a "scid" key
-  CatIdKey,       // a "catId" key, also from a "category-" address
-  SearchAddress,  // a search address, read again with the page number appended
+  none,           // no category key found
+  scidKey,        // a "scid" key
+  catIdKey,       // a "catId" key, also from a "category-" address
+  searchAddress,  // a search address, read again with the page number appended
 };
 
 struct ListAddress {
-  ListAddressKind kind = ListAddressKind::None;
+  ListAddressKind kind = ListAddressKind::none;
   std::string key;  // the key value; the whole trimmed address for a search address
 
   friend bool operator==(const ListAddress&, const ListAddress&) = default;
@@ -39,7 +39,7 @@ AddressOrigin addressOrigin(std::string_view address);
 
 // An intake's findings, the page readers' address for every page.
 struct IntakeAddress {
-  ListAddressKind listAddressKind = ListAddressKind::None;
+  ListAddressKind listAddressKind = ListAddressKind::none;
   std::string listKey;
   std::string shopHost;
   std::string scheme = "http://";  // as the address was given

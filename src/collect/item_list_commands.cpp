@@ -39,13 +39,13 @@ std::string exampleShopAddress(const HostConfig& hosts) {
 
 std::string exampleAddress(const HostConfig& hosts, CollectMode mode) {
   switch (mode) {
-    case CollectMode::SingleItem:
+    case CollectMode::singleItem:
       return hosts.exampleItem;
-    case CollectMode::List:
+    case CollectMode::list:
       return hosts.exampleList;
-    case CollectMode::Shop:
+    case CollectMode::shop:
       return exampleShopAddress(hosts);
-    case CollectMode::None:
+    case CollectMode::none:
       break;
   }
   return {};

@@ -11,16 +11,16 @@ namespace {
 
 const std::array<PageLayoutRow, 4>& layoutTable() {
   static const std::array<PageLayoutRow, 4> rows{{
-      {PageLayout::Permalink, PageKind::Ordinary, "<span class=\"page-info\">", "</span>",
+      {PageLayout::permalink, PageKind::ordinary, "<span class=\"page-info\">", "</span>",
        "<a target=\"_blank\" href=\"(.*?)\" class=\"permalink\" style=\"\">\n(.*?)\n\\s*</a>", 1,
        true, 2, "&yen;</s><strong>(.*?)</strong>\n"},
-      {PageLayout::ItemName, PageKind::NewShop, "<b class=\"ui-page-s-len\">", "</b>",
+      {PageLayout::itemName, PageKind::newShop, "<b class=\"ui-page-s-len\">", "</b>",
        "<a class=\"item-name\" href=\".*?id=(.*?)\" target=\"_blank\">(.*?)</a>", 1, false, 2,
        "<span class=\"c-price\">(.*?)</span>"},
-      {PageLayout::ShopStreet, PageKind::ShopStreet, "<span class=\"page-info\">", "</span>",
+      {PageLayout::shopStreet, PageKind::shopStreet, "<span class=\"page-info\">", "</span>",
        "<a title=\"(.*?)\"  href=\".*?id=(.*?)\" target=\"_blank\">", 2, false, 1,
        utf8ToGbk("<strong>(.*?) 元</strong>")},
-      {PageLayout::ItemNameWide, PageKind::NewShop, "<b class=\"ui-page-s-len\">", "</b>",
+      {PageLayout::itemNameWide, PageKind::newShop, "<b class=\"ui-page-s-len\">", "</b>",
        "<a class=\"item-name\" .*? href=\".*?id=(.*?)\" target=\"_blank\">(.*?)</a>", 1, false, 2,
        "<span class=\"c-price\">(.*?)</span>"},
   }};
@@ -34,11 +34,11 @@ std::string pageKindText(PageKind kind) {
   static const std::string newShop = utf8ToGbk("旺铺");
   static const std::string shopStreet = utf8ToGbk("店铺街");
   switch (kind) {
-    case PageKind::Ordinary:
+    case PageKind::ordinary:
       return ordinary;
-    case PageKind::NewShop:
+    case PageKind::newShop:
       return newShop;
-    case PageKind::ShopStreet:
+    case PageKind::shopStreet:
       return shopStreet;
   }
   return {};

@@ -7,7 +7,7 @@ namespace tessaly {
 
 // The layout name a result page is logged and tested under: it only says
 // which groups of the item pattern hold the id and the name.
-enum class PageKind { Ordinary, NewShop, ShopStreet };  // 普通, 旺铺, 店铺街
+enum class PageKind { ordinary, newShop, shopStreet };  // 普通, 旺铺, 店铺街
 
 // The kind as the pages name it, in GBK.
 std::string pageKindText(PageKind kind);
@@ -15,10 +15,10 @@ std::string pageKindText(PageKind kind);
 // The shop result-page layouts the collection reads, in the order the page
 // readers try them.
 enum class PageLayout {
-  Permalink,     // links with class permalink, prices after &yen;
-  ItemName,      // links with class item-name, prices in c-price spans
-  ShopStreet,    // links with a title attribute, prices as "N 元"
-  ItemNameWide,  // item-name links with further attributes before href
+  permalink,     // links with class permalink, prices after &yen;
+  itemName,      // links with class item-name, prices in c-price spans
+  shopStreet,    // links with a title attribute, prices as "N 元"
+  itemNameWide,  // item-name links with further attributes before href
 };
 
 // Everything the collection knows of one layout: how the first page writes

@@ -73,7 +73,7 @@ std::optional<int> PageRead::takePageNearJudged(const std::stop_token& stop) {
 PageRead::ReadingEnds PageRead::judgePage(int page, std::optional<std::vector<std::string>> ids) {
   std::lock_guard lock(m_judgeMutex);
   m_awaitingJudgement[page] = std::move(ids);
-  ReadingEnds ends = ReadingEnds::No;
+  ReadingEnds ends = ReadingEnds::no;
   for (auto next = m_awaitingJudgement.find(m_pagesJudged + 1); next != m_awaitingJudgement.end();
        next = m_awaitingJudgement.find(m_pagesJudged + 1)) {
     if (!next->second) {
@@ -81,7 +81,7 @@ PageRead::ReadingEnds PageRead::judgePage(int page, std::optional<std::vector<st
       if (!m_exhausted) m_pagesMissed.push_back(next->first);
       if (!m_exhausted && ++m_pagesFailedInRow >= kFailedPageLimit) {
         m_exhausted = true;
-        ends = ReadingEnds::PagesFailing;
+        ends = ReadingEnds::pagesFailing;
       }
     } else {
       m_pagesFailedInRow = 0;
@@ -91,7 +91,7 @@ PageRead::ReadingEnds PageRead::judgePage(int page, std::optional<std::vector<st
       m_pagesWithoutNewItems = anyNew ? 0 : m_pagesWithoutNewItems + 1;
       if (!m_exhausted && m_pagesWithoutNewItems >= kStalePageLimit) {
         m_exhausted = true;
-        ends = ReadingEnds::NoNewItems;
+        ends = ReadingEnds::noNewItems;
       }
     }
     m_awaitingJudgement.erase(next);
@@ -143,7 +143,7 @@ void PageRead::read(const std::stop_token& stop, int reader) {
     const std::string number = std::to_string(*page);
     m_sinks.log.append(thread + utf8ToGbk("  正在读取宝贝列表 第：  ") + number + " /" + total +
                        utf8ToGbk(" 页"));
-    ReadingEnds ends = ReadingEnds::No;
+    ReadingEnds ends = ReadingEnds::no;
     if (!outcome.failure.empty()) {
       ends = judgePage(*page, std::nullopt);
       m_sinks.log.append(thread + utf8ToGbk("  第 ") + number + utf8ToGbk(" 页没有读到：") +
@@ -165,11 +165,11 @@ void PageRead::read(const std::stop_token& stop, int reader) {
     ++m_pagesRead;
     m_sinks.frontEnd.showProgress(progress());
     const std::string limit =
-        std::to_string(ends == ReadingEnds::NoNewItems ? kStalePageLimit : kFailedPageLimit);
-    if (ends == ReadingEnds::NoNewItems)
+        std::to_string(ends == ReadingEnds::noNewItems ? kStalePageLimit : kFailedPageLimit);
+    if (ends == ReadingEnds::noNewItems)
       m_sinks.log.append(utf8ToGbk("  连续 ") + limit +
                          utf8ToGbk(" 页没有新的宝贝，不再读取后面的页！"));
-    if (ends == ReadingEnds::PagesFailing)
+    if (ends == ReadingEnds::pagesFailing)
       m_sinks.log.append(utf8ToGbk("  连续 ") + limit +
                          utf8ToGbk(" 页没有读到，不再读取后面的页！"));
   }

@@ -83,7 +83,7 @@ class PageRead {
     ResultPage page;
     std::string failure;
   };
-  enum class ReadingEnds { No, NoNewItems, PagesFailing };
+  enum class ReadingEnds { no, noNewItems, pagesFailing };
 
   void read(const std::stop_token& stop, int reader);
   PageOutcome readPage(const std::stop_token& stop, ResultPageParser& parser, int page);

@@ -9,20 +9,20 @@ namespace tessaly {
 std::optional<std::string> resultPageAddress(CollectMode mode, const IntakeAddress& address,
                                              int page) {
   const std::string number = std::to_string(page);
-  if (mode == CollectMode::Shop) {
+  if (mode == CollectMode::shop) {
     return address.scheme + address.shopHost + "/search.htm?&pageNum=" + number;
   }
-  if (mode != CollectMode::List) return std::nullopt;
+  if (mode != CollectMode::list) return std::nullopt;
   switch (address.listAddressKind) {
-    case ListAddressKind::ScidKey:
+    case ListAddressKind::scidKey:
       return address.scheme + address.shopHost + "/search.htm?&search=y&scid=" + address.listKey +
              "&viewType=grid&orderType=_hotsell&pageNum=" + number;
-    case ListAddressKind::CatIdKey:
+    case ListAddressKind::catIdKey:
       return address.scheme + address.shopHost + "/search.htm?&search=y&catId=" + address.listKey +
              "&viewType=grid&orderType=_hotsell&pageNum=" + number;
-    case ListAddressKind::SearchAddress:
+    case ListAddressKind::searchAddress:
       return address.listKey + number;
-    case ListAddressKind::None:
+    case ListAddressKind::none:
       break;
   }
   return std::nullopt;

@@ -20,7 +20,7 @@ inline constexpr std::size_t kPageCutLength = 512000;
 void cutLargePage(std::string& pageText);
 
 struct ResultPage {
-  PageKind kind = PageKind::Ordinary;
+  PageKind kind = PageKind::ordinary;
   std::vector<ItemListRow> rows;  // in page order, rows without an id left out
   // A result page: an item pattern matched, or the page carries the page
   // info of a result page that lists no items. A page that is neither (an

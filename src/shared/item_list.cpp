@@ -25,7 +25,7 @@ bool ItemList::appendNew(ItemListRow row) {
 void ItemList::pushBack(ItemListRow row) {
   ++m_idCounts[row.id];
   m_rows.push_back(std::move(row));
-  if (m_listener) m_listener({ItemListChange::Kind::Appended, m_rows.size() - 1, {m_rows.back()}});
+  if (m_listener) m_listener({ItemListChange::Kind::appended, m_rows.size() - 1, {m_rows.back()}});
 }
 
 std::size_t ItemList::size() const {
@@ -49,14 +49,14 @@ void ItemList::removeAt(std::size_t index) {
   if (index >= m_rows.size()) return;
   if (--m_idCounts[m_rows[index].id] == 0) m_idCounts.erase(m_rows[index].id);
   m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(index));
-  if (m_listener) m_listener({ItemListChange::Kind::Removed, index, {}});
+  if (m_listener) m_listener({ItemListChange::Kind::removed, index, {}});
 }
 
 void ItemList::clear() {
   std::lock_guard lock(m_mutex);
   m_rows.clear();
   m_idCounts.clear();
-  if (m_listener) m_listener({ItemListChange::Kind::Cleared, 0, {}});
+  if (m_listener) m_listener({ItemListChange::Kind::cleared, 0, {}});
 }
 
 void ItemList::replaceAll(std::vector<ItemListRow> rows) {
@@ -64,7 +64,7 @@ void ItemList::replaceAll(std::vector<ItemListRow> rows) {
   m_rows = std::move(rows);
   m_idCounts.clear();
   for (const ItemListRow& row : m_rows) ++m_idCounts[row.id];
-  if (m_listener) m_listener({ItemListChange::Kind::Replaced, 0, m_rows});
+  if (m_listener) m_listener({ItemListChange::Kind::replaced, 0, m_rows});
 }
 
 void ItemList::setListener(Listener listener) {

@@ -27,7 +27,7 @@ bool isItemId(std::string_view id);
 
 // What changed in the list, for views that mirror it.
 struct ItemListChange {
-  enum class Kind { Appended, Removed, Cleared, Replaced };
+  enum class Kind { appended, removed, cleared, replaced };
   Kind kind;
   std::size_t index = 0;          // the row appended or removed (0-based)
   std::vector<ItemListRow> rows;  // the appended row, or every row after a replace

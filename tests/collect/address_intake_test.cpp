@@ -36,25 +36,25 @@ TEST_P(ListAddressTest, FourTestsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ListAddressTest,
     ::testing::Values(
-        ListAddressCase{"scid_key", "http://s.test/search.htm?search=y&scid=55&x=1", Kind::ScidKey,
+        ListAddressCase{"scid_key", "http://s.test/search.htm?search=y&scid=55&x=1", Kind::scidKey,
                         "55"},
         ListAddressCase{"scid_key_trimmed", "http://s.test/search.htm?a=1&scid= 56 &",
-                        Kind::ScidKey, "56"},
+                        Kind::scidKey, "56"},
         ListAddressCase{"scid_first_after_question_mark", "http://s.test/search.htm?scid=55&x=1",
-                        Kind::ScidKey, ""},
-        ListAddressCase{"catid_key", "http://s.test/search.htm?search=y&catId=77&x", Kind::CatIdKey,
+                        Kind::scidKey, ""},
+        ListAddressCase{"catid_key", "http://s.test/search.htm?search=y&catId=77&x", Kind::catIdKey,
                         "77"},
         ListAddressCase{"catid_only_after_question_mark", "http://s.test/search.htm?catId=77&x=1",
-                        Kind::CatIdKey, ""},
+                        Kind::catIdKey, ""},
         ListAddressCase{"catid_presence_is_case_sensitive",
-                        "http://s.test/search.htm?a=1&CATID=77&", Kind::None, ""},
-        ListAddressCase{"category_page", "http://s.test/category-123.htm", Kind::CatIdKey, "123"},
+                        "http://s.test/search.htm?a=1&CATID=77&", Kind::none, ""},
+        ListAddressCase{"category_page", "http://s.test/category-123.htm", Kind::catIdKey, "123"},
         ListAddressCase{"scid_and_category_end_as_category",
-                        "http://s.test/category-123.htm?a=1&scid=9&", Kind::CatIdKey, "123"},
+                        "http://s.test/category-123.htm?a=1&scid=9&", Kind::catIdKey, "123"},
         ListAddressCase{"search_address_whole_trimmed",
-                        " http://s.test/search.htm?searcy_type=item&q=x ", Kind::SearchAddress,
+                        " http://s.test/search.htm?searcy_type=item&q=x ", Kind::searchAddress,
                         "http://s.test/search.htm?searcy_type=item&q=x"},
-        ListAddressCase{"no_key", "http://s.test/index.htm", Kind::None, ""}),
+        ListAddressCase{"no_key", "http://s.test/index.htm", Kind::none, ""}),
     testing_support::CaseName());
 
 // One intake over fixture pages: what it logged, fetched and added.
@@ -84,7 +84,7 @@ TEST_P(AddressIntakeTest, LogsFetchesAndAddsAsSpecified) {
   for (const std::string& address : h.pages.requested()) fetched.push_back(gbkToUtf8(address));
   if (fetched.size() > c.fetched.size()) fetched.resize(c.fetched.size());
   EXPECT_EQ(fetched, c.fetched);
-  if (c.outcome != IntakeOutcome::ReadersStarted) {
+  if (c.outcome != IntakeOutcome::readersStarted) {
     EXPECT_EQ(h.list.rows(), c.rows);
   }
 }
@@ -108,84 +108,84 @@ INSTANTIATE_TEST_SUITE_P(
     SingleItem, AddressIntakeTest,
     ::testing::Values(
         IntakeCase{"item_row_keeps_address_as_typed",
-                   CollectMode::SingleItem,
+                   CollectMode::singleItem,
                    " http://item.test/item.htm?id=4521",
                    {{" http://item.test/item.htm?id=4521", kItemPage}},
-                   IntakeOutcome::ItemAdded,
+                   IntakeOutcome::itemAdded,
                    {"  已添加到列表：儿童雨靴"},
                    {" http://item.test/item.htm?id=4521"},
                    {{gbk("儿童雨靴"), "", " http://item.test/item.htm?id=4521", "4521"}}},
         IntakeCase{"title_in_capitals",
-                   CollectMode::SingleItem,
+                   CollectMode::singleItem,
                    "http://item.test/a",
                    {{"http://item.test/a", "<TITLE>Boots</TITLE>itemId:\"7\","}},
-                   IntakeOutcome::ItemAdded,
+                   IntakeOutcome::itemAdded,
                    {"  已添加到列表：Boots"},
                    {"http://item.test/a"},
                    {{"Boots", "", "http://item.test/a", "7"}}},
         // The row a result page would give: no site suffix, the price.
         IntakeCase{"marketplace_page_as_a_list_row",
-                   CollectMode::SingleItem,
+                   CollectMode::singleItem,
                    "http://item.test/item.htm?id=31",
                    {{"http://item.test/item.htm?id=31", kMarketItemPage}},
-                   IntakeOutcome::ItemAdded,
+                   IntakeOutcome::itemAdded,
                    {"  已添加到列表：雨靴 第3款 & 雨伞"},
                    {"http://item.test/item.htm?id=31"},
                    {{gbk("雨靴 第3款 & 雨伞"), "59.00", "http://item.test/item.htm?id=31", "31"}}},
         IntakeCase{
             "mall_page_as_a_list_row",
-            CollectMode::SingleItem,
+            CollectMode::singleItem,
             "http://detail.test/item.htm?id=32",
             {{"http://detail.test/item.htm?id=32", kMallItemPage}},
-            IntakeOutcome::ItemAdded,
+            IntakeOutcome::itemAdded,
             {"  已添加到列表：真皮钱包"},
             {"http://detail.test/item.htm?id=32"},
             {{gbk("真皮钱包"), "128.00 - 168.00", "http://detail.test/item.htm?id=32", "32"}}},
         IntakeCase{"title_of_only_the_suffix_is_kept",
-                   CollectMode::SingleItem,
+                   CollectMode::singleItem,
                    "http://item.test/f",
                    {{"http://item.test/f", "<title> -淘宝网</title>itemId:\"9\","}},
-                   IntakeOutcome::ItemAdded,
+                   IntakeOutcome::itemAdded,
                    {"  已添加到列表：-淘宝网"},
                    {"http://item.test/f"},
                    {{gbk("-淘宝网"), "", "http://item.test/f", "9"}}},
         IntakeCase{"no_item_id",
-                   CollectMode::SingleItem,
+                   CollectMode::singleItem,
                    "http://item.test/b",
                    {{"http://item.test/b", "<title>Boots</title>"}},
-                   IntakeOutcome::Refused,
+                   IntakeOutcome::refused,
                    {kRefusedItem},
                    {"http://item.test/b"},
                    {}},
         IntakeCase{"blank_item_id",
-                   CollectMode::SingleItem,
+                   CollectMode::singleItem,
                    "http://item.test/c",
                    {{"http://item.test/c", "<title>Boots</title>itemId:\"  \","}},
-                   IntakeOutcome::Refused,
+                   IntakeOutcome::refused,
                    {kRefusedItem},
                    {"http://item.test/c"},
                    {}},
         IntakeCase{"no_title",
-                   CollectMode::SingleItem,
+                   CollectMode::singleItem,
                    "http://item.test/d",
                    {{"http://item.test/d", "itemId:\"9\","}},
-                   IntakeOutcome::Refused,
+                   IntakeOutcome::refused,
                    {kRefusedItem},
                    {"http://item.test/d"},
                    {}},
         IntakeCase{"unreachable_item",
-                   CollectMode::SingleItem,
+                   CollectMode::singleItem,
                    "http://down.test/e",
                    {},
-                   IntakeOutcome::Refused,
+                   IntakeOutcome::refused,
                    {kRefusedItem},
                    {"http://down.test/e"},
                    {}},
         IntakeCase{"prompt_left_in_box_is_fetched",
-                   CollectMode::SingleItem,
+                   CollectMode::singleItem,
                    "请输入宝贝地址",
                    {},
-                   IntakeOutcome::Refused,
+                   IntakeOutcome::refused,
                    {kRefusedItem},
                    {"请输入宝贝地址"},
                    {}}),
@@ -196,111 +196,111 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         IntakeCase{
             "page_info_form",
-            CollectMode::Shop,
+            CollectMode::shop,
             "http://shop1.test/index.htm?x",
             {{"http://shop1.test/search.htm?search=y", kShopPage}},
-            IntakeOutcome::ReadersStarted,
+            IntakeOutcome::readersStarted,
             {"  共搜索到：25 个商品", "  宝贝页码从第 1 页到第  3  页下载，总页码数是 3 页！"},
             {"http://shop1.test/search.htm?search=y"},
             {}},
         IntakeCase{
             "ui_page_length_form",
-            CollectMode::Shop,
+            CollectMode::shop,
             "http://shop2.test/",
             {{"http://shop2.test/search.htm?search=y", "<b class=\"ui-page-s-len\">1/12</b>"}},
-            IntakeOutcome::ReadersStarted,
+            IntakeOutcome::readersStarted,
             {"  共搜索到： 个商品", "  宝贝页码从第 1 页到第  12  页下载，总页码数是 12 页！"},
             {"http://shop2.test/search.htm?search=y"},
             {}},
         IntakeCase{"no_page_info",
-                   CollectMode::Shop,
+                   CollectMode::shop,
                    "http://shop3.test/",
                    {{"http://shop3.test/search.htm?search=y",
                      "<p>共搜索到<span>0</span>个符合条件的商品。</p>"}},
-                   IntakeOutcome::NoPages,
+                   IntakeOutcome::noPages,
                    {"  共搜索到：0 个商品", kNoPages},
                    {"http://shop3.test/search.htm?search=y"},
                    {}},
         IntakeCase{
             "page_info_without_slash",
-            CollectMode::Shop,
+            CollectMode::shop,
             "http://shop3.test/",
             {{"http://shop3.test/search.htm?search=y", "<span class=\"page-info\">7</span>"}},
-            IntakeOutcome::NoPages,
+            IntakeOutcome::noPages,
             {"  共搜索到： 个商品", kNoPages},
             {"http://shop3.test/search.htm?search=y"},
             {}},
         IntakeCase{
             "zero_pages",
-            CollectMode::Shop,
+            CollectMode::shop,
             "http://shop3.test/",
             {{"http://shop3.test/search.htm?search=y", "<span class=\"page-info\">1/0</span>"}},
-            IntakeOutcome::NoPages,
+            IntakeOutcome::noPages,
             {"  共搜索到： 个商品", kNoPages},
             {"http://shop3.test/search.htm?search=y"},
             {}},
         IntakeCase{"item_host_refused",
-                   CollectMode::Shop,
+                   CollectMode::shop,
                    "http://item.test/item.htm?id=1",
                    {},
-                   IntakeOutcome::Refused,
+                   IntakeOutcome::refused,
                    {kRefusedShop},
                    {},
                    {}},
         IntakeCase{"mall_host_refused",
-                   CollectMode::Shop,
+                   CollectMode::shop,
                    "http://detail.test/item.htm?id=1",
                    {},
-                   IntakeOutcome::Refused,
+                   IntakeOutcome::refused,
                    {kRefusedShop},
                    {},
                    {}},
         IntakeCase{
             "https_shop_keeps_its_scheme",
-            CollectMode::Shop,
+            CollectMode::shop,
             "HTTPS://shop1.test/index.htm?from=http://elsewhere.test/",
             {{"https://shop1.test/search.htm?search=y", kShopPage}},
-            IntakeOutcome::ReadersStarted,
+            IntakeOutcome::readersStarted,
             {"  共搜索到：25 个商品", "  宝贝页码从第 1 页到第  3  页下载，总页码数是 3 页！"},
             {"https://shop1.test/search.htm?search=y"},
             {}},
         IntakeCase{"https_item_host_refused",
-                   CollectMode::Shop,
+                   CollectMode::shop,
                    "https://item.test/item.htm?id=1",
                    {},
-                   IntakeOutcome::Refused,
+                   IntakeOutcome::refused,
                    {kRefusedShop},
                    {},
                    {}},
         IntakeCase{"no_scheme_refused",
-                   CollectMode::Shop,
+                   CollectMode::shop,
                    "shop1.test/index.htm",
                    {},
-                   IntakeOutcome::Refused,
+                   IntakeOutcome::refused,
                    {kRefusedShop},
                    {},
                    {}},
         IntakeCase{"no_slash_after_host_refused",
-                   CollectMode::Shop,
+                   CollectMode::shop,
                    "http://shop1.test",
                    {},
-                   IntakeOutcome::Refused,
+                   IntakeOutcome::refused,
                    {kRefusedShop},
                    {},
                    {}},
         IntakeCase{"prompt_has_no_host",
-                   CollectMode::Shop,
+                   CollectMode::shop,
                    "请输入店铺地址",
                    {},
-                   IntakeOutcome::Refused,
+                   IntakeOutcome::refused,
                    {kRefusedShop},
                    {},
                    {}},
         IntakeCase{"unreachable_shop_goes_on",
-                   CollectMode::Shop,
+                   CollectMode::shop,
                    "http://down.test/",
                    {},
-                   IntakeOutcome::NoPages,
+                   IntakeOutcome::noPages,
                    {kRefusedShop, "  共搜索到： 个商品", kNoPages},
                    {"http://down.test/search.htm?search=y"},
                    {}}),
@@ -309,35 +309,35 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     List, AddressIntakeTest,
     ::testing::Values(IntakeCase{"scid_address_fetched_as_typed",
-                                 CollectMode::List,
+                                 CollectMode::list,
                                  "http://shop1.test/search.htm?search=y&scid=55&v=1",
                                  {{"http://shop1.test/search.htm?search=y&scid=55&v=1", kShopPage}},
-                                 IntakeOutcome::ReadersStarted,
+                                 IntakeOutcome::readersStarted,
                                  {"  共搜索到：25 个商品",
                                   "  宝贝页码从第 1 页到第  3  页下载，总页码数是 3 页！"},
                                  {"http://shop1.test/search.htm?search=y&scid=55&v=1"},
                                  {}},
                       IntakeCase{"catid_first_after_question_mark_refused",
-                                 CollectMode::List,
+                                 CollectMode::list,
                                  "http://shop1.test/search.htm?catId=5&x=1",
                                  {},
-                                 IntakeOutcome::Refused,
+                                 IntakeOutcome::refused,
                                  {"  分类地址输入不正确，未识别到宝贝！"},
                                  {},
                                  {}},
                       IntakeCase{"prompt_has_no_key",
-                                 CollectMode::List,
+                                 CollectMode::list,
                                  "请输入列表地址",
                                  {},
-                                 IntakeOutcome::Refused,
+                                 IntakeOutcome::refused,
                                  {"  分类地址输入不正确，未识别到宝贝！"},
                                  {},
                                  {}},
                       IntakeCase{"unreachable_category_goes_on",
-                                 CollectMode::List,
+                                 CollectMode::list,
                                  "http://down.test/category-8.htm",
                                  {},
-                                 IntakeOutcome::NoPages,
+                                 IntakeOutcome::noPages,
                                  {"  店铺地址输入不正确，未识别到宝贝！1", "  共搜索到： 个商品",
                                   kNoPages},
                                  {"http://down.test/category-8.htm"},
@@ -352,17 +352,17 @@ TEST(AddressIntakeListNameTest, TheFirstPageTitleNamesTheShop) {
               gbk("<title> 雨具&amp;小店 - 淘宝网</title>" + kShopPage));
   h.pages.set("http://shop2.test/search.htm?search=y", gbk(kShopPage));
   h.pages.set("http://shop3.test/search.htm?search=y", gbk("<title>空店 - 淘宝网</title>"));
-  EXPECT_EQ(h.run(CollectMode::Shop, "http://shop1.test/"), IntakeOutcome::ReadersStarted);
-  EXPECT_EQ(h.run(CollectMode::Shop, "http://shop2.test/"), IntakeOutcome::ReadersStarted);
-  EXPECT_EQ(h.run(CollectMode::Shop, "http://shop3.test/"), IntakeOutcome::NoPages);
+  EXPECT_EQ(h.run(CollectMode::shop, "http://shop1.test/"), IntakeOutcome::readersStarted);
+  EXPECT_EQ(h.run(CollectMode::shop, "http://shop2.test/"), IntakeOutcome::readersStarted);
+  EXPECT_EQ(h.run(CollectMode::shop, "http://shop3.test/"), IntakeOutcome::noPages);
   EXPECT_EQ(h.frontEnd.listNames, std::vector<std::string>{"雨具&小店"});
 }
 
 TEST(AddressIntakeIgnoreTest, NoModeOrBlankBoxDoesNothing) {
   CollectHarness h;
-  EXPECT_EQ(h.run(CollectMode::None, "http://shop1.test/"), IntakeOutcome::Ignored);
-  EXPECT_EQ(h.run(CollectMode::Shop, "  \xA1\xA1 "),
-            IntakeOutcome::Ignored);  // spaces and a full-width space
+  EXPECT_EQ(h.run(CollectMode::none, "http://shop1.test/"), IntakeOutcome::ignored);
+  EXPECT_EQ(h.run(CollectMode::shop, "  \xA1\xA1 "),
+            IntakeOutcome::ignored);  // spaces and a full-width space
   EXPECT_TRUE(h.pages.requested().empty());
   EXPECT_TRUE(h.log.lines().empty());
   EXPECT_TRUE(h.frontEnd.buttonStates.empty());
@@ -370,7 +370,7 @@ TEST(AddressIntakeIgnoreTest, NoModeOrBlankBoxDoesNothing) {
 
 TEST(AddressIntakeButtonTest, DisabledWhileTheFirstFetchRunsThenEnabled) {
   CollectHarness h;
-  h.run(CollectMode::SingleItem, "http://item.test/x");
+  h.run(CollectMode::singleItem, "http://item.test/x");
   EXPECT_EQ(h.frontEnd.buttonStates, (std::vector<bool>{false, true}));
 }
 
@@ -390,15 +390,15 @@ TEST(AddressIntakeButtonTest, SecondClickWhileTheFirstFetchRunsIsBusy) {
     return std::string("<title>T</title>itemId:\"5\",");
   };
   AddressIntake intake(list, log, frontEnd, CollectHarness::testHosts(), fetch);
-  intake.setCollectMode(CollectMode::SingleItem);
+  intake.setCollectMode(CollectMode::singleItem);
   intake.addToList("http://item.test/5");
   {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return fetching; });
   }
-  IntakeOutcome second = IntakeOutcome::Stopped;
+  IntakeOutcome second = IntakeOutcome::stopped;
   intake.addToList("http://item.test/5", [&second](IntakeOutcome o) { second = o; });
-  EXPECT_EQ(second, IntakeOutcome::Busy);
+  EXPECT_EQ(second, IntakeOutcome::busy);
   {
     std::lock_guard lock(mutex);
     release = true;
@@ -420,20 +420,20 @@ TEST(AddressBoxTest, PromptsFollowTheMode) {
   addressBox.lostFocus();  // no mode yet: no prompt
   EXPECT_EQ(box.text(), "");
 
-  addressBox.setCollectMode(CollectMode::List);
+  addressBox.setCollectMode(CollectMode::list);
   EXPECT_EQ(gbkToUtf8(box.text()), "请输入列表地址");
-  EXPECT_EQ(h.intake.collectMode(), CollectMode::List);
+  EXPECT_EQ(h.intake.collectMode(), CollectMode::list);
   box.setText("http://s.test/category-1.htm");
-  addressBox.setCollectMode(CollectMode::List);  // same mode: the box stays
+  addressBox.setCollectMode(CollectMode::list);  // same mode: the box stays
   EXPECT_EQ(box.text(), "http://s.test/category-1.htm");
-  addressBox.setCollectMode(CollectMode::Shop);
+  addressBox.setCollectMode(CollectMode::shop);
   EXPECT_EQ(gbkToUtf8(box.text()), "请输入店铺地址");
 
   addressBox.pressed();  // a prompt is removed on click
   EXPECT_EQ(box.text(), "");
   addressBox.lostFocus();
   EXPECT_EQ(gbkToUtf8(box.text()), "请输入店铺地址");
-  addressBox.setCollectMode(CollectMode::SingleItem);
+  addressBox.setCollectMode(CollectMode::singleItem);
   box.setText(gbk("请输入列表地址"));  // any of the three prompts
   addressBox.pressed();
   EXPECT_EQ(box.text(), "");
@@ -447,13 +447,13 @@ TEST(AddressBoxTest, AddToListTakesTheBoxTextAsTyped) {
   CollectHarness h;
   testing_support::TextAddressBox box;
   AddressBox addressBox(box, h.intake);
-  addressBox.setCollectMode(CollectMode::SingleItem);
+  addressBox.setCollectMode(CollectMode::singleItem);
   box.setText(" http://item.test/7 ");
   h.pages.set(" http://item.test/7 ", "<title>T</title>itemId:\"7\",");
-  IntakeOutcome outcome = IntakeOutcome::Stopped;
+  IntakeOutcome outcome = IntakeOutcome::stopped;
   addressBox.addToList([&outcome](IntakeOutcome o) { outcome = o; });
   h.intake.waitUntilIdle();
-  EXPECT_EQ(outcome, IntakeOutcome::ItemAdded);
+  EXPECT_EQ(outcome, IntakeOutcome::itemAdded);
   ASSERT_EQ(h.list.size(), 1u);
   EXPECT_EQ(h.list.rows()[0].address, " http://item.test/7 ");
 }

@@ -27,7 +27,7 @@ struct CollectHarness {
 
   IntakeOutcome run(CollectMode mode, const std::string& address) {
     intake.setCollectMode(mode);
-    IntakeOutcome outcome = IntakeOutcome::Stopped;
+    IntakeOutcome outcome = IntakeOutcome::stopped;
     intake.addToList(address, [&outcome](IntakeOutcome o) { outcome = o; });
     intake.waitUntilIdle();
     return outcome;

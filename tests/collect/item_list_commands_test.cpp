@@ -133,10 +133,10 @@ TEST_F(CommandsFixture, ExampleAddressFitsTheMode) {
   ItemListCommands commands(list, frontEnd, hosts, folder);
   testing_support::TextAddressBox box;
   const std::pair<CollectMode, const char*> cases[] = {
-      {CollectMode::Shop, "http://shop9.test:8123/?spm=2013.1.1000126.21.RMDUSH"},
-      {CollectMode::SingleItem, "http://item.test/item.htm?id=5"},
-      {CollectMode::List, "http://shop9.test:8123/search.htm?search=y&scid=7"},
-      {CollectMode::None, "http://shop9.test:8123/search.htm?search=y&scid=7"},
+      {CollectMode::shop, "http://shop9.test:8123/?spm=2013.1.1000126.21.RMDUSH"},
+      {CollectMode::singleItem, "http://item.test/item.htm?id=5"},
+      {CollectMode::list, "http://shop9.test:8123/search.htm?search=y&scid=7"},
+      {CollectMode::none, "http://shop9.test:8123/search.htm?search=y&scid=7"},
   };
   for (const auto& [mode, expected] : cases) {
     commands.putExampleAddress(box, mode);
@@ -145,7 +145,7 @@ TEST_F(CommandsFixture, ExampleAddressFitsTheMode) {
   HostConfig without;
   without.exampleShop.clear();
   ItemListCommands unconfigured(list, frontEnd, without, folder);
-  for (const CollectMode mode : {CollectMode::SingleItem, CollectMode::List, CollectMode::Shop}) {
+  for (const CollectMode mode : {CollectMode::singleItem, CollectMode::list, CollectMode::shop}) {
     box.setText("typed");
     unconfigured.putExampleAddress(box, mode);
     EXPECT_EQ(box.text(), "typed");

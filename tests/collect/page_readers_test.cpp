@@ -42,43 +42,43 @@ INSTANTIATE_TEST_SUITE_P(
     ModesAndKinds, ResultPageAddressTest,
     ::testing::Values(
         AddressCase{"shop",
-                    CollectMode::Shop,
-                    {Kind::None, "", "s.test"},
+                    CollectMode::shop,
+                    {Kind::none, "", "s.test"},
                     7,
                     "http://s.test/search.htm?&pageNum=7"},
         AddressCase{"list_scid",
-                    CollectMode::List,
-                    {Kind::ScidKey, "55", "s.test"},
+                    CollectMode::list,
+                    {Kind::scidKey, "55", "s.test"},
                     2,
                     "http://s.test/"
                     "search.htm?&search=y&scid=55&viewType=grid&orderType=_hotsell&pageNum=2"},
         AddressCase{"list_catid",
-                    CollectMode::List,
-                    {Kind::CatIdKey, "77", "s.test"},
+                    CollectMode::list,
+                    {Kind::catIdKey, "77", "s.test"},
                     10,
                     "http://s.test/"
                     "search.htm?&search=y&catId=77&viewType=grid&orderType=_hotsell&pageNum=10"},
         AddressCase{"list_search",
-                    CollectMode::List,
-                    {Kind::SearchAddress, "http://s.test/search.htm?searcy_type=item&p=", "s.test"},
+                    CollectMode::list,
+                    {Kind::searchAddress, "http://s.test/search.htm?searcy_type=item&p=", "s.test"},
                     3,
                     "http://s.test/search.htm?searcy_type=item&p=3"},
         AddressCase{"https_shop",
-                    CollectMode::Shop,
-                    {Kind::None, "", "s.test", "https://"},
+                    CollectMode::shop,
+                    {Kind::none, "", "s.test", "https://"},
                     7,
                     "https://s.test/search.htm?&pageNum=7"},
         AddressCase{"https_list_scid",
-                    CollectMode::List,
-                    {Kind::ScidKey, "55", "s.test", "https://"},
+                    CollectMode::list,
+                    {Kind::scidKey, "55", "s.test", "https://"},
                     2,
                     "https://s.test/"
                     "search.htm?&search=y&scid=55&viewType=grid&orderType=_hotsell&pageNum=2"},
         AddressCase{
-            "list_without_key", CollectMode::List, {Kind::None, "", "s.test"}, 1, std::nullopt},
+            "list_without_key", CollectMode::list, {Kind::none, "", "s.test"}, 1, std::nullopt},
         AddressCase{"single_item_reads_no_page",
-                    CollectMode::SingleItem,
-                    {Kind::ScidKey, "55", "s.test"},
+                    CollectMode::singleItem,
+                    {Kind::scidKey, "55", "s.test"},
                     1,
                     std::nullopt}),
     testing_support::CaseName());
@@ -171,7 +171,7 @@ ReaderLines readerLines(const std::vector<std::string>& messages, int pageTotal)
 TEST(PageReadersTest, FiveReadersReadEveryPageOnce) {
   CollectHarness h;
   addShop(h, 9);
-  ASSERT_EQ(h.run(CollectMode::Shop, "http://shop1.test/"), IntakeOutcome::ReadersStarted);
+  ASSERT_EQ(h.run(CollectMode::shop, "http://shop1.test/"), IntakeOutcome::readersStarted);
   EXPECT_EQ(listIds(h.list), shopIds(9));
 
   std::multiset<std::string> fetched;
@@ -197,7 +197,7 @@ TEST(PageReadersTest, FiveReadersReadEveryPageOnce) {
 TEST(PageReadersTest, OnePageIsReadByOneReaderTheOthersWriteNothing) {
   CollectHarness h;
   addShop(h, 1);
-  ASSERT_EQ(h.run(CollectMode::Shop, "http://shop1.test/"), IntakeOutcome::ReadersStarted);
+  ASSERT_EQ(h.run(CollectMode::shop, "http://shop1.test/"), IntakeOutcome::readersStarted);
   const std::vector<std::string> messages = h.messages();
   ASSERT_EQ(messages.size(), 5u);
   const auto fields = fieldsBetween(messages[2], {"  线程：", "  正在读取宝贝列表 第：  1 /1 页"});
@@ -212,8 +212,8 @@ TEST(PageReadersTest, OnePageIsReadByOneReaderTheOthersWriteNothing) {
 TEST(PageReadersTest, RepeatedIntakeListsEachItemOnceAndCountsTheRepeats) {
   CollectHarness h;
   addShop(h, 3);
-  h.run(CollectMode::Shop, "http://shop1.test/");
-  h.run(CollectMode::Shop, "http://shop1.test/");
+  h.run(CollectMode::shop, "http://shop1.test/");
+  h.run(CollectMode::shop, "http://shop1.test/");
   EXPECT_EQ(listIds(h.list), shopIds(3));
   const std::vector<std::string> messages = h.messages();
   EXPECT_EQ(std::count(messages.begin(), messages.end(), "  6 个宝贝已在列表中，没有重复加入"), 1);
@@ -241,13 +241,13 @@ TEST(PageReadersTest, SwitchingModeWhileReadersRunLeavesThemInTheirMode) {
     return "<a class=\"item-name\" href=\"?id=" + id + "\" target=\"_blank\">N" + id + "</a>";
   };
   AddressIntake intake(list, log, frontEnd, CollectHarness::testHosts(), fetch);
-  intake.setCollectMode(CollectMode::Shop);
+  intake.setCollectMode(CollectMode::shop);
   intake.addToList("http://shop1.test/");
   {
     std::unique_lock lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return inFlight == 5; }));
     // Pages 1 to 5 are in flight; page 6 is taken after the switch.
-    intake.setCollectMode(CollectMode::SingleItem);
+    intake.setCollectMode(CollectMode::singleItem);
     release = true;
   }
   changed.notify_all();
@@ -296,7 +296,7 @@ TEST_P(EndlessShopTest, ReadingEndsAndSaysWhy) {
   };
   AddressIntake intake(list, log, frontEnd, CollectHarness::testHosts(), fetch,
                        std::chrono::milliseconds(1));
-  intake.setCollectMode(CollectMode::Shop);
+  intake.setCollectMode(CollectMode::shop);
   intake.addToList("http://shop1.test/");
   intake.waitUntilIdle();
   EXPECT_LE(fetched.load(), c.maxFetched);
@@ -359,7 +359,7 @@ TEST_P(FaultyPageTest, PagesGivenUpAreNamedAndTheOthersListedWhole) {
         return h.pages.fetch()(address, stop);
       },
       std::chrono::milliseconds(1));
-  intake.setCollectMode(CollectMode::Shop);
+  intake.setCollectMode(CollectMode::shop);
   intake.addToList("http://shop1.test/");
   intake.waitUntilIdle();
 
@@ -460,7 +460,7 @@ TEST(PageReadersTest, AResultPageWithoutItemsIsRead) {
   CollectHarness h;
   addShop(h, 2);
   h.pages.set("http://shop1.test/search.htm?&pageNum=2", "<span class=\"page-info\">2/2</span>");
-  h.run(CollectMode::Shop, "http://shop1.test/");
+  h.run(CollectMode::shop, "http://shop1.test/");
   EXPECT_EQ(h.list.size(), 2u);
   EXPECT_EQ(h.intake.progress().pagesMissed, std::vector<int>{});
   EXPECT_EQ(h.messages().back(), "  宝贝下载完成 【共提取了：  2  个宝贝】");
@@ -498,7 +498,7 @@ TEST(PageReadersTest, LaterIntakesLeaveARunningReadWhole) {
         return h.pages.fetch()(address, stop);
       },
       std::chrono::milliseconds(1));
-  intake.setCollectMode(CollectMode::List);
+  intake.setCollectMode(CollectMode::list);
   intake.addToList("http://shop1.test/search.htm?&search=y&scid=5&o=1");
   {
     std::unique_lock lock(mutex);
@@ -508,21 +508,21 @@ TEST(PageReadersTest, LaterIntakesLeaveARunningReadWhole) {
   // the category's intake has handed over to its readers; until then an add
   // is refused as busy. Outcomes are set by the intake thread or, for a
   // refusal, by the call itself.
-  std::atomic<IntakeOutcome> single = IntakeOutcome::Stopped;
-  std::atomic<IntakeOutcome> shop = IntakeOutcome::Stopped;
+  std::atomic<IntakeOutcome> single = IntakeOutcome::stopped;
+  std::atomic<IntakeOutcome> shop = IntakeOutcome::stopped;
   // Each try waits for its outcome before the next, so that an address the
   // intake took but has not yet answered for is never added a second time.
   const auto addUntilTaken = [&](const std::string& address, std::atomic<IntakeOutcome>& outcome) {
     do {
-      outcome = IntakeOutcome::Stopped;
+      outcome = IntakeOutcome::stopped;
       intake.addToList(address, [&outcome](IntakeOutcome o) { outcome = o; });
-      for (int waited = 0; outcome == IntakeOutcome::Stopped && waited < 10000; ++waited)
+      for (int waited = 0; outcome == IntakeOutcome::stopped && waited < 10000; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (outcome == IntakeOutcome::Busy);
+    } while (outcome == IntakeOutcome::busy);
   };
-  intake.setCollectMode(CollectMode::SingleItem);
+  intake.setCollectMode(CollectMode::singleItem);
   addUntilTaken("http://item.test/item.htm?id=7", single);
-  intake.setCollectMode(CollectMode::Shop);
+  intake.setCollectMode(CollectMode::shop);
   addUntilTaken("http://shop1.test/", shop);
   {
     std::lock_guard lock(mutex);
@@ -530,8 +530,8 @@ TEST(PageReadersTest, LaterIntakesLeaveARunningReadWhole) {
   }
   changed.notify_all();
   intake.waitUntilIdle();
-  EXPECT_EQ(single.load(), IntakeOutcome::ItemAdded);
-  EXPECT_EQ(shop.load(), IntakeOutcome::ReadersStarted);
+  EXPECT_EQ(single.load(), IntakeOutcome::itemAdded);
+  EXPECT_EQ(shop.load(), IntakeOutcome::readersStarted);
 
   std::set<std::string> ids;
   for (const ItemListRow& row : h.list.rows()) ids.insert(row.id);
@@ -573,7 +573,7 @@ TEST(PageReadersTest, ClosingAbandonsReadersInFlight) {
   };
   auto intake =
       std::make_unique<AddressIntake>(list, log, frontEnd, CollectHarness::testHosts(), fetch);
-  intake->setCollectMode(CollectMode::Shop);
+  intake->setCollectMode(CollectMode::shop);
   intake->addToList("http://shop1.test/");
   {
     std::unique_lock lock(mutex);

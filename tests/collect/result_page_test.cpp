@@ -55,18 +55,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "<a target=\"_blank\" href=\"http://item.test/item.htm?id=102&x=2\" "
                      "class=\"permalink\" "
                      "style=\"\">\nPlain Shirt\n</a>&yen;</s><strong>9.90</strong>\n",
-                 PageKind::Ordinary,
+                 PageKind::ordinary,
                  {{"春季外套", "128.00", "101"}, {"Plain Shirt", "9.90", "102"}}},
         PageCase{"ordinary_link_ending_with_id_is_skipped",
                  "<a target=\"_blank\" href=\"http://item.test/item.htm?id=103\" "
                  "class=\"permalink\" style=\"\">\n"
                  "No Ampersand\n</a>&yen;</s><strong>1.00</strong>\n" +
                      kOrdinaryItem + "&yen;</s><strong>2.00</strong>\n",
-                 PageKind::Ordinary,
+                 PageKind::ordinary,
                  {{"春季外套", "2.00", "101"}}},
         PageCase{"ordinary_price_without_line_feed_is_not_a_price",
                  kOrdinaryItem + "&yen;</s><strong>5.00</strong> ",
-                 PageKind::Ordinary,
+                 PageKind::ordinary,
                  {{"春季外套", "", "101"}}},
         PageCase{"new_shop_id_group_1_name_group_2",
                  "<a class=\"item-name\" href=\"//item.test/item.htm?spm=a&id=201\" "
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "<a class=\"item-name\" href=\"//item.test/item.htm?id=202\" "
                  "target=\"_blank\">Gloves</a>"
                  "<span class=\"c-price\">19.00</span>",
-                 PageKind::NewShop,
+                 PageKind::newShop,
                  {{"羊毛围巾", "59.00", "201"}, {"Gloves", "19.00", "202"}}},
         PageCase{
             "shop_street_name_from_title_id_group_2",
@@ -83,53 +83,53 @@ INSTANTIATE_TEST_SUITE_P(
             "<strong>88.00 元</strong>"
             "<a title=\"Belt\"  href=\"http://item.test/item.htm?id=302\" target=\"_blank\">"
             "<strong>35.50 元</strong>",
-            PageKind::ShopStreet,
+            PageKind::shopStreet,
             {{"真皮钱包", "88.00", "301"}, {"Belt", "35.50", "302"}}},
         PageCase{
             "shop_street_needs_two_spaces_before_href",
             "<a title=\"One Space\" href=\"http://item.test/item.htm?id=399\" target=\"_blank\">",
-            PageKind::NewShop,
+            PageKind::newShop,
             {}},
         PageCase{"new_shop_with_attributes_before_href_is_try_4",
                  "<a class=\"item-name\" data-spm=\"d1\" href=\"//item.test/item.htm?id=401\" "
                  "target=\"_blank\">"
                  "帆布包</a><span class=\"c-price\">45.00</span>",
-                 PageKind::NewShop,
+                 PageKind::newShop,
                  {{"帆布包", "45.00", "401"}}},
         PageCase{"first_recognised_pair_wins",
                  "<a class=\"item-name\" href=\"//item.test/item.htm?id=501\" "
                  "target=\"_blank\">Later Kind</a>" +
                      kOrdinaryItem + "&yen;</s><strong>7.00</strong>\n",
-                 PageKind::Ordinary,
+                 PageKind::ordinary,
                  {{"春季外套", "7.00", "101"}}},
         PageCase{
             "tags_in_capitals_still_match",
             "<A CLASS=\"item-name\" HREF=\"//item.test/item.htm?ID=601\" TARGET=\"_blank\">Caps</A>"
             "<SPAN CLASS=\"c-price\">3.00</SPAN>",
-            PageKind::NewShop,
+            PageKind::newShop,
             {{"Caps", "3.00", "601"}}},
         PageCase{"fewer_prices_leave_price_empty",
                  "<a class=\"item-name\" href=\"?id=701\" target=\"_blank\">A</a><span "
                  "class=\"c-price\">1</span>"
                  "<a class=\"item-name\" href=\"?id=702\" target=\"_blank\">B</a>",
-                 PageKind::NewShop,
+                 PageKind::newShop,
                  {{"A", "1", "701"}, {"B", "", "702"}}},
         PageCase{"prices_pair_by_position_extra_prices_ignored",
                  "<span class=\"c-price\">10</span><span class=\"c-price\">20</span>"
                  "<a class=\"item-name\" href=\"?id=801\" target=\"_blank\">A</a>"
                  "<span class=\"c-price\">30</span>",
-                 PageKind::NewShop,
+                 PageKind::newShop,
                  {{"A", "10", "801"}}},
         PageCase{"empty_id_is_skipped",
                  "<a class=\"item-name\" href=\"?id=\" target=\"_blank\">Nothing</a>"
                  "<a class=\"item-name\" href=\"?id=902\" target=\"_blank\">Kept</a>",
-                 PageKind::NewShop,
+                 PageKind::newShop,
                  {{"Kept", "", "902"}}},
         PageCase{"unrecognised_page_adds_nothing",
                  "<html><body>维护中</body></html>",
-                 PageKind::NewShop,
+                 PageKind::newShop,
                  {}},
-        PageCase{"empty_page_adds_nothing", "", PageKind::NewShop, {}}),
+        PageCase{"empty_page_adds_nothing", "", PageKind::newShop, {}}),
     testing_support::CaseName());
 
 TEST(ResultPageParserTest, ParsesTheNextPageWithFreshMatches) {

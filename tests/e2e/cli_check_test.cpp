@@ -39,8 +39,8 @@ bool soundPictures(const Catalogue& catalogue, const CatalogueItem& item) {
   for (const CataloguePropImage& image : item.propImages) urls.push_back(image.url);
   for (const std::string& url : urls) {
     for (const CataloguePicture& picture : catalogue.pictures) {
-      const bool broken = picture.kind == CataloguePicture::Kind::Empty ||
-                          picture.kind == CataloguePicture::Kind::Missing;
+      const bool broken = picture.kind == CataloguePicture::Kind::empty ||
+                          picture.kind == CataloguePicture::Kind::missing;
       if (broken && url.ends_with(picture.path)) return false;
     }
   }

@@ -215,7 +215,7 @@ class CliPackageValuesTest : public ::testing::Test {
     writeFile(s_root / "items" / (kInchItem + ".xml"), kInchAnswer);
     writeFile(s_root / "items" / (kPriceItem + ".xml"), kPriceAnswer);
     writeFile(s_root / "items" / "pictures" / "a.jpg",
-              pictureBytes(CataloguePicture::Kind::Jpeg, 7));
+              pictureBytes(CataloguePicture::Kind::jpeg, 7));
     s_server = std::make_unique<SandboxServer>(SandboxOptions{.extraItems = s_root / "items"});
     ASSERT_TRUE(s_server->start()) << s_server->errorText();
     ASSERT_TRUE(s_server->writeHome(s_root / "home"));

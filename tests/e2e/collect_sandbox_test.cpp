@@ -64,7 +64,7 @@ class CollectSandboxTest : public ::testing::Test {
   IntakeOutcome collect(CollectMode mode, const std::string& address) {
     AddressIntake intake(m_list, m_log, m_frontEnd, s_hosts, webPageFetch());
     intake.setCollectMode(mode);
-    IntakeOutcome outcome = IntakeOutcome::Stopped;
+    IntakeOutcome outcome = IntakeOutcome::stopped;
     intake.addToList(address, [&outcome](IntakeOutcome o) { outcome = o; });
     intake.waitUntilIdle();
     return outcome;
@@ -149,8 +149,8 @@ TEST_P(CollectShopTest, ShopModeGivesExactlyTheShopsItems) {
   const int number = GetParam();
   const std::vector<const CatalogueItem*> items = itemsOf(number);
   ASSERT_FALSE(items.empty());
-  ASSERT_EQ(collect(CollectMode::Shop, "http://" + shop(number) + "/index.htm"),
-            IntakeOutcome::ReadersStarted);
+  ASSERT_EQ(collect(CollectMode::shop, "http://" + shop(number) + "/index.htm"),
+            IntakeOutcome::readersStarted);
   EXPECT_EQ(collectedRows(), expectedRows(items));
   const std::string pages = std::to_string(pagesOf(number, items.size()));
   EXPECT_TRUE(
@@ -178,8 +178,8 @@ TEST_P(CollectListTest, ListModeReadsTheCategory) {
   std::string path = c.path;
   if (const std::size_t at = path.find("CAT"); at != std::string::npos)
     path.replace(at, 3, std::to_string(category));
-  ASSERT_EQ(collect(CollectMode::List, "http://" + shop(number) + path),
-            IntakeOutcome::ReadersStarted);
+  ASSERT_EQ(collect(CollectMode::list, "http://" + shop(number) + path),
+            IntakeOutcome::readersStarted);
   EXPECT_EQ(collectedRows(), expectedRows(itemsOf(number, c.wholeShop ? 0 : category)));
 }
 
@@ -201,7 +201,7 @@ TEST_F(CollectSandboxTest, SingleItemModeAddsTheRowAListWouldHold) {
   for (const CatalogueItem* item : {itemsOf(1).front(), &*mall}) {
     const std::string address =
         "http://" + (item->mall ? s_hosts.mall : s_hosts.item) + "/item.htm?id=" + item->numIid;
-    ASSERT_EQ(collect(CollectMode::SingleItem, address), IntakeOutcome::ItemAdded) << address;
+    ASSERT_EQ(collect(CollectMode::singleItem, address), IntakeOutcome::itemAdded) << address;
     const ItemListRow row = *m_list.row(m_list.size() - 1);
     EXPECT_EQ(row.name + "|" + row.price + "|" + row.id,
               item->title + "|" + item->price + "|" + item->numIid);
@@ -214,17 +214,17 @@ TEST_F(CollectSandboxTest, SingleItemModeAddsTheRowAListWouldHold) {
 TEST_F(CollectSandboxTest, ItemAddressIsRefusedInShopMode) {
   const std::string address =
       "http://" + s_hosts.item + "/item.htm?id=" + itemsOf(1).front()->numIid;
-  EXPECT_EQ(collect(CollectMode::Shop, address), IntakeOutcome::Refused);
+  EXPECT_EQ(collect(CollectMode::shop, address), IntakeOutcome::refused);
   EXPECT_EQ(messages().size(), 1u);
   EXPECT_TRUE(logged("  店铺地址输入不正确，未识别到宝贝！\r\n"));
   EXPECT_TRUE(s_server->requests().empty());
-  EXPECT_EQ(collect(CollectMode::Shop, "http://" + s_hosts.mall + "/item.htm?id=1"),
-            IntakeOutcome::Refused);
+  EXPECT_EQ(collect(CollectMode::shop, "http://" + s_hosts.mall + "/item.htm?id=1"),
+            IntakeOutcome::refused);
 }
 
 TEST_F(CollectSandboxTest, UnreachableShopIsReported) {
   // Port 1 on loopback: nothing listens there.
-  EXPECT_EQ(collect(CollectMode::Shop, "http://127.0.0.1:1/"), IntakeOutcome::NoPages);
+  EXPECT_EQ(collect(CollectMode::shop, "http://127.0.0.1:1/"), IntakeOutcome::noPages);
   const std::vector<std::string> all = messages();
   ASSERT_EQ(all.size(), 4u);
   EXPECT_NE(all[0].find("  第一页没有读到：无法连接服务器。"), std::string::npos);
@@ -235,11 +235,11 @@ TEST_F(CollectSandboxTest, UnreachableShopIsReported) {
 
 TEST_F(CollectSandboxTest, PagesNoMarkerRecognisesAddNothing) {
   // A shop's home page is no item page, and an error page holds no page count.
-  EXPECT_EQ(collect(CollectMode::SingleItem, "http://" + shop(3) + "/index.htm"),
-            IntakeOutcome::Refused);
+  EXPECT_EQ(collect(CollectMode::singleItem, "http://" + shop(3) + "/index.htm"),
+            IntakeOutcome::refused);
   EXPECT_TRUE(logged("  地址输入不正确，未识别到宝贝！\r\n"));
-  EXPECT_EQ(collect(CollectMode::List, "http://" + shop(3) + "/fault/status/500?a=1&scid=7&"),
-            IntakeOutcome::NoPages);
+  EXPECT_EQ(collect(CollectMode::list, "http://" + shop(3) + "/fault/status/500?a=1&scid=7&"),
+            IntakeOutcome::noPages);
   EXPECT_TRUE(logged("  该分类未识别到宝贝！\r\n"));
   EXPECT_EQ(m_list.size(), 0u);
 }
@@ -342,35 +342,35 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, CollectPageFaultTest,
     ::testing::Values(PageFaultCase{"fails_always",
                                     2,
-                                    ResultPageFault::FailAlways,
+                                    ResultPageFault::failAlways,
                                     kCollectPagesMissed,
                                     {1, 3, 4},
                                     "第 2 页没有读到，宝贝没有下载完整 【共提取了：  28  个宝贝】",
                                     "result pages 2 could not be read"},
                       PageFaultCase{"fails_once",
                                     3,
-                                    ResultPageFault::FailOnce,
+                                    ResultPageFault::failOnce,
                                     kCollectSucceeded,
                                     {1, 2, 3, 4},
                                     "宝贝下载完成 【共提取了：  40  个宝贝】",
                                     ""},
                       PageFaultCase{"no_known_layout",
                                     4,
-                                    ResultPageFault::NoKnownLayout,
+                                    ResultPageFault::noKnownLayout,
                                     kCollectPagesMissed,
                                     {1, 2, 3},
                                     "  第 4 页没有读到：不是认得的宝贝列表页",
                                     "result pages 4 could not be read"},
                       PageFaultCase{"repeats_the_page_before",
                                     3,
-                                    ResultPageFault::RepeatPrevious,
+                                    ResultPageFault::repeatPrevious,
                                     kCollectSucceeded,
                                     {1, 2, 4},
                                     "12 个宝贝已在列表中，没有重复加入",
                                     ""},
                       PageFaultCase{"names_holding_the_separator",
                                     1,
-                                    ResultPageFault::BarredNames,
+                                    ResultPageFault::barredNames,
                                     kCollectSucceeded,
                                     {1, 2, 3, 4},
                                     "宝贝下载完成 【共提取了：  40  个宝贝】",
@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Shop 1 has four result pages; the intake's own first page is page 1.
 TEST_F(CollectSandboxTest, ShopWhosePagesAllFailIsNamedAsNotRead) {
   for (int page = 1; page <= 4; ++page)
-    s_server->setResultPageFault(1, page, ResultPageFault::FailAlways);
+    s_server->setResultPageFault(1, page, ResultPageFault::failAlways);
   const std::filesystem::path file = s_home / "all-failed.txt";
   std::ostringstream out;
   std::ostringstream err;

@@ -38,8 +38,8 @@ class CollectWindowTest : public WindowTest {
 };
 
 TEST_F(CollectWindowTest, PagesThatFailAreNamedAndTheRestListedOnce) {
-  sandbox().setResultPageFault(1, 2, ResultPageFault::FailAlways);
-  sandbox().setResultPageFault(1, 3, ResultPageFault::FailOnce);
+  sandbox().setResultPageFault(1, 2, ResultPageFault::failAlways);
+  sandbox().setResultPageFault(1, 3, ResultPageFault::failOnce);
   addToList(4, shop(1) + "/index.htm");
   ASSERT_TRUE(waitFor([&] { return log().contains(qs("宝贝没有下载完整")); }, 60000))
       << log().toStdString();

@@ -28,8 +28,8 @@ TEST(ItemListTest, RowsKeepOrderAndDuplicatesAndReportChanges) {
   list.clear();
   EXPECT_EQ(list.size(), 0u);
   using Kind = ItemListChange::Kind;
-  EXPECT_EQ(changes, (std::vector<Kind>{Kind::Appended, Kind::Appended, Kind::Appended,
-                                        Kind::Removed, Kind::Cleared}));
+  EXPECT_EQ(changes, (std::vector<Kind>{Kind::appended, Kind::appended, Kind::appended,
+                                        Kind::removed, Kind::cleared}));
 }
 
 // appendNew knows the ids of the list as every other change leaves it.
@@ -37,7 +37,7 @@ TEST(ItemListTest, AppendNewLeavesOutIdsTheListHolds) {
   ItemList list;
   std::size_t appended = 0;
   list.setListener([&](const ItemListChange& change) {
-    appended += change.kind == ItemListChange::Kind::Appended ? 1 : 0;
+    appended += change.kind == ItemListChange::Kind::appended ? 1 : 0;
   });
   EXPECT_TRUE(list.appendNew({"a", "", "u", "1"}));
   EXPECT_FALSE(list.appendNew({"a again", "", "u", "1"}));
