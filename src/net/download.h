@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -19,16 +18,5 @@ NetResult downloadResult(std::string_view address, std::stop_token stop = {},
 
 // The body of downloadResult(); empty on every failure.
 std::string download(std::string_view address, std::stop_token stop = {});
-
-namespace net_detail {
-
-class CurlTransfer;
-
-// The picture GET of `address` with every rule of downloadResult(), ready
-// to run; nothing, with `refusal` set, for an address that is no http one.
-std::unique_ptr<CurlTransfer> pictureTransfer(std::string_view address,
-                                              const TransferLimits& limits, NetResult& refusal);
-
-}  // namespace net_detail
 
 }  // namespace tessaly

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "net/curl_transfer.h"
-#include "net/download.h"
+#include "net/request.h"
 
 namespace tessaly {
 
@@ -56,7 +56,8 @@ void MultiTransferSet::startWaiting(const TransferGate& gate, std::vector<Ended>
     QueuedTransfer next = std::move(m_waiting.front());
     m_waiting.pop_front();
     NetResult refusal;
-    auto transfer = net_detail::pictureTransfer(next.address, m_limits, refusal);
+    auto transfer = net_detail::makeTransfer(next.address, net_detail::kPictureDownload,
+                                             {.limits = m_limits}, refusal);
     if (!transfer) {
       ended.push_back({std::move(next.done), std::move(refusal)});
       continue;
