@@ -26,11 +26,6 @@ PackageBody::PackageBody(const std::filesystem::path& packagePath)
     m_error = FileError{m_path, systemReason(error.value()), fileFailureKind(error)};
 }
 
-std::filesystem::path PackageBody::visibleName() const {
-  std::lock_guard lock(m_mutex);
-  return m_scratch.file && m_scratch.nameRemains ? m_path : std::filesystem::path();
-}
-
 PackageBody::~PackageBody() { discard(); }
 
 void PackageBody::discard() {
@@ -66,11 +61,6 @@ bool PackageBody::appendWritten(std::string_view row) {
 int PackageBody::rowCount() const {
   std::lock_guard lock(m_mutex);
   return m_rows;
-}
-
-std::uint64_t PackageBody::byteCount() const {
-  std::lock_guard lock(m_mutex);
-  return m_bytes;
 }
 
 std::optional<FileError> PackageBody::error() const {
