@@ -100,13 +100,13 @@ std::optional<FileError> writePackage(const PackageBody& body, PackageFormat for
   const bool bodyRead = body.readAll([&file](std::string_view piece) { file.write(piece); });
   if (!file.error().empty())
     return fail(utf8ToGbk(file.error()), fileFailureKind(file.errorCode()));
-  if (!bodyRead) return fail(utf8ToGbk("the collected rows could not be read back"));
+  if (!bodyRead) return fail(utf8ToGbk("已收集的数据无法读回"));
   return std::nullopt;
 }
 
 std::optional<FileError> writePackage(const PackageBody& body, PackageFormat format,
                                       const std::filesystem::path& path) {
-  if (path.empty()) return FileError{path, utf8ToGbk("no file name given")};
+  if (path.empty()) return FileError{path, utf8ToGbk("未指定文件名")};
   PendingFile file(path);
   if (auto error = writePackage(body, format, file)) return error;
   if (!file.commit())
