@@ -26,11 +26,6 @@ PackageBody::PackageBody(const std::filesystem::path& packagePath)
     m_error = FileError{m_path, systemReason(error.value()), fileFailureKind(error)};
 }
 
-std::filesystem::path PackageBody::visibleName() const {
-  std::lock_guard lock(m_mutex);
-  return m_scratch.file && m_scratch.nameRemains ? m_path : std::filesystem::path();
-}
-
 PackageBody::~PackageBody() { discard(); }
 
 void PackageBody::discard() {
@@ -66,11 +61,6 @@ bool PackageBody::appendWritten(std::string_view row) {
 int PackageBody::rowCount() const {
   std::lock_guard lock(m_mutex);
   return m_rows;
-}
-
-std::uint64_t PackageBody::byteCount() const {
-  std::lock_guard lock(m_mutex);
-  return m_bytes;
 }
 
 std::optional<FileError> PackageBody::error() const {
@@ -110,13 +100,13 @@ std::optional<FileError> writePackage(const PackageBody& body, PackageFormat for
   const bool bodyRead = body.readAll([&file](std::string_view piece) { file.write(piece); });
   if (!file.error().empty())
     return fail(utf8ToGbk(file.error()), fileFailureKind(file.errorCode()));
-  if (!bodyRead) return fail(utf8ToGbk("the collected rows could not be read back"));
+  if (!bodyRead) return fail(utf8ToGbk("已收集的数据无法读回"));
   return std::nullopt;
 }
 
 std::optional<FileError> writePackage(const PackageBody& body, PackageFormat format,
                                       const std::filesystem::path& path) {
-  if (path.empty()) return FileError{path, utf8ToGbk("no file name given")};
+  if (path.empty()) return FileError{path, utf8ToGbk("未指定文件名")};
   PendingFile file(path);
   if (auto error = writePackage(body, format, file)) return error;
   if (!file.commit())

@@ -49,12 +49,8 @@ class PackageBody {
   bool appendWritten(std::string_view row);
 
   int rowCount() const;
-  std::uint64_t byteCount() const;
   // The first failure while collecting, if any.
   std::optional<FileError> error() const;
-  // The gathering file's path while it still has a name in the folder
-  // (see createScratchFile), else empty.
-  std::filesystem::path visibleName() const;
 
   // Frees the gathered rows once they have been written; the body reads
   // and takes no more.

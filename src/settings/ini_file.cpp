@@ -149,12 +149,6 @@ void IniFile::write(std::string_view section, std::string_view key, std::string_
   m_lines.push_back(std::move(line));
 }
 
-void IniFile::removeKey(std::string_view section, std::string_view key) {
-  if (const auto index = keyIndex(m_lines, section, key)) {
-    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*index));
-  }
-}
-
 std::string IniFile::text() const {
   std::string out;
   for (const std::string& line : m_lines) out += line + "\r\n";
@@ -162,11 +156,6 @@ std::string IniFile::text() const {
 }
 
 bool IniFile::save(const std::filesystem::path& file) const { return writeWholeFile(file, text()); }
-
-std::string readProfileString(const std::filesystem::path& file, std::string_view section,
-                              std::string_view key, std::string_view defaultValue) {
-  return IniFile::load(file).read(section, key, defaultValue);
-}
 
 bool writeProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value) {

@@ -29,7 +29,6 @@ class IniFile {
   // Sets the key, adding the key at the end of its section or the section at
   // the end of the file when they do not exist yet.
   void write(std::string_view section, std::string_view key, std::string_view value);
-  void removeKey(std::string_view section, std::string_view key);
 
   // The whole file, lines ending in "\r\n".
   std::string text() const;
@@ -42,9 +41,7 @@ class IniFile {
   std::vector<std::string> m_lines;
 };
 
-// One read or one write of a file, as the private-profile functions do it.
-std::string readProfileString(const std::filesystem::path& file, std::string_view section,
-                              std::string_view key, std::string_view defaultValue = {});
+// One write of a file, as the private-profile function does it.
 bool writeProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value);
 

@@ -12,18 +12,12 @@ void OperationLog::append(std::string_view text) {
   std::lock_guard lock(m_mutex);
   if (m_lines.size() == kKeptLines) m_lines.pop_front();
   m_lines.push_back(line);
-  ++m_appended;
   for (const auto& listener : m_listeners) listener(m_lines.back());
 }
 
 std::vector<std::string> OperationLog::lines() const {
   std::lock_guard lock(m_mutex);
   return {m_lines.begin(), m_lines.end()};
-}
-
-std::size_t OperationLog::lineCount() const {
-  std::lock_guard lock(m_mutex);
-  return m_appended;
 }
 
 std::string OperationLog::text() const {

@@ -32,8 +32,6 @@ class OperationLog {
   std::vector<std::string> lines() const;
   // The kept lines as one text.
   std::string text() const;
-  // How many lines were ever appended.
-  std::size_t lineCount() const;
 
   // Replays every line so far to `listener`, then calls it for each new line,
   // on the appending thread and in the order the lines were appended.
@@ -43,7 +41,6 @@ class OperationLog {
   const Clock& m_clock;
   mutable std::mutex m_mutex;
   std::deque<std::string> m_lines;
-  std::size_t m_appended = 0;
   std::vector<Listener> m_listeners;
 };
 

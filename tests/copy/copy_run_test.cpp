@@ -21,6 +21,7 @@
 #include "copy_test_support.h"
 #include "net/net_result.h"
 #include "support/case_name.h"
+#include "support/logged_lines.h"
 
 namespace tessaly {
 namespace {
@@ -756,6 +757,7 @@ ScriptedStep::Process slowItems(std::chrono::milliseconds duration, std::atomic<
 
 TEST(CopyRunStopTest, StopReturnsAtOnceNothingFollowsAndNextRunIsComplete) {
   Fixture f("stop", 10);
+  const auto logged = testing_support::countLoggedLines(f.log);
   std::atomic<int> started{0};
   CopyRun run(f.list, f.log, f.options, f.frontEnd);
   auto blocking = std::make_shared<ScriptedStep>(slowItems(60s, started));
@@ -766,7 +768,7 @@ TEST(CopyRunStopTest, StopReturnsAtOnceNothingFollowsAndNextRunIsComplete) {
   run.stop();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 250ms);
   EXPECT_FALSE(run.running());
-  const std::size_t linesAtStop = f.log.lineCount();
+  const std::size_t linesAtStop = logged->load();
   EXPECT_EQ(f.frontEnd.read(&RecordingFrontEnd::states).back(), RunState::idle);
 
   // The stopped workers wake up and return rows; none of it may show.
@@ -776,7 +778,7 @@ TEST(CopyRunStopTest, StopReturnsAtOnceNothingFollowsAndNextRunIsComplete) {
     std::this_thread::sleep_for(5ms);
   }
   EXPECT_EQ(blocking->ended.load(), CopyRun::kWorkerCount);
-  EXPECT_EQ(f.log.lineCount(), linesAtStop);
+  EXPECT_EQ(logged->load(), linesAtStop);
   EXPECT_FALSE(std::filesystem::exists(f.values.savePath));
   EXPECT_TRUE(f.frontEnd.read(&RecordingFrontEnd::completions).empty());
 
@@ -855,6 +857,7 @@ namespace {
 // ThreadSanitizer build as much as for the ordinary one.
 TEST(CopyRunStressTest, RandomPauseStopAndStartNeverMixRuns) {
   Fixture f("stress", 120);
+  const auto logged = testing_support::countLoggedLines(f.log);
   std::mt19937 random(20240611);
   std::atomic<int> started{0};
   CopyRun run(f.list, f.log, f.options, f.frontEnd);
@@ -881,7 +884,7 @@ TEST(CopyRunStressTest, RandomPauseStopAndStartNeverMixRuns) {
     EXPECT_EQ(std::filesystem::exists(f.values.savePath), finished) << round;
   }
   std::filesystem::remove(f.values.savePath);
-  const std::size_t linesBefore = f.log.lineCount();
+  const std::size_t linesBefore = logged->load();
   ASSERT_EQ(
       run.start(std::make_shared<ScriptedStep>(slowItems(std::chrono::milliseconds(0), started))),
       StartResult::started);
@@ -890,7 +893,7 @@ TEST(CopyRunStressTest, RandomPauseStopAndStartNeverMixRuns) {
   EXPECT_EQ(packageRows(readFile(f.values.savePath), PackageFormat::assistant5).size(), 120u);
   // Exactly the last run's lines follow: two per row, the item step's own,
   // the summary and the file line.
-  EXPECT_EQ(f.log.lineCount() - linesBefore, 3u * 120u + 2u);
+  EXPECT_EQ(logged->load() - linesBefore, 3u * 120u + 2u);
 }
 
 // ---- journal -------------------------------------------------------------------

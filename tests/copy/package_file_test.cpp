@@ -18,18 +18,23 @@ namespace {
 using copy_testing::readFile;
 using copy_testing::TempFolder;
 
-// The folder's names, without the gathering file of `open`, a body still
-// open, where the system keeps that name until the file is closed (see
-// createScratchFile).
-std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder,
-                                           const PackageBody* open = nullptr) {
-  const std::filesystem::path gathering = open ? open->visibleName() : std::filesystem::path();
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (!gathering.empty() && entry.path() == gathering) continue;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
     names.push_back(entry.path().filename());
-  }
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The folder's names while a body gathers there, leaving out one temporary
+// name: the gathering file's, where the system keeps that name until the
+// file is closed (see createScratchFile).
+std::vector<std::filesystem::path> filesBesideOpenBody(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> names = filesIn(folder);
+  const auto gathering = std::find_if(names.begin(), names.end(), [](const auto& name) {
+    return isPendingTemporaryName(name.string());
+  });
+  if (gathering != names.end()) names.erase(gathering);
   return names;
 }
 
@@ -66,7 +71,7 @@ TEST(PackageFileTest, HeaderThenRowsWithQuotes) {
     ASSERT_EQ(writePackage(body, format, path), std::nullopt);
     EXPECT_EQ(readFile(path), packageLayout(format).header + "\"a\",1\r\n\"\xB1\xA6\",2\r\n");
   }
-  EXPECT_EQ(filesIn(folder.path(), &body), std::vector<std::filesystem::path>{"shop1.csv"});
+  EXPECT_EQ(filesBesideOpenBody(folder.path()), std::vector<std::filesystem::path>{"shop1.csv"});
   body.discard();
   EXPECT_EQ(filesIn(folder.path()), std::vector<std::filesystem::path>{"shop1.csv"});
 }
@@ -77,10 +82,10 @@ TEST(PackageBodyTest, GatheredBesidePackageAndFailureNamesThatPath) {
   TempFolder folder("tessaly-package");
   PackageBody body(folder.path() / "shop1.csv");
   ASSERT_TRUE(body.append("row\r\n"));
-  EXPECT_TRUE(filesIn(folder.path(), &body).empty()) << "nothing else is written there";
-  if (body.visibleName().empty()) {
-    EXPECT_TRUE(filesIn(folder.path()).empty()) << "the gathering file has no name while open";
-  }
+  EXPECT_TRUE(filesBesideOpenBody(folder.path()).empty()) << "nothing else is written there";
+#ifndef _WIN32
+  EXPECT_TRUE(filesIn(folder.path()).empty()) << "the gathering file has no name while open";
+#endif
   body.discard();
   EXPECT_TRUE(filesIn(folder.path()).empty()) << "no gathering file is left";
 
@@ -138,7 +143,8 @@ TEST_P(PackageWriteFailureTest, ReportsPathAndReason) {
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->path, path);
   EXPECT_FALSE(error->reason.empty());
-  EXPECT_EQ(filesIn(folder.path(), &body), before);
+  body.discard();
+  EXPECT_EQ(filesIn(folder.path()), before);
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "taken.csv" / "inside"));
 }
 
@@ -165,13 +171,22 @@ TEST(PackageFileTest, RowsFromManyThreadsStayWhole) {
     }
   }
   EXPECT_EQ(body.rowCount(), kThreads * kRows);
+  // Row i of thread t as the package holds it, without its line end.
+  const auto writtenRow = [](int t, int i) {
+    const std::string id = std::to_string(t) + "-" + std::to_string(i);
+    return "\"" + id + std::string(200, 'x') + "\"," + id;
+  };
+  std::size_t rowBytes = 0;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kRows; ++i) rowBytes += writtenRow(t, i).size() + 2;
+  }
   const auto path = folder.path() / "many.csv";
   ASSERT_EQ(writePackage(body, PackageFormat::assistant5, path), std::nullopt);
 
   const std::string text = readFile(path);
   const std::string header = packageLayout(PackageFormat::assistant5).header;
   ASSERT_TRUE(text.starts_with(header));
-  EXPECT_EQ(text.size(), header.size() + body.byteCount());
+  EXPECT_EQ(text.size(), header.size() + rowBytes);
   std::set<std::string> rows;
   std::size_t start = header.size();
   while (start < text.size()) {
@@ -182,10 +197,7 @@ TEST(PackageFileTest, RowsFromManyThreadsStayWhole) {
   }
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(kThreads * kRows));
   for (int t = 0; t < kThreads; ++t) {
-    for (int i = 0; i < kRows; ++i) {
-      const std::string id = std::to_string(t) + "-" + std::to_string(i);
-      EXPECT_TRUE(rows.contains("\"" + id + std::string(200, 'x') + "\"," + id)) << id;
-    }
+    for (int i = 0; i < kRows; ++i) EXPECT_TRUE(rows.contains(writtenRow(t, i))) << t << "-" << i;
   }
 }
 

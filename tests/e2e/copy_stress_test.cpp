@@ -21,6 +21,7 @@
 #include "settings/host_config.h"
 #include "shared/item_list.h"
 #include "shared/operation_log.h"
+#include "support/logged_lines.h"
 
 namespace tessaly {
 namespace {
@@ -83,6 +84,7 @@ TEST(CopyStressTest, RealPipelineSurvivesRandomPauseStopAndStart) {
   values.downloadDescPictures = true;
   MemoryCopyOptions options(values);
   OperationLog log;
+  const auto logged = testing_support::countLoggedLines(log);
   CountingFrontEnd frontEnd;
   const auto pipeline = [&] {
     return std::make_shared<ItemPipeline>(credentials, PipelineHosts{hosts.gateway, hosts.mall},
@@ -107,13 +109,13 @@ TEST(CopyStressTest, RealPipelineSurvivesRandomPauseStopAndStart) {
       }
       run.stop();
       const bool finished = frontEnd.completions > completions;
-      const std::size_t linesAtStop = log.lineCount();
+      const std::size_t linesAtStop = logged->load();
       const auto stoppedAt = std::chrono::steady_clock::now();
       while (run.liveWorkerThreads() > 0 && std::chrono::steady_clock::now() - stoppedAt < 20s) {
         std::this_thread::sleep_for(2ms);
       }
       ASSERT_EQ(run.liveWorkerThreads(), 0) << round;
-      EXPECT_EQ(log.lineCount(), linesAtStop) << round;
+      EXPECT_EQ(logged->load(), linesAtStop) << round;
       EXPECT_EQ(std::filesystem::exists(values.savePath), finished) << round;
     }
 

@@ -92,8 +92,9 @@ TEST(ServiceOriginTest, HttpUnlessTheValueNamesItsScheme) {
 TEST_F(HostConfigTest, SaveKeepsOtherSectionsOfTheFile) {
   writeHostsFile("[notes]\r\nwho=me\r\n");
   ASSERT_TRUE(saveHostConfig(m_folder, HostConfig{}));
-  EXPECT_EQ(readProfileString(hostsFilePath(m_folder), "notes", "who"), "me");
-  EXPECT_EQ(readProfileString(hostsFilePath(m_folder), "hosts", "gateway"), "gw.api.taobao.com");
+  const IniFile saved = IniFile::load(hostsFilePath(m_folder));
+  EXPECT_EQ(saved.read("notes", "who"), "me");
+  EXPECT_EQ(saved.read("hosts", "gateway"), "gw.api.taobao.com");
 }
 
 TEST_F(HostConfigTest, SaveFailsWhenTheOptionsFolderCannotBeMade) {

@@ -99,14 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
                               "a", "n", "1", "[a]\r\nodd line\r\n x = \"q\" \r\nn=1\r\n"}),
     testing_support::CaseName());
 
-TEST(IniFileTest, RemoveKeyDropsOnlyThatLine) {
-  IniFile ini = IniFile::fromText("[s]\r\na=1\r\nb=2\r\n");
-  ini.removeKey("S", "A");
-  EXPECT_EQ(ini.text(), "[s]\r\nb=2\r\n");
-  EXPECT_FALSE(ini.contains("s", "a"));
-  EXPECT_TRUE(ini.contains("s", "b"));
-}
-
 class IniFileOnDiskTest : public testing_support::TempFolderTest {
  protected:
   static std::string contents(const std::filesystem::path& file) {
@@ -120,8 +112,8 @@ TEST_F(IniFileOnDiskTest, WriteCreatesTheFileAndReadFindsTheValue) {
   ASSERT_TRUE(writeProfileString(file, "set", "price", "120"));
   ASSERT_TRUE(writeProfileString(file, "set", "num", "5"));
   EXPECT_EQ(contents(file), "[set]\r\nprice=120\r\nnum=5\r\n");
-  EXPECT_EQ(readProfileString(file, "SET", "PRICE"), "120");
-  EXPECT_EQ(readProfileString(m_folder / "missing.ini", "set", "price", "d"), "d");
+  EXPECT_EQ(IniFile::load(file).read("SET", "PRICE"), "120");
+  EXPECT_EQ(IniFile::load(m_folder / "missing.ini").read("set", "price", "d"), "d");
   // Nothing but the file itself is left in the folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder),
                           std::filesystem::directory_iterator()),
@@ -137,7 +129,7 @@ TEST_F(IniFileOnDiskTest, FolderInTheFilesPlaceReadsEmptyAndCannotBeWritten) {
   // A folder stands where the file should go: reading gives the default,
   // and the rename of a save fails without leaving a temporary behind.
   std::filesystem::create_directories(m_folder / "taken.ini" / "inside");
-  EXPECT_EQ(readProfileString(m_folder / "taken.ini", "s", "k", "d"), "d");
+  EXPECT_EQ(IniFile::load(m_folder / "taken.ini").read("s", "k", "d"), "d");
   EXPECT_FALSE(IniFile::fromText("[s]\r\nk=v\r\n").save(m_folder / "taken.ini"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder),
                           std::filesystem::directory_iterator()),

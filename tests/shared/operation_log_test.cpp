@@ -35,12 +35,14 @@ TEST(OperationLogTest, SubscriberGetsReplayThenNewLinesInOrder) {
   EXPECT_EQ(seen, log.lines());
 }
 
-TEST(OperationLogTest, KeepsOnlyTheLatestLinesButCountsAll) {
+TEST(OperationLogTest, KeepsOnlyTheLatestLinesButListenersGetAll) {
   ManualClock clock({2013, 5, 1, 0, 0, 0});
   OperationLog log(clock);
+  std::size_t followed = 0;
+  log.subscribe([&](const std::string&) { ++followed; });
   const std::size_t total = OperationLog::kKeptLines + 5;
   for (std::size_t i = 0; i < total; ++i) log.append(std::to_string(i));
-  EXPECT_EQ(log.lineCount(), total);
+  EXPECT_EQ(followed, total);
   const auto kept = log.lines();
   ASSERT_EQ(kept.size(), OperationLog::kKeptLines);
   EXPECT_NE(kept.front().find("\xC8\xD5"
