@@ -47,6 +47,7 @@
 #include "copy/package_check_reader.h"
 #include "copy/package_layout.h"
 #include "copy/package_paths.h"
+#include "copy/save_path.h"
 #include "sandbox/sandbox_server.h"
 
 namespace tessaly::bench {

@@ -1,6 +1,5 @@
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QStandardPaths>
 
@@ -9,6 +8,7 @@
 #include "app/qt_path.h"
 #include "app/qt_text.h"
 #include "copy/package_paths.h"
+#include "copy/save_path.h"
 #include "settings/host_config.h"
 #include "text/clock.h"
 
@@ -35,15 +35,9 @@ void MainWindow::changeSavePath() {
   QString chosen = QDir::toNativeSeparators(QFileDialog::getSaveFileName(
       this, QString(), m_collect->savePathBox->text(), text("逗号分隔符文件(*.csv)")));
   if (chosen.isEmpty()) return;
-  chosen = withDefaultSuffix(chosen, QStringLiteral(".csv"));
+  chosen = pathString(packageFileFor(toPath(chosen)));
   m_collect->savePathBox->setText(chosen);
-  // The base name is the file name up to its first "."; a file name without
-  // one has none, even when a folder name holds a ".", and the package would
-  // otherwise be written over its own picture folder.
-  if (QFileInfo(chosen).fileName().indexOf(QLatin1Char('.')) <= 0) {
-    showMessageBox(text("提示"), text("请检查文件名是否正确！"));
-    m_collect->savePathBox->clear();
-  } else if (const std::string problem = savePathProblem(toPath(chosen)); !problem.empty()) {
+  if (const std::string problem = savePathProblem(toPath(chosen)); !problem.empty()) {
     showMessageBox(text("提示"), fromGbk(problem));
     m_collect->savePathBox->clear();
   }

@@ -8,6 +8,7 @@
 #include "cli/exit_codes.h"
 #include "copy/copy_options.h"
 #include "copy/package_check.h"
+#include "copy/save_path.h"
 #include "shared/path_text.h"
 #include "text/code_page.h"
 

@@ -20,6 +20,7 @@
 #include "copy/options_from_settings.h"
 #include "copy/run_journal.h"
 #include "copy/run_scope_marker.h"
+#include "copy/save_path.h"
 #include "net/network_policy.h"
 #include "settings/host_config.h"
 #include "settings/settings_file.h"
@@ -210,7 +211,7 @@ std::optional<CopyJob> prepareCopyJob(const CopyArgs& args, const std::filesyste
                                       CliConsole& console) {
   CopyJob job;
   job.home = home;
-  job.options.savePath = withCsvExtension(args.retryFailed ? *args.retryFailed : args.out);
+  job.options.savePath = packageFileFor(args.retryFailed ? *args.retryFailed : args.out);
   job.workers = args.workers;
   std::string problem = homeProblem(home);
   if (args.workers < 1 || args.workers > CopyRun::kMostWorkers) {
@@ -218,7 +219,7 @@ std::optional<CopyJob> prepareCopyJob(const CopyArgs& args, const std::filesyste
   }
   if (problem.empty()) problem = readPinnedMoment(job.pinnedMoment);
   if (problem.empty()) problem = applyOptions(args, job.options);
-  if (problem.empty()) problem = packagePathProblem(job.options.savePath);
+  if (problem.empty()) problem = outputFileProblem(job.options.savePath);
   std::vector<std::string> problems;
   if (problem.empty() && args.retryFailed) problem = readRetryRows(args, job);
   if (problem.empty() && !args.retryFailed) problems = readInputs(args.inputs, job.rows);
@@ -311,7 +312,7 @@ int runCopyCommand(const CopyArgs& args, const std::filesystem::path& home, CliC
                    const std::atomic<bool>& interrupt, std::optional<CompletionTotals>* finished) {
   // The package's folder and its picture folder, as far as the run makes them.
   const FolderTrail trail(
-      packageFolder(withCsvExtension(args.retryFailed ? *args.retryFailed : args.out)));
+      packageFolder(packageFileFor(args.retryFailed ? *args.retryFailed : args.out)));
   std::optional<CopyJob> job = prepareCopyJob(args, home, console);
   int code = kCopyUsageError;
   if (job) {
@@ -328,10 +329,11 @@ void declareCopy(CLI::App& copy, CopyArgs& args) {
   CLI::Option* inputs =
       copy.add_option("inputs", args.inputs, "list files, item ids or item addresses")
           ->type_name("LIST.txt|ID|URL");
-  CLI::Option* out = addPathOption(copy, "-o,--out", args.out,
-                                   "the package to write; \".csv\" is added when missing, "
-                                   "pictures go into the folder named after it")
-                         ->type_name("PACKAGE.csv");
+  CLI::Option* out =
+      addPathOption(copy, "-o,--out", args.out,
+                    "the package to write; \".csv\" is added to a name without any \".\", "
+                    "pictures go into the folder named after it")
+          ->type_name("PACKAGE.csv");
   addPathOption(copy, "--retry-failed", args.retryFailed,
                 "copy the failed items of this package again and replace their rows in it")
       ->type_name("PACKAGE.csv")

@@ -4,12 +4,10 @@
 
 #include "api/credential_list.h"
 #include "cli/english_words.h"
-#include "copy/copy_options.h"
 #include "settings/host_config.h"
 #include "shared/exclusive_file.h"
 #include "shared/path_text.h"
 #include "shared/pending_file.h"
-#include "text/ascii_text.h"
 #include "text/code_page.h"
 
 namespace tessaly {
@@ -62,16 +60,6 @@ std::string outputFileProblem(const std::filesystem::path& file) {
   return "cannot replace " + quoted(file) + ": " + problem;
 }
 
-std::string packagePathProblem(const std::filesystem::path& packageFile) {
-  if (std::string problem = outputFileProblem(packageFile); !problem.empty()) return problem;
-  const std::filesystem::path pictures = packageFolder(packageFile);
-  if (std::filesystem::exists(pictures) && !std::filesystem::is_directory(pictures)) {
-    return "the picture folder " + quoted(pictures) + " of " + quoted(packageFile) +
-           " is a file; choose another package name";
-  }
-  return {};
-}
-
 std::string homeProblem(const std::filesystem::path& home) {
   const std::filesystem::path hosts = hostsFilePath(home);
   const std::filesystem::path credentials = localCredentialFile(home);
@@ -109,13 +97,6 @@ void FolderTrail::removeEmpty() const {
     if (std::filesystem::is_directory(folder, error) && std::filesystem::is_empty(folder, error))
       std::filesystem::remove(folder, error);
   }
-}
-
-std::filesystem::path withCsvExtension(const std::filesystem::path& out) {
-  if (equalsNoCase(utf8FromPath(out.extension()), ".csv")) return out;
-  std::filesystem::path withExtension = out;
-  withExtension += ".csv";
-  return withExtension;
 }
 
 }  // namespace tessaly

@@ -18,10 +18,6 @@ std::string writableFolderProblem(const std::filesystem::path& folder);
 // and a file that is there already can be replaced (it is not read-only).
 std::string outputFileProblem(const std::filesystem::path& file);
 
-// The package can be written and its picture folder (packageFolder) made:
-// outputFileProblem, and the picture folder is not a file.
-std::string packagePathProblem(const std::filesystem::path& packageFile);
-
 // The home folder holds options/hosts.ini or options/app3.xml; the answer
 // names both files it looked for.
 std::string homeProblem(const std::filesystem::path& home);
@@ -46,9 +42,5 @@ class FolderTrail {
  private:
   std::vector<std::filesystem::path> m_missing;  // the deepest first
 };
-
-// `out` with ".csv" added unless it ends in ".csv" already (any case):
-// "shop" gives "shop.csv", "my.package.v2" gives "my.package.v2.csv".
-std::filesystem::path withCsvExtension(const std::filesystem::path& out);
 
 }  // namespace tessaly

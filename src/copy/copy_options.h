@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "shared/package_format.h"
-#include "text/clock.h"
 
 namespace tessaly {
 
@@ -109,26 +108,8 @@ class MemoryCopyOptions : public CopyOptions {
 // or "" when they can: with "价格调整" on, a percentage or decimal places
 // the number rule refuses (copy/number_rule.h); with "库存统一为" on, a
 // stock it refuses; a save path the package rows cannot name
-// (savePathProblem). The window and the command line both ask this before
+// (savePathProblem, copy/save_path.h). The window and the command line both ask this before
 // a run, so both refuse the same values with the same message.
 std::string copyOptionProblem(const CopyOptions& options);
-
-// The folder that holds the package file: the save path without its file
-// name (empty for a bare file name).
-std::filesystem::path saveFolder(const std::filesystem::path& savePath);
-// The package file's name cut before its first ".": "shop1.v2.csv" gives
-// "shop1".
-std::filesystem::path saveBaseName(const std::filesystem::path& savePath);
-// saveFolder / saveBaseName: the folder that receives the item pictures.
-std::filesystem::path packageFolder(const std::filesystem::path& savePath);
-// A save path in `folder` for a new package that says what it holds:
-// `name` (GBK: the shop's name, the list file's; "宝贝数据包" when empty)
-// made fit for a file name, "-", the clock's date ("2013-05-01") and ".csv".
-// The name keeps at most 40 bytes of whole characters, and its dots become
-// "_", as the picture folder is the name cut at its first dot. Where a
-// package or a picture folder of that name is there already, "-2", "-3", ...
-// follow the date, so a new package never lands on one made before.
-std::filesystem::path newPackagePath(const std::filesystem::path& folder, std::string_view name,
-                                     const Clock& clock);
 
 }  // namespace tessaly

@@ -16,6 +16,7 @@
 #include "copy/package_paths.h"
 #include "copy/run_journal.h"
 #include "copy/run_scope_marker.h"
+#include "copy/save_path.h"
 #include "shared/background_priority.h"
 #include "shared/path_text.h"
 #include "shared/pending_file.h"

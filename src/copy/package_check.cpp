@@ -11,6 +11,7 @@
 #include "copy/package_check_row_files.h"
 #include "copy/package_layout.h"
 #include "copy/package_paths.h"
+#include "copy/save_path.h"
 
 namespace tessaly {
 

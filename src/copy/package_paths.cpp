@@ -1,7 +1,6 @@
 #include "copy/package_paths.h"
 
 #include "copy/local_address.h"
-#include "copy/marker_quote.h"
 #include "text/ascii_text.h"
 #include "text/code_page.h"
 #include "text/gbk_replace.h"
@@ -76,17 +75,6 @@ std::string portableFolderName(std::string_view gbkName) {
   if (name.empty()) return "_";
   if (name.back() == '.' || name.back() == ' ') name.back() = '_';
   return name;
-}
-
-std::string savePathProblem(const std::filesystem::path& savePath) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(savePath, error);
-  if (error) absolute = savePath;
-  const std::string text = gbkFromPath(absolute);
-  // A marker counts only on whole characters, as the rows replace it.
-  const bool marker = replaceGbk(text, kMarkerQuote, "") != text;
-  if (text.find('"') == std::string::npos && !marker) return {};
-  return utf8ToGbk("保存路径不能含有双引号（\"）或“|*|”：") + text;
 }
 
 }  // namespace tessaly

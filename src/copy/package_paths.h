@@ -34,9 +34,4 @@ std::string descriptionFileAddress(const std::filesystem::path& file);
 // Whole GBK characters only.
 std::string portableFolderName(std::string_view gbkName);
 
-// Why a package cannot be saved at `savePath`, GBK, or "": the path, made
-// absolute, holds a double quote or the quote marker "|*|", which the local
-// picture addresses in the rows would carry.
-std::string savePathProblem(const std::filesystem::path& savePath);
-
 }  // namespace tessaly

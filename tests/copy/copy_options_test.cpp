@@ -2,99 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <vector>
-
-#include "copy_test_support.h"
-#include "shared/path_text.h"
 #include "support/case_name.h"
 #include "text/code_page.h"
 
 namespace tessaly {
 namespace {
-
-struct SavePathCase {
-  std::string label;
-  std::filesystem::path savePath;
-  std::filesystem::path folder;
-  std::filesystem::path baseName;
-  std::filesystem::path packageFolder;
-};
-
-class SavePathTest : public ::testing::TestWithParam<SavePathCase> {};
-
-TEST_P(SavePathTest, DerivesFolderAndBaseName) {
-  const SavePathCase& c = GetParam();
-  EXPECT_EQ(saveFolder(c.savePath), c.folder);
-  EXPECT_EQ(saveBaseName(c.savePath), c.baseName);
-  EXPECT_EQ(packageFolder(c.savePath), c.packageFolder);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Paths, SavePathTest,
-    ::testing::Values(SavePathCase{"plain", "/out/shop1.csv", "/out", "shop1", "/out/shop1"},
-                      SavePathCase{"cut_at_first_dot", "/out/shop1.v2.csv", "/out", "shop1",
-                                   "/out/shop1"},
-                      SavePathCase{"no_extension", "/out/shop1", "/out", "shop1", "/out/shop1"},
-                      SavePathCase{"bare_file_name", "shop1.csv", "", "shop1", "shop1"}),
-    testing_support::CaseName());
-
-std::string repeated(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
-
-struct NewPackageCase {
-  std::string label;
-  std::string name;                  // UTF-8
-  std::vector<std::string> present;  // files, or folders when ending in "/"
-  std::string expected;              // UTF-8
-};
-
-class NewPackagePathTest : public ::testing::TestWithParam<NewPackageCase> {};
-
-TEST_P(NewPackagePathTest, NamedAfterItsContentAndDateNeverOnAnEarlierPackage) {
-  const NewPackageCase& c = GetParam();
-  const copy_testing::TempFolder temp("new-package");
-  for (const std::string& name : c.present) {
-    const std::filesystem::path path = temp.path() / pathFromUtf8(name);
-    if (name.ends_with('/')) {
-      std::filesystem::create_directories(path);
-    } else {
-      std::ofstream(path) << "x";
-    }
-  }
-  const ManualClock clock({2016, 1, 1, 12, 0, 0, 250});
-  const std::filesystem::path path = newPackagePath(temp.path(), utf8ToGbk(c.name), clock);
-  EXPECT_EQ(path, temp.path() / pathFromUtf8(c.expected));
-  // The picture folder is the whole name before ".csv".
-  EXPECT_EQ(utf8FromPath(packageFolder(path).filename()) + ".csv", utf8FromPath(path.filename()));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Folders, NewPackagePathTest,
-    ::testing::Values(
-        NewPackageCase{"unnamed", "", {}, "宝贝数据包-2016-01-01.csv"},
-        NewPackageCase{
-            "shop_name", "雨具小店", {"雨具小店-2015-12-31.csv"}, "雨具小店-2016-01-01.csv"},
-        NewPackageCase{
-            "package_of_that_day", "shop1", {"shop1-2016-01-01.csv"}, "shop1-2016-01-01-2.csv"},
-        // A run that read nothing leaves its picture folder but no package.
-        NewPackageCase{
-            "picture_folder_only", "shop1", {"shop1-2016-01-01/"}, "shop1-2016-01-01-2.csv"},
-        NewPackageCase{"several_taken",
-                       "shop1",
-                       {"shop1-2016-01-01.csv", "shop1-2016-01-01-2/", "shop1-2016-01-01-3.csv"},
-                       "shop1-2016-01-01-4.csv"},
-        NewPackageCase{
-            "dots_and_separators", ".hidden v1.5/a", {}, "_hidden v1_5_a-2016-01-01.csv"},
-        // At most 40 bytes of whole characters: "a" and 19 double-byte ones, no half.
-        NewPackageCase{"long_name_cut_on_a_character",
-                       "a" + repeated("雨", 25),
-                       {},
-                       "a" + repeated("雨", 19) + "-2016-01-01.csv"}),
-    testing_support::CaseName());
 
 struct ProblemCase {
   std::string label;

@@ -18,6 +18,7 @@
 #include "copy/package_paths.h"
 #include "copy/run_journal.h"
 #include "copy/run_scope_marker.h"
+#include "copy/save_path.h"
 #include "copy_test_support.h"
 #include "net/net_result.h"
 #include "support/case_name.h"

@@ -11,6 +11,7 @@
 #include "copy/package_layout.h"
 #include "copy/package_paths.h"
 #include "copy/package_row.h"
+#include "copy/save_path.h"
 #include "copy_test_support.h"
 #include "support/case_name.h"
 

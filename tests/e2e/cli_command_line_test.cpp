@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot make the folder"},
         RefusalCase{"picture_folder_is_a_file",
                     {"copy", "{ITEM}", "-o", "{DIR}/clash.csv", "--home", "{HOME}"},
-                    "picture folder"},
+                    "图片文件夹的名字已被一个文件占用"},
         RefusalCase{"home_without_settings",
                     {"copy", "{ITEM}", "-o", "{DIR}/a.csv", "--home", "{DIR}/emptyhome"},
                     "looked for"},
@@ -240,7 +240,7 @@ TEST_P(CliPackageNameTest, PackageGetsCsvAndPicturesTheFolderNamedAfterIt) {
 INSTANTIATE_TEST_SUITE_P(
     Names, CliPackageNameTest,
     ::testing::Values(NameCase{"plain", "pkg", "pkg.csv", "pkg"},
-                      NameCase{"dotted", "my.package.v2", "my.package.v2.csv", "my"},
+                      NameCase{"dotted_kept_as_named", "my.package.v2", "my.package.v2", "my"},
                       NameCase{"upper_case_csv", "Shop.CSV", "Shop.CSV", "Shop"}),
     testing_support::CaseName());
 

@@ -21,6 +21,7 @@
 #include "copy/copy_options.h"
 #include "copy/failure_report.h"
 #include "copy/package_paths.h"
+#include "copy/save_path.h"
 #include "e2e/cli_fixture.h"
 #include "sandbox/catalogue.h"
 #include "sandbox/sandbox_server.h"

@@ -17,6 +17,7 @@
 #include "cli/exit_codes.h"
 #include "copy/copy_options.h"
 #include "copy/package_paths.h"
+#include "copy/save_path.h"
 #include "e2e/cli_fixture.h"
 #include "sandbox/pictures.h"
 #include "sandbox/sandbox_server.h"

@@ -20,6 +20,7 @@
 #include "copy/failure_report.h"
 #include "copy/package_paths.h"
 #include "copy/run_journal.h"
+#include "copy/save_path.h"
 #include "e2e/cli_fixture.h"
 #include "shared/path_text.h"
 #include "support/asked_items.h"
