@@ -1,11 +1,38 @@
 #include "copy/package_check_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "text/code_page.h"
 
 namespace tessaly {
+
+namespace {
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+
+// Whether any byte of `word` is `byte`.
+constexpr bool holdsByte(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t x = word ^ (kEveryByte * byte);
+  return ((x - kEveryByte) & ~x & (kEveryByte << 7)) != 0;
+}
+
+// The index from `j` on of the first eight-byte word that holds a byte a
+// field's run must look at one by one: a byte above 0x7F (GBK), a NUL, a
+// quote or a line feed, and outside quotes a comma or a carriage return.
+std::size_t skipPlainAscii(std::string_view bytes, std::size_t j, std::size_t end, bool quoted) {
+  for (std::uint64_t word; j + sizeof word <= end; j += sizeof word) {
+    std::memcpy(&word, bytes.data() + j, sizeof word);
+    if ((word & (kEveryByte << 7)) || holdsByte(word, 0) || holdsByte(word, '"') ||
+        holdsByte(word, '\n') || (!quoted && (holdsByte(word, ',') || holdsByte(word, '\r')))) {
+      break;
+    }
+  }
+  return j;
+}
+
+}  // namespace
 
 std::string_view PackageRecord::field(std::size_t i) const {
   return i < fieldCount && i < kept.size() ? std::string_view(kept[i]) : std::string_view();
@@ -72,7 +99,15 @@ std::size_t PackageRecordReader::takeRun(std::string_view bytes, std::size_t i) 
   const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), i + room));
   const auto offsetOf = [&](std::size_t j) { return m_offset + (j - i); };
   std::size_t j = i;
+  // Bytes before this index are looked at one by one; after it, words of
+  // plain ASCII are skipped first.
+  std::size_t oneByOneUntil = i;
   while (j < end) {
+    if (j >= oneByOneUntil) {
+      j = skipPlainAscii(bytes, j, end, quoted);
+      if (j == end) break;
+      oneByOneUntil = j + sizeof(std::uint64_t);
+    }
     const auto byte = static_cast<unsigned char>(bytes[j]);
     if (byte < 0x80) {
       if (byte == '"' || (!quoted && (byte == ',' || byte == '\r' || byte == '\n'))) break;

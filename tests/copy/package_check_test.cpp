@@ -109,6 +109,37 @@ INSTANTIATE_TEST_SUITE_P(
                    {RecordView{5, 1, false, false, false, false, false, false}}}),
     testing_support::CaseName());
 
+// The kept fields of every row of `bytes` fed in pieces of `piece` bytes.
+std::vector<std::vector<std::string>> keptFields(std::string_view bytes, std::size_t piece) {
+  std::vector<std::vector<std::string>> rows;
+  PackageRecordReader reader(3, 1024, [&rows](const PackageRecord& r) {
+    rows.emplace_back(r.kept.begin(), r.kept.begin() + static_cast<std::ptrdiff_t>(
+                                                           std::min(r.kept.size(), r.fieldCount)));
+  });
+  for (std::size_t at = 0; at < bytes.size(); at += piece) reader.feed(bytes.substr(at, piece));
+  reader.finish();
+  return rows;
+}
+
+// Plain ASCII is passed over a word at a time: a byte that matters, at any
+// place of a long field, quoted or not, reads as when the bytes come one by
+// one (which never fills a word).
+TEST(PackageRecordReaderWordTest, ByteThatMattersIsSeenAtEveryPlaceOfALongField) {
+  for (const char special : {'"', ',', '\r', '\n', '\0', '\xB0', '\x80', '\xFF'}) {
+    for (const bool quoted : {false, true}) {
+      for (std::size_t at = 0; at < 24; ++at) {
+        std::string field(24, 'x');
+        field[at] = special;
+        const std::string bytes = (quoted ? "\"" + field + "\"" : field) + ",b,c\r\nd,e,f\r\n";
+        const std::string where = "byte " + std::to_string(static_cast<unsigned char>(special)) +
+                                  (quoted ? " quoted" : " plain") + " at " + std::to_string(at);
+        EXPECT_EQ(readRows(bytes, 0), readRows(bytes, 1)) << where;
+        EXPECT_EQ(keptFields(bytes, bytes.size()), keptFields(bytes, 1)) << where;
+      }
+    }
+  }
+}
+
 TEST(PackageRecordReaderLongRowTest, LongRowIsCutAndTheNextRowReadWithItsLine) {
   // Past the limit only the row's end is looked for: the quoted line break
   // and the comma before a quoted field must still be seen.
