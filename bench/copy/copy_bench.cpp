@@ -434,8 +434,9 @@ bool selfCheckAt(int latencyMs) {
 
   std::size_t problems = 0;
   const auto rowsBegin = SteadyClock::now();
+  const PackageRowCheck rowCheck(layout.format, pictures);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    problems += checkPackageRow(rows[i], layout.format, pictures, static_cast<int>(i + 1)).size();
+    problems += rowCheck.check(rows[i], static_cast<int>(i + 1)).size();
   }
   const double rowSeconds = secondsBetween(rowsBegin, SteadyClock::now());
   const auto fileBegin = SteadyClock::now();

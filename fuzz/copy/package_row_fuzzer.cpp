@@ -95,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(whole.rows == pieces.rows && whole.fields == pieces.fields && whole.kept == pieces.kept);
 
   // A row the writer let through reads back as one row of the layout's width.
-  for (const PackageProblem& problem :
-       checkPackageRow(row, format, std::filesystem::path("fuzz-package"), 1)) {
+  const PackageRowCheck rowCheck(format, std::filesystem::path("fuzz-package"));
+  for (const PackageProblem& problem : rowCheck.check(row, 1)) {
     require(!breaksPackage(problem.kind));
   }
   require(whole.rows == 1 && whole.fields == layout.columns);

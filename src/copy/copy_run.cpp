@@ -148,6 +148,8 @@ struct CopyRun::Run {
   std::atomic<int> successCount{0};
   std::atomic<int> failureCount{0};
   PackageBody body;
+  // Set once the picture folder is made, before the workers start.
+  std::unique_ptr<const PackageRowCheck> rowCheck;
   FailureReport failures;
   GatewayWatch gateway;
   // The item of each row in the package body, in order: the list row's
@@ -250,6 +252,7 @@ StartResult CopyRun::start(std::shared_ptr<ItemStep> step,
   run->completion.packagePath = savePath;
   std::error_code ignored;
   std::filesystem::create_directories(packageFolder(savePath), ignored);
+  run->rowCheck = std::make_unique<PackageRowCheck>(run->packageFormat, packageFolder(savePath));
   m_run = run;
 
   if (repeats > 0)
@@ -365,8 +368,7 @@ void CopyRun::workerBody(const std::shared_ptr<Run>& run, int workerNumber) {
     // The row is read as `tessaly-cli check` reads a package before it goes in.
     if (outcome.row) {
       outcome.row = replaceMarkers(*outcome.row);
-      const std::vector<PackageProblem> problems =
-          checkPackageRow(*outcome.row, run->packageFormat, task.packageFolder, 0);
+      const std::vector<PackageProblem> problems = run->rowCheck->check(*outcome.row, 0);
       for (const PackageProblem& problem : problems)
         outcome.failures.push_back(checkFailure(problem));
       if (!fitsPackage(problems)) outcome.row.reset();

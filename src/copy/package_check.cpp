@@ -108,10 +108,11 @@ PackageCheck readPackage(std::FILE* file, const std::filesystem::path& pictureFo
   // Rows wait in batches for their files to be looked at, then are told in
   // their order.
   const FileFolder folder(pictureFolder, FolderLookup::heldOpen);
+  const RowFilesCheck files(folder);
   std::vector<RowFiles> batch;
   std::size_t batchBytes = 0;
   const auto tell = [&] {
-    checkRowFiles(batch, folder);
+    files.check(batch);
     for (const RowFiles& row : batch) {
       check.pictures += row.pictureCount;
       check.problems += row.problems.size();
@@ -249,17 +250,21 @@ PackageCheck checkPackage(const std::filesystem::path& packageFile,
   return checkPackage(packageFile, packageFolder(packageFile), sink);
 }
 
-std::vector<PackageProblem> checkPackageRow(std::string_view rowBytes, PackageFormat format,
-                                            const std::filesystem::path& pictureFolder, int row) {
-  const PackageLayout& layout = packageLayout(format);
+PackageRowCheck::PackageRowCheck(PackageFormat format, std::filesystem::path pictureFolder)
+    : m_layout(packageLayout(format)),
+      m_folder(std::make_unique<FileFolder>(std::move(pictureFolder), FolderLookup::heldOpen)),
+      m_files(std::make_unique<RowFilesCheck>(*m_folder)) {}
+
+PackageRowCheck::~PackageRowCheck() = default;
+
+std::vector<PackageProblem> PackageRowCheck::check(std::string_view rowBytes, int row) const {
   std::vector<RowFiles> read;
-  RowForms rows(layout, false, [&read](RowFiles&& files) { read.push_back(std::move(files)); });
-  PackageRecordReader reader(keptFields(layout), kLongestPackageRow,
+  RowForms rows(m_layout, false, [&read](RowFiles&& files) { read.push_back(std::move(files)); });
+  PackageRecordReader reader(keptFields(m_layout), kLongestPackageRow,
                              [&rows](const PackageRecord& record) { rows.check(record); });
   reader.feed(rowBytes);
   reader.finish();
-  // A row names a few files: holding the folder open would cost more than it saves.
-  checkRowFiles(read, FileFolder(pictureFolder, FolderLookup::byPath));
+  m_files->check(read);
 
   std::vector<PackageProblem> problems;
   for (const RowFiles& files : read) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@
 #include "shared/package_format.h"
 
 namespace tessaly {
+
+class FileFolder;
+class RowFilesCheck;
+struct PackageLayout;
 
 // What can be wrong with a package file as the listing tool reads it.
 enum class PackageProblemKind {
@@ -76,11 +81,27 @@ PackageCheck checkPackage(const std::filesystem::path& packageFile,
 // The same with the package's own picture folder (packageFolder).
 PackageCheck checkPackage(const std::filesystem::path& packageFile, const PackageProblemSink& sink);
 
-// The problems of one row as a run is about to add it to the package (file
-// bytes, ending in "\r\n"), numbered as row `row`: its form as above and
-// its description's local addresses; its pictures are checked when the
-// whole package is read back.
-std::vector<PackageProblem> checkPackageRow(std::string_view rowBytes, PackageFormat format,
-                                            const std::filesystem::path& pictureFolder, int row);
+// Checks the rows a run is about to add to a package in `format` whose
+// pictures go into `pictureFolder`, one at a time: each row's form as above
+// and its description's local addresses; its pictures are checked when the
+// whole package is read back. The folder is held open from the start (the
+// run makes it first), so each address costs one lookup under it; check()
+// may be called from several threads at once.
+class PackageRowCheck {
+ public:
+  PackageRowCheck(PackageFormat format, std::filesystem::path pictureFolder);
+  ~PackageRowCheck();
+  PackageRowCheck(const PackageRowCheck&) = delete;
+  PackageRowCheck& operator=(const PackageRowCheck&) = delete;
+
+  // The problems of one row (file bytes, ending in "\r\n"), numbered as row
+  // `row`.
+  std::vector<PackageProblem> check(std::string_view rowBytes, int row) const;
+
+ private:
+  const PackageLayout& m_layout;
+  const std::unique_ptr<const FileFolder> m_folder;
+  const std::unique_ptr<const RowFilesCheck> m_files;
+};
 
 }  // namespace tessaly

@@ -83,84 +83,6 @@ PathText normalPathBelow(const PathText& file, const PathText& folder) {
   return rest;
 }
 
-// Checks the files of rows against one picture folder; const, so that
-// several threads share it.
-class FileChecker {
- public:
-  explicit FileChecker(const FileFolder& folder)
-      : m_folder(folder), m_folderText(folderText(folder.path())) {}
-
-  void check(RowFiles& row) const {
-    checkPictures(row);
-    for (const std::string& address : row.localAddresses) checkLocalFile(row, address);
-  }
-
- private:
-  // "NAME:1:0:|;NAME:2:0:1627207:28320|;": each NAME is NAME.tbi in the
-  // picture folder.
-  void checkPictures(RowFiles& row) const {
-    const std::string_view pictures = row.pictures;
-    for (std::size_t start = 0; start < pictures.size();) {
-      std::size_t end = pictures.find(';', start);
-      if (end == std::string_view::npos) end = pictures.size();
-      const std::string_view entry = pictures.substr(start, end - start);
-      start = end + 1;
-      const std::string_view name = entry.substr(0, entry.find(':'));
-      if (name.empty()) continue;
-      ++row.pictureCount;
-      // A name is one file name in the folder: an absolute name or one with
-      // ".." would be followed out of it.
-      if (name.find_first_of("/\\") != std::string_view::npos) {
-        row.add(PackageProblemKind::pictureOutside, gbkToUtf8(name));
-        continue;
-      }
-      checkPictureFile(row, pathFromGbk(std::string(name) + ".tbi"));
-    }
-  }
-
-  void checkPictureFile(RowFiles& row, const std::filesystem::path& name) const {
-    const RegularFileHead picture = m_folder.readHead(name, PictureTypeSink::kTypeBytes);
-    const auto shownFile = [&] { return shownPath(m_folder.path() / name); };
-    switch (picture.opening) {
-      case FileOpening::missing:
-        return row.add(PackageProblemKind::missingPicture, shownFile());
-      case FileOpening::notRegular:
-        return row.add(PackageProblemKind::notRegularPicture, shownFile());
-      case FileOpening::unreadable:
-        return row.add(PackageProblemKind::unreadablePicture,
-                       shownFile() + " (" + picture.reason + ")");
-      case FileOpening::opened:
-        break;
-    }
-    if (picture.size == 0) return row.add(PackageProblemKind::emptyPicture, shownFile());
-    if (!isPicture(picture.bytes)) {
-      row.add(PackageProblemKind::notAPicture,
-              shownFile() + " (" + notAPictureReason(picture.bytes) + ")");
-    }
-  }
-
-  // The address must name a regular file inside the picture folder: the
-  // listing tool uploads whatever file it names. One written as a normal
-  // path below the folder is inside it, and is looked up from the folder.
-  void checkLocalFile(RowFiles& row, std::string_view address) const {
-    const std::filesystem::path file = localFilePath(address);
-    const PathText below = normalPathBelow(file.native(), m_folderText);
-    std::error_code error;
-    const std::filesystem::file_status status =
-        !below.empty() ? m_folder.linkStatus(below) : std::filesystem::symlink_status(file, error);
-    if (!std::filesystem::exists(status)) {
-      row.add(PackageProblemKind::missingLocalFile, shownPath(file));
-    } else if (!std::filesystem::is_regular_file(status)) {
-      row.add(PackageProblemKind::missingLocalFile, shownPath(file) + " (not a regular file)");
-    } else if (below.empty() && !isInside(file, m_folder.path())) {
-      row.add(PackageProblemKind::localFileOutside, shownPath(file));
-    }
-  }
-
-  const FileFolder& m_folder;
-  const PathText m_folderText;
-};
-
 }  // namespace
 
 std::string shownPath(const std::filesystem::path& path) { return gbkToUtf8(gbkFromPath(path)); }
@@ -181,11 +103,74 @@ std::vector<std::string> localAddressesOf(std::string_view description) {
   return addresses;
 }
 
-void checkRowFiles(std::span<RowFiles> rows, const FileFolder& pictureFolder) {
-  const FileChecker checker(pictureFolder);
+RowFilesCheck::RowFilesCheck(const FileFolder& pictureFolder)
+    : m_folder(pictureFolder), m_folderText(folderText(pictureFolder.path())) {}
+
+void RowFilesCheck::check(RowFiles& row) const {
+  checkPictures(row);
+  for (const std::string& address : row.localAddresses) checkLocalFile(row, address);
+}
+
+void RowFilesCheck::checkPictures(RowFiles& row) const {
+  const std::string_view pictures = row.pictures;
+  for (std::size_t start = 0; start < pictures.size();) {
+    std::size_t end = pictures.find(';', start);
+    if (end == std::string_view::npos) end = pictures.size();
+    const std::string_view entry = pictures.substr(start, end - start);
+    start = end + 1;
+    const std::string_view name = entry.substr(0, entry.find(':'));
+    if (name.empty()) continue;
+    ++row.pictureCount;
+    // A name is one file name in the folder: an absolute name or one with
+    // ".." would be followed out of it.
+    if (name.find_first_of("/\\") != std::string_view::npos) {
+      row.add(PackageProblemKind::pictureOutside, gbkToUtf8(name));
+      continue;
+    }
+    checkPictureFile(row, pathFromGbk(std::string(name) + ".tbi"));
+  }
+}
+
+void RowFilesCheck::checkPictureFile(RowFiles& row, const std::filesystem::path& name) const {
+  const RegularFileHead picture = m_folder.readHead(name, PictureTypeSink::kTypeBytes);
+  const auto shownFile = [&] { return shownPath(m_folder.path() / name); };
+  switch (picture.opening) {
+    case FileOpening::missing:
+      return row.add(PackageProblemKind::missingPicture, shownFile());
+    case FileOpening::notRegular:
+      return row.add(PackageProblemKind::notRegularPicture, shownFile());
+    case FileOpening::unreadable:
+      return row.add(PackageProblemKind::unreadablePicture,
+                     shownFile() + " (" + picture.reason + ")");
+    case FileOpening::opened:
+      break;
+  }
+  if (picture.size == 0) return row.add(PackageProblemKind::emptyPicture, shownFile());
+  if (!isPicture(picture.bytes)) {
+    row.add(PackageProblemKind::notAPicture,
+            shownFile() + " (" + notAPictureReason(picture.bytes) + ")");
+  }
+}
+
+void RowFilesCheck::checkLocalFile(RowFiles& row, std::string_view address) const {
+  const std::filesystem::path file = localFilePath(address);
+  const PathText below = normalPathBelow(file.native(), m_folderText);
+  std::error_code error;
+  const std::filesystem::file_status status =
+      !below.empty() ? m_folder.linkStatus(below) : std::filesystem::symlink_status(file, error);
+  if (!std::filesystem::exists(status)) {
+    row.add(PackageProblemKind::missingLocalFile, shownPath(file));
+  } else if (!std::filesystem::is_regular_file(status)) {
+    row.add(PackageProblemKind::missingLocalFile, shownPath(file) + " (not a regular file)");
+  } else if (below.empty() && !isInside(file, m_folder.path())) {
+    row.add(PackageProblemKind::localFileOutside, shownPath(file));
+  }
+}
+
+void RowFilesCheck::check(std::span<RowFiles> rows) const {
   std::atomic<std::size_t> next = 0;
   const auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < rows.size();) checker.check(rows[i]);
+    for (std::size_t i; (i = next.fetch_add(1)) < rows.size();) check(rows[i]);
   };
   if (rows.size() < 2) return work();
   // Most of the time goes to system calls on small files, which the two

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "copy/package_check.h"
@@ -36,10 +38,32 @@ std::string shownPath(const std::filesystem::path& path);
 // folders do).
 std::vector<std::string> localAddressesOf(std::string_view description);
 
-// Adds to each row the problems of the files it names, in the row's order:
-// its pictures, then its local addresses. The files of different rows are
-// looked at by two threads at once, each row's problems kept with it, so
-// the problems read the same as from one thread.
-void checkRowFiles(std::span<RowFiles> rows, const FileFolder& pictureFolder);
+// Looks at the files that rows name in one picture folder; const, so that
+// several threads share it.
+class RowFilesCheck {
+ public:
+  explicit RowFilesCheck(const FileFolder& pictureFolder);
+
+  // Adds to each row the problems of the files it names, in the row's
+  // order: its pictures, then its local addresses. The files of different
+  // rows are looked at by two threads at once, each row's problems kept
+  // with it, so the problems read the same as from one thread.
+  void check(std::span<RowFiles> rows) const;
+
+ private:
+  void check(RowFiles& row) const;
+  // "NAME:1:0:|;NAME:2:0:1627207:28320|;": each NAME is NAME.tbi in the
+  // picture folder.
+  void checkPictures(RowFiles& row) const;
+  void checkPictureFile(RowFiles& row, const std::filesystem::path& name) const;
+  // The address must name a regular file inside the picture folder: the
+  // listing tool uploads whatever file it names. One written as a normal
+  // path below the folder is inside it, and is looked up from the folder.
+  void checkLocalFile(RowFiles& row, std::string_view address) const;
+
+  const FileFolder& m_folder;
+  // The folder's absolute, normal path without a separator at its end.
+  const std::filesystem::path::string_type m_folderText;
+};
 
 }  // namespace tessaly

@@ -395,15 +395,14 @@ TEST(PackageCheckTest, PackageThatIsAFifoIsAProblemNotAWait) {
 #endif
 
 TEST(PackageCheckRowTest, RowThatSplitsOrShiftsBreaksThePackage) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const PackageRowCheck rowCheck(PackageFormat::assistant5, std::filesystem::temp_directory_path());
   ItemRecord record = titledRecord("t", "1");
   const std::string sound =
       replaceMarkers(packageLayout(PackageFormat::assistant5).row(record, "").text);
-  EXPECT_TRUE(checkPackageRow(sound, PackageFormat::assistant5, folder, 3).empty());
+  EXPECT_TRUE(rowCheck.check(sound, 3).empty());
 
   // Two whole rows of the right width where one was meant.
-  const std::vector<PackageProblem> split =
-      checkPackageRow(sound + sound, PackageFormat::assistant5, folder, 3);
+  const std::vector<PackageProblem> split = rowCheck.check(sound + sound, 3);
   ASSERT_EQ(split.size(), 1u);
   EXPECT_EQ(split[0].kind, PackageProblemKind::splitRow);
   EXPECT_EQ(split[0].row, 3);
@@ -413,8 +412,7 @@ TEST(PackageCheckRowTest, RowThatSplitsOrShiftsBreaksThePackage) {
   record.cid = "31415";
   std::string comma = replaceMarkers(packageLayout(PackageFormat::assistant5).row(record, "").text);
   comma.replace(comma.find("31415"), 5, "1,2");
-  const std::vector<PackageProblem> shifted =
-      checkPackageRow(comma, PackageFormat::assistant5, folder, 1);
+  const std::vector<PackageProblem> shifted = rowCheck.check(comma, 1);
   ASSERT_EQ(shifted.size(), 1u);
   EXPECT_EQ(packageProblemText(shifted[0]), "wrong column count: 45 columns, the header has 44");
 }
