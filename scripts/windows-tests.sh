@@ -33,7 +33,11 @@ suites=(text_tests xml_tests api_tests shared_tests settings_tests net_tests cop
 targets=(tessaly-cli tessaly-sandbox "${suites[@]}")
 [ -n "$qt" ] && targets+=(tessaly gui_tests)
 
-configure_cross_build "$build" Debug "$deps" "$qt" -DTESSALY_BUILD_TESTS=ON
+# Line tables only (-g1): enough for addr2line to name the function and line
+# of a Wine backtrace, and the test programs link in far less time than
+# with full debug information.
+configure_cross_build "$build" Debug "$deps" "$qt" -DTESSALY_BUILD_TESTS=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 started=$SECONDS
 cmake --build "$build" -j 2 --target "${targets[@]}"
 echo "Windows build took $((SECONDS - started)) s"
