@@ -32,20 +32,28 @@ fail() {
   exit 1
 }
 
-# Starts a TLS sandbox writing its home into folder $1; prints its port.
+# Starts a TLS sandbox writing its home into folder $1, in this shell so
+# that cleanup knows it.
 start_sandbox() {
   local home=$1
   "$sandbox" --tls --port 0 --home "$home" >"$home.out" 2>&1 &
   sandbox_pids+=($!)
+}
+# The port of the sandbox started for folder $1, once it listens; empty when
+# it does not within ten seconds.
+sandbox_port() {
+  local home=$1
   for _ in $(seq 100); do
     grep -q '^listening on' "$home.out" && break
     sleep 0.1
   done
   sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\) (http and https)$/\1/p' "$home.out"
 }
-port=$(start_sandbox "$work/home")
+start_sandbox "$work/home"
+start_sandbox "$work/other"
+port=$(sandbox_port "$work/home")
 [ -n "$port" ] || fail "the TLS sandbox did not start: $(cat "$work/home.out")"
-[ -n "$(start_sandbox "$work/other")" ] || fail "the second TLS sandbox did not start"
+[ -n "$(sandbox_port "$work/other")" ] || fail "the second TLS sandbox did not start"
 
 # Runs the Windows tessaly-cli; its output goes to $work/$1.out, its exit
 # code to $status.
