@@ -59,12 +59,14 @@ TEST_P(SandboxCutOffTest, ClosesAfterTheLimit) {
   options.limits.body = 300ms;
   SandboxServer sandbox(options);
   ASSERT_TRUE(sandbox.start());
-  RawConnection connection(sandbox.port());
-  ASSERT_TRUE(connection.connected());
   std::string request = GetParam().request;
   if (const auto host = request.find("{{HOST}}"); host != std::string::npos)
     request.replace(host, 8, sandbox.hostName("shop1"));
+  // The sandbox's clock starts when it accepts the connection, so ours
+  // starts before connecting.
   const auto start = Clock::now();
+  RawConnection connection(sandbox.port());
+  ASSERT_TRUE(connection.connected());
   ASSERT_TRUE(connection.send(request));
   bool closed = false;
   const std::string answer = connection.receiveUntilClosed(10s, closed);
