@@ -442,7 +442,9 @@ TEST(WebClientTimeTest, AbandonedRequestsLeaveNoDescriptorBehind) {
     ASSERT_EQ(fetch(silent.address("/never"), {}, source.get_token()), "");
     stopper.join();
   }
-  EXPECT_EQ(testing_support::openDescriptorCount(), before);
+  // A connection an earlier test of this process left in the thread's cache
+  // may be closed meanwhile; 220 abandoned requests leave none open.
+  EXPECT_LE(testing_support::openDescriptorCount(), before);
 }
 
 }  // namespace
