@@ -88,9 +88,9 @@ ConnectionStream::ConnectionStream(Connection& connection, const ConnectionLimit
       m_readBytesLeft(connection.pending().find("\r\n\r\n") + 4 + limits.bodyBytes) {}
 
 std::chrono::milliseconds ConnectionStream::readTimeLeft() const {
-  return std::max(std::chrono::milliseconds(0),
-                  std::chrono::duration_cast<std::chrono::milliseconds>(
-                      m_readUntil - std::chrono::steady_clock::now()));
+  return std::max(
+      std::chrono::milliseconds(0),
+      std::chrono::ceil<std::chrono::milliseconds>(m_readUntil - std::chrono::steady_clock::now()));
 }
 
 bool ConnectionStream::is_readable() const {
