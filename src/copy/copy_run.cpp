@@ -250,9 +250,10 @@ StartResult CopyRun::start(std::shared_ptr<ItemStep> step,
   run->completion.totalRows = run->totalRows;
   run->completion.repeatsSkipped = repeats;
   run->completion.packagePath = savePath;
+  const std::filesystem::path pictureFolder = packageFolder(savePath);
   std::error_code ignored;
-  std::filesystem::create_directories(packageFolder(savePath), ignored);
-  run->rowCheck = std::make_unique<PackageRowCheck>(run->packageFormat, packageFolder(savePath));
+  std::filesystem::create_directories(pictureFolder, ignored);
+  run->rowCheck = std::make_unique<PackageRowCheck>(run->packageFormat, pictureFolder);
   m_run = run;
 
   if (repeats > 0)
