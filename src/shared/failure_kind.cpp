@@ -63,6 +63,8 @@ constexpr std::array kWords{
     KindWords{FailureKind::hostDown, "未复制：接口服务器无法连接，复制已提前结束",
               "服务器恢复后用失败列表再复制一次", "not tried: the gateway could not be reached",
               "copy the failed list again once the server is back"},
+    KindWords{FailureKind::settingRefused, "设置无法使用", "请按详情修改后重试",
+              "a setting cannot be used", "see the detail, mend it and try again"},
     KindWords{FailureKind::other, "出错", "请查看详情", "failed", "see the detail"},
 };
 

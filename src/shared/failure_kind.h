@@ -31,8 +31,9 @@ enum class FailureKind {
   hostDown,        // not tried: the run ended as the gateway could not be reached
   other,
   connectionLost,  // the server closed or reset the connection before its answer was whole
+  settingRefused,  // an option or a save path the user chose; the detail is the whole text
 };
-inline constexpr FailureKind kLastFailureKind = FailureKind::connectionLost;
+inline constexpr FailureKind kLastFailureKind = FailureKind::settingRefused;
 
 // One failure: its kind, where it happened (a host, an address or a file)
 // and the detail (the library's or the gateway's own words). GBK.
