@@ -204,8 +204,8 @@ void MainWindow::loadSettingsPage() {
 
 void MainWindow::saveSettingsPage() {
   const SettingsControls controls = m_settings->controls();
-  if (const std::string problem = settingsControlsProblem(controls); !problem.empty()) {
-    showMessageBox(text("提示"), fromGbk(problem));
+  if (const Result<void> checked = checkSettingsControls(controls); !checked) {
+    showMessageBox(text("提示"), fromGbk(checked.failure().detail));
     return;
   }
   const std::filesystem::path file = settingsFilePath(m_startup.home);

@@ -75,9 +75,8 @@ std::shared_ptr<ItemStep> MainWindow::makePipeline() {
 
 void MainWindow::startCopy(std::optional<std::vector<ItemListRow>> rows) {
   updateCopyOptions();
-  const std::string problem = copyOptionProblem(m_options);
-  if (!problem.empty()) {
-    showMessageBox(text("提示"), fromGbk(problem));
+  if (const Result<void> checked = checkCopyOptions(m_options); !checked) {
+    showMessageBox(text("提示"), fromGbk(checked.failure().detail));
     return;
   }
   const std::vector<ItemListRow> runRows = rows ? *rows : m_list.rows();
@@ -152,8 +151,8 @@ void MainWindow::retryFailedRows() {
     return;
   }
   updateCopyOptions();
-  if (const std::string options = copyOptionProblem(m_options); !options.empty()) {
-    showMessageBox(text("提示"), fromGbk(options));
+  if (const Result<void> checked = checkCopyOptions(m_options); !checked) {
+    showMessageBox(text("提示"), fromGbk(checked.failure().detail));
     return;
   }
   std::string problem;

@@ -37,8 +37,8 @@ void MainWindow::changeSavePath() {
   if (chosen.isEmpty()) return;
   chosen = pathString(packageFileFor(toPath(chosen)));
   m_collect->savePathBox->setText(chosen);
-  if (const std::string problem = savePathProblem(toPath(chosen)); !problem.empty()) {
-    showMessageBox(text("提示"), fromGbk(problem));
+  if (const Result<void> checked = checkSavePath(toPath(chosen)); !checked) {
+    showMessageBox(text("提示"), fromGbk(checked.failure().detail));
     m_collect->savePathBox->clear();
   }
 }

@@ -78,7 +78,8 @@ std::string applyOptions(const CopyArgs& args, CopyOptionValues& options) {
     options.replacements[i] = {utf8ToGbk(pair.substr(0, equals)),
                                utf8ToGbk(pair.substr(equals + 1))};
   }
-  return gbkToUtf8(copyOptionProblem(MemoryCopyOptions(options)));
+  const Result<void> checked = checkCopyOptions(MemoryCopyOptions(options));
+  return checked ? std::string() : gbkToUtf8(checked.failure().detail);
 }
 
 // The rows of the inputs; what is wrong with them otherwise, one text a line.

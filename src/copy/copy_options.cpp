@@ -53,18 +53,17 @@ std::filesystem::path MemoryCopyOptions::savePath() const {
   return read(&CopyOptionValues::savePath);
 }
 
-std::string copyOptionProblem(const CopyOptions& options) {
-  std::string problem;
+Result<void> checkCopyOptions(const CopyOptions& options) {
   if (options.priceAdjust()) {
-    problem = percentProblem(options.pricePercent());
-    if (problem.empty()) problem = decimalsProblem(options.priceDecimals());
+    if (Result<void> checked = checkPercent(options.pricePercent()); !checked) return checked;
+    if (Result<void> checked = checkDecimals(options.priceDecimals()); !checked) return checked;
   }
-  if (problem.empty() && options.uniformStock()) problem = stockProblem(options.stockValue());
-  if (problem.empty()) {
-    const std::filesystem::path savePath = options.savePath();
-    if (!savePath.empty()) problem = savePathProblem(savePath);
+  if (options.uniformStock()) {
+    if (Result<void> checked = checkStock(options.stockValue()); !checked) return checked;
   }
-  return problem;
+  const std::filesystem::path savePath = options.savePath();
+  if (savePath.empty()) return {};
+  return checkSavePath(savePath);
 }
 
 }  // namespace tessaly

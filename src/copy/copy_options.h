@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "shared/package_format.h"
+#include "shared/result.h"
 
 namespace tessaly {
 
@@ -104,12 +105,12 @@ class MemoryCopyOptions : public CopyOptions {
   CopyOptionValues m_values;
 };
 
-// Why the options cannot be used for a copy, as a GBK message for the user,
-// or "" when they can: with "价格调整" on, a percentage or decimal places
-// the number rule refuses (copy/number_rule.h); with "库存统一为" on, a
-// stock it refuses; a save path the package rows cannot name
-// (savePathProblem, copy/save_path.h). The window and the command line both ask this before
-// a run, so both refuse the same values with the same message.
-std::string copyOptionProblem(const CopyOptions& options);
+// Whether the options can be used for a copy. Refused: with "价格调整" on,
+// a percentage or decimal places the number rule refuses
+// (copy/number_rule.h); with "库存统一为" on, a stock it refuses; a save
+// path the package rows cannot name (checkSavePath, copy/save_path.h). The
+// window and the command line both ask this before a run, so both refuse
+// the same values with the same message.
+Result<void> checkCopyOptions(const CopyOptions& options);
 
 }  // namespace tessaly

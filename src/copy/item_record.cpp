@@ -52,7 +52,9 @@ std::string buildSkuProps(const XmlDocument& answer, const CopyOptions& options,
   const bool uniformStock = options.uniformStock();
   const std::string stock = uniformStock ? options.stockValue() : std::string();
   if (uniformStock && count > 0) {
-    if (std::string problem = stockProblem(stock); !problem.empty()) problems.push_back(problem);
+    if (const Result<void> checked = checkStock(stock); !checked) {
+      problems.push_back(checked.failure().detail);
+    }
   }
   for (std::int32_t k = 1; k <= count; ++k) {
     const std::string prefix = "skus/@" + std::to_string(k);
@@ -110,9 +112,12 @@ AdjustedPrice optionPrice(std::string_view price, const CopyOptions& options) {
   // checked them.
   const std::string percent = options.pricePercent();
   const std::string decimals = options.priceDecimals();
-  std::string problem = percentProblem(percent);
-  if (problem.empty()) problem = decimalsProblem(decimals);
-  if (!problem.empty()) return {std::string(price), std::move(problem)};
+  if (Result<void> checked = checkPercent(percent); !checked) {
+    return {std::string(price), checked.failure().detail};
+  }
+  if (Result<void> checked = checkDecimals(decimals); !checked) {
+    return {std::string(price), checked.failure().detail};
+  }
   return adjustPrice(price, percent, priceDecimalPlaces(decimals));
 }
 

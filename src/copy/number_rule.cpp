@@ -102,8 +102,8 @@ bool isAbove(std::string_view text, long limit) {
   return !isZero(parseDecimal(text.substr(std::min(text.find('.'), text.size()))));
 }
 
-std::string problem(const std::string& utf8Message, std::string_view text) {
-  return utf8ToGbk(utf8Message) + shownValue(text);
+Failure refusal(const std::string& utf8Message, std::string_view text) {
+  return settingRefusal(utf8ToGbk(utf8Message) + shownValue(text));
 }
 
 }  // namespace
@@ -118,24 +118,24 @@ bool isDecimalNumberText(std::string_view text) {
   return isWholeNumberText(text.substr(0, point)) && isWholeNumberText(text.substr(point + 1));
 }
 
-std::string percentProblem(std::string_view text) {
+Result<void> checkPercent(std::string_view text) {
   if (!isDecimalNumberText(text) || isZero(parseDecimal(text)) ||
       isAbove(text, kMostPricePercent)) {
-    return problem(
+    return refusal(
         "价格调整的百分比须是大于0、不超过" + std::to_string(kMostPricePercent) + "的数：", text);
   }
   return {};
 }
 
-std::string stockProblem(std::string_view text) {
+Result<void> checkStock(std::string_view text) {
   if (!isWholeNumberText(text) || isAbove(text, kMostStock)) {
-    return problem("库存统一的数量须是0到" + std::to_string(kMostStock) + "的整数：", text);
+    return refusal("库存统一的数量须是0到" + std::to_string(kMostStock) + "的整数：", text);
   }
   return {};
 }
 
-std::string decimalsProblem(std::string_view text) {
-  if (!text.empty() && !isWholeNumberText(text)) return problem("保留小数位须是整数：", text);
+Result<void> checkDecimals(std::string_view text) {
+  if (!text.empty() && !isWholeNumberText(text)) return refusal("保留小数位须是整数：", text);
   return {};
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/result.h"
+
 namespace tessaly {
 
 // The one reading of numbers in copy options and package values, the same
@@ -23,18 +25,16 @@ inline constexpr int kMostStock = 999999999;
 // and the most it keeps: no shop price has a fraction of a cent.
 inline constexpr int kPriceDecimals = 2;
 
-// Why a text is no price percentage, or "": a decimal number above 0 and at
-// most kMostPricePercent. GBK.
-std::string percentProblem(std::string_view text);
-// Why a text is no uniform stock, or "": a whole number from 0 to
-// kMostStock. GBK.
-std::string stockProblem(std::string_view text);
-// Why a text is no number of decimal places, or "": empty or a whole
-// number. GBK.
-std::string decimalsProblem(std::string_view text);
+// Whether a text is a price percentage: a decimal number above 0 and at
+// most kMostPricePercent. The refusal says why not.
+Result<void> checkPercent(std::string_view text);
+// Whether a text is a uniform stock: a whole number from 0 to kMostStock.
+Result<void> checkStock(std::string_view text);
+// Whether a text is a number of decimal places: empty or a whole number.
+Result<void> checkDecimals(std::string_view text);
 // The places an adjusted price keeps: kPriceDecimals for an empty box,
 // otherwise the box's number, at most kPriceDecimals. `text` passed
-// decimalsProblem.
+// checkDecimals.
 int priceDecimalPlaces(std::string_view text);
 
 // A price times a percentage, or why there is none.
@@ -45,7 +45,7 @@ struct AdjustedPrice {
 
 // price × percent / 100, worked out exactly and rounded half up to `places`
 // (0 to kPriceDecimals). An empty price counts as 0. `price` must be empty
-// or a decimal number text and `percent` pass percentProblem.
+// or a decimal number text and `percent` pass checkPercent.
 AdjustedPrice adjustPrice(std::string_view price, std::string_view percent, int places);
 
 }  // namespace tessaly

@@ -20,10 +20,10 @@ void applySettingsControls(const SettingsControls& controls, const SettingsNumbe
   if (numbers.packageFormat) values.packageFormat = *numbers.packageFormat;
 }
 
-std::string settingsControlsProblem(const SettingsControls& controls) {
+Result<void> checkSettingsControls(const SettingsControls& controls) {
   CopyOptionValues values;
   applySettingsControls(controls, {}, values);
-  return copyOptionProblem(MemoryCopyOptions(std::move(values)));
+  return checkCopyOptions(MemoryCopyOptions(std::move(values)));
 }
 
 }  // namespace tessaly

@@ -11,9 +11,9 @@ namespace tessaly {
 void applySettingsControls(const SettingsControls& controls, const SettingsNumbers& numbers,
                            CopyOptionValues& values);
 
-// Why the options page cannot be saved as it stands, GBK, or "": the number
-// rule's answer for its ticked options (copyOptionProblem, the save path
-// aside), so a saved page never holds values a run would refuse.
-std::string settingsControlsProblem(const SettingsControls& controls);
+// Whether the options page can be saved as it stands: the number rule's
+// answer for its ticked options (checkCopyOptions, the save path aside), so
+// a saved page never holds values a run would refuse.
+Result<void> checkSettingsControls(const SettingsControls& controls);
 
 }  // namespace tessaly

@@ -14,8 +14,9 @@ namespace {
 
 constexpr std::filesystem::path::value_type kDot{'.'};
 
-// What in the absolute path would break the rows' local picture addresses.
-std::string quoteProblem(const std::filesystem::path& savePath) {
+// Refuses what in the absolute path would break the rows' local picture
+// addresses.
+Result<void> checkQuotes(const std::filesystem::path& savePath) {
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(savePath, error);
   if (error) absolute = savePath;
@@ -23,7 +24,7 @@ std::string quoteProblem(const std::filesystem::path& savePath) {
   // A marker counts only on whole characters, as the rows replace it.
   const bool marker = replaceGbk(text, kMarkerQuote, "") != text;
   if (text.find('"') == std::string::npos && !marker) return {};
-  return utf8ToGbk("保存路径不能含有双引号（\"）或“|*|”：") + text;
+  return settingRefusal(utf8ToGbk("保存路径不能含有双引号（\"）或“|*|”：") + text);
 }
 
 }  // namespace
@@ -78,14 +79,14 @@ std::filesystem::path newPackagePath(const std::filesystem::path& folder, std::s
   }
 }
 
-std::string savePathProblem(const std::filesystem::path& savePath) {
-  if (saveBaseName(savePath).empty()) return utf8ToGbk("请检查文件名是否正确！");
-  if (std::string problem = quoteProblem(savePath); !problem.empty()) return problem;
+Result<void> checkSavePath(const std::filesystem::path& savePath) {
+  if (saveBaseName(savePath).empty()) return settingRefusal(utf8ToGbk("请检查文件名是否正确！"));
+  if (Result<void> checked = checkQuotes(savePath); !checked) return checked;
   const std::filesystem::path pictures = packageFolder(savePath);
   std::error_code error;
   if (std::filesystem::exists(pictures, error) && !std::filesystem::is_directory(pictures, error)) {
-    return utf8ToGbk("图片文件夹的名字已被一个文件占用，请换一个数据包文件名：") +
-           gbkFromPath(pictures);
+    return settingRefusal(utf8ToGbk("图片文件夹的名字已被一个文件占用，请换一个数据包文件名：") +
+                          gbkFromPath(pictures));
   }
   return {};
 }

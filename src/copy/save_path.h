@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "shared/result.h"
 #include "text/clock.h"
 
 namespace tessaly {
@@ -35,12 +36,12 @@ std::filesystem::path packageFolder(const std::filesystem::path& savePath);
 std::filesystem::path newPackagePath(const std::filesystem::path& folder, std::string_view name,
                                      const Clock& clock);
 
-// Why a package cannot be saved at `savePath`, GBK, or "": its file name
-// has no base name, so the pictures would go into the package's own folder
+// Whether a package can be saved at `savePath`. Refused: its file name has
+// no base name, so the pictures would go into the package's own folder
 // ("请检查文件名是否正确！"); the path, made absolute, holds a double quote
 // or the quote marker "|*|", which the local picture addresses in the rows
 // would carry; or its picture folder's name is taken by something that is
 // no folder.
-std::string savePathProblem(const std::filesystem::path& savePath);
+Result<void> checkSavePath(const std::filesystem::path& savePath);
 
 }  // namespace tessaly

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "support/case_name.h"
+#include "support/refusal_text.h"
 #include "text/code_page.h"
 
 namespace tessaly {
 namespace {
+
+using testing_support::refusalText;
 
 struct ProblemCase {
   std::string label;
@@ -14,11 +17,12 @@ struct ProblemCase {
   std::string problem;      // UTF-8; "" = none
 };
 
-class CopyOptionProblemTest : public ::testing::TestWithParam<ProblemCase> {};
+class CheckCopyOptionsTest : public ::testing::TestWithParam<ProblemCase> {};
 
 // The window and the command line both ask this before a run.
-TEST_P(CopyOptionProblemTest, RefusesWhatTheNumberRuleRefuses) {
-  EXPECT_EQ(gbkToUtf8(copyOptionProblem(MemoryCopyOptions(GetParam().values))), GetParam().problem);
+TEST_P(CheckCopyOptionsTest, RefusesWhatTheNumberRuleRefuses) {
+  EXPECT_EQ(refusalText(checkCopyOptions(MemoryCopyOptions(GetParam().values))),
+            GetParam().problem);
 }
 
 CopyOptionValues percent(std::string text, std::string decimals = "") {
@@ -47,7 +51,7 @@ const std::string kPercentRule = "价格调整的百分比须是大于0、不超
 const std::string kStockRule = "库存统一的数量须是0到999999999的整数：";
 
 INSTANTIATE_TEST_SUITE_P(
-    Boxes, CopyOptionProblemTest,
+    Boxes, CheckCopyOptionsTest,
     ::testing::Values(
         ProblemCase{"percent_whole", percent("120"), ""},
         ProblemCase{"percent_decimal", percent("95.5", "1"), ""},
@@ -84,15 +88,15 @@ CopyOptionValues savedAt(std::filesystem::path path) {
 
 // Windows names hold neither; elsewhere a quote in the save path would go
 // into the local picture addresses of the rows.
-TEST(CopyOptionProblemTest, RefusesASavePathWithAQuoteOrAMarker) {
+TEST(CheckCopyOptionsTest, RefusesASavePathWithAQuoteOrAMarker) {
   const std::string rule = "保存路径不能含有双引号（\"）或“|*|”：";
-  EXPECT_EQ(copyOptionProblem(MemoryCopyOptions(savedAt("/tmp/out/shop.csv"))), "");
-  EXPECT_EQ(gbkToUtf8(copyOptionProblem(MemoryCopyOptions(savedAt("/tmp/14\" bag/shop.csv")))),
+  EXPECT_EQ(refusalText(checkCopyOptions(MemoryCopyOptions(savedAt("/tmp/out/shop.csv")))), "");
+  EXPECT_EQ(refusalText(checkCopyOptions(MemoryCopyOptions(savedAt("/tmp/14\" bag/shop.csv")))),
             rule + "/tmp/14\" bag/shop.csv");
-  EXPECT_EQ(gbkToUtf8(copyOptionProblem(MemoryCopyOptions(savedAt("/tmp/a|*|b.csv")))),
+  EXPECT_EQ(refusalText(checkCopyOptions(MemoryCopyOptions(savedAt("/tmp/a|*|b.csv")))),
             rule + "/tmp/a|*|b.csv");
   // A relative path is judged as the run will use it, made absolute.
-  EXPECT_EQ(copyOptionProblem(MemoryCopyOptions(savedAt("shop.csv"))), "");
+  EXPECT_EQ(refusalText(checkCopyOptions(MemoryCopyOptions(savedAt("shop.csv")))), "");
 }
 #endif
 

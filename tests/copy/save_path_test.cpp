@@ -8,10 +8,13 @@
 #include "copy_test_support.h"
 #include "shared/path_text.h"
 #include "support/case_name.h"
+#include "support/refusal_text.h"
 #include "text/code_page.h"
 
 namespace tessaly {
 namespace {
+
+using testing_support::refusalText;
 
 struct PackageFileCase {
   std::string label;
@@ -118,17 +121,18 @@ INSTANTIATE_TEST_SUITE_P(
                        "a" + repeated("雨", 19) + "-2016-01-01.csv"}),
     testing_support::CaseName());
 
-TEST(SavePathProblemTest, RefusesANameWithoutBaseAndAPictureFolderTakenByAFile) {
+TEST(CheckSavePathTest, RefusesANameWithoutBaseAndAPictureFolderTakenByAFile) {
   const copy_testing::TempFolder temp("save-path");
   const std::string noBaseName = "请检查文件名是否正确！";
-  EXPECT_EQ(gbkToUtf8(savePathProblem(temp.path() / ".csv")), noBaseName);
-  EXPECT_EQ(gbkToUtf8(savePathProblem(temp.path() / ".shop.v2.csv")), noBaseName);
+  EXPECT_EQ(refusalText(checkSavePath(temp.path() / ".csv")), noBaseName);
+  EXPECT_EQ(refusalText(checkSavePath(temp.path() / ".shop.v2.csv")), noBaseName);
 
-  EXPECT_EQ(savePathProblem(temp.path() / "shop.csv"), "");
+  EXPECT_EQ(refusalText(checkSavePath(temp.path() / "shop.csv")), "");
   std::filesystem::create_directory(temp.path() / "shop");
-  EXPECT_EQ(savePathProblem(temp.path() / "shop.csv"), "") << "an earlier run's picture folder";
+  EXPECT_EQ(refusalText(checkSavePath(temp.path() / "shop.csv")), "")
+      << "an earlier run's picture folder";
   std::ofstream(temp.path() / "taken") << "x";
-  EXPECT_EQ(gbkToUtf8(savePathProblem(temp.path() / "taken.csv")),
+  EXPECT_EQ(refusalText(checkSavePath(temp.path() / "taken.csv")),
             "图片文件夹的名字已被一个文件占用，请换一个数据包文件名：" +
                 utf8FromPath(temp.path() / "taken"));
 }
