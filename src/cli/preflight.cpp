@@ -21,8 +21,8 @@ bool folderTakesFiles(const std::filesystem::path& folder) {
   const std::filesystem::path probe =
       folder / (".tessaly-write-check-" + std::to_string(random()) + ".tmp");
   ExclusiveFile file;
-  if (file.create(probe)) return false;
-  file.close();
+  if (!file.create(probe)) return false;
+  static_cast<void>(file.close());
   std::error_code ignored;
   std::filesystem::remove(probe, ignored);
   return true;
@@ -54,10 +54,10 @@ std::string outputFileProblem(const std::filesystem::path& file) {
   // The same writer the run replaces the file with, started and thrown
   // away: it refuses a file the run could not replace.
   PendingFile probe(file);
-  const std::string problem = probe.error();
+  const Result<void> replaceable = probe.state();
   probe.discard();
-  if (problem.empty()) return {};
-  return "cannot replace " + quoted(file) + ": " + problem;
+  if (replaceable) return {};
+  return "cannot replace " + quoted(file) + ": " + gbkToUtf8(replaceable.failure().detail);
 }
 
 std::string homeProblem(const std::filesystem::path& home) {

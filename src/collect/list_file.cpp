@@ -88,9 +88,9 @@ ListFileResult exportListFile(const std::filesystem::path& path,
                               const std::vector<ItemListRow>& rows) {
   static const std::string failed = utf8ToGbk("宝贝列表导出失败：");
   ListFileResult result;
-  std::string error;
-  result.ok = writeWholeFile(path, listFileText(rows), &error);
-  if (!result.ok) result.error = failed + gbkFromPath(path) + " (" + error + ")";
+  const Result<void> written = writeWholeFile(path, listFileText(rows));
+  result.ok = written.ok();
+  if (!written) result.error = failed + gbkFromPath(path) + " (" + written.failure().detail + ")";
   return result;
 }
 

@@ -309,9 +309,9 @@ std::string spreadsheetBytes(const std::vector<ItemListRow>& rows) {
 std::string writeSpreadsheetFile(const std::filesystem::path& path,
                                  const std::vector<ItemListRow>& rows) {
   static const std::string failed = utf8ToGbk("表格文件写入失败：");
-  std::string error;
-  if (writeWholeFile(path, spreadsheetBytes(rows), &error)) return {};
-  return failed + gbkFromPath(path) + " (" + error + ")";
+  const Result<void> written = writeWholeFile(path, spreadsheetBytes(rows));
+  if (written) return {};
+  return failed + gbkFromPath(path) + " (" + written.failure().detail + ")";
 }
 
 }  // namespace tessaly

@@ -56,6 +56,10 @@ const Texts& texts() {
   return instance;
 }
 
+// A file that could not be written as the operation log and the message
+// tell it: its path, a space and the reason.
+std::string whereAndWhy(const Failure& failure) { return failure.where + " " + failure.detail; }
+
 // Removes the temporary files of package and picture writes that a killed
 // run left in the save folder, the picture folder and its title folders.
 // Only files last written before this run starts are taken (a newer one is
@@ -183,11 +187,11 @@ struct CopyRun::Run {
   void take(std::size_t listIndex, ItemOutcome& outcome) {
     std::lock_guard lock(bodyMutex);
     if (outcome.row) {
-      if (body.appendWritten(*outcome.row)) {
+      if (Result<void> taken = body.appendWritten(*outcome.row)) {
         bodyRows.push_back({listIndex, outcome.title});
         if (outcome.succeeded()) successCount.fetch_add(1);
       } else {
-        outcome.failures.push_back(fileFailure(body.error().value_or(FileError{})));
+        outcome.failures.push_back(taken.failure());
       }
     }
     failures.add(rows[listIndex], outcome);
@@ -461,7 +465,7 @@ void CopyRun::journalFailed(Run& run) {
 // Reads the written package back as `tessaly-cli check` reads it, pictures
 // included: each row's problems fail its item. A problem of the whole file
 // (or rows that do not match those written) fails the package.
-std::optional<FileError> CopyRun::checkWrittenPackage(Run& run, const PendingFile& package) {
+Result<void> CopyRun::checkWrittenPackage(Run& run, const PendingFile& package) {
   std::lock_guard lock(run.bodyMutex);
   std::map<int, std::vector<Failure>> rowFailures;
   std::optional<std::string> wholeFile;
@@ -478,14 +482,14 @@ std::optional<FileError> CopyRun::checkWrittenPackage(Run& run, const PendingFil
                                   std::to_string(run.bodyRows.size()) + " rows written, " +
                                       std::to_string(check.rows) + " read back"});
   }
-  if (wholeFile) return FileError{run.savePath, *wholeFile};
+  if (wholeFile) return Failure{FailureKind::other, gbkFromPath(run.savePath), *wholeFile};
   for (auto& [row, failures] : rowFailures) {
     const Run::BodyRow& item = run.bodyRows[static_cast<std::size_t>(row - 1)];
     if (run.failures.addLater(run.rows[item.listIndex], item.title, std::move(failures))) {
       run.successCount.fetch_sub(1);
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
@@ -502,20 +506,21 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
   // completion window pass the run's gate as one step: a Stop that comes
   // while the file is written leaves no package behind and never waits for
   // the write, and a run either ends whole or not at all.
-  std::optional<FileError> error = run.body.error();
-  if (!error && totals.packagePath.empty()) {
-    error = FileError{totals.packagePath, t.checkSavePath};
-  }
+  Result<void> written = run.body.state();
+  if (written && totals.packagePath.empty())
+    written = Failure{FailureKind::other, {}, t.checkSavePath};
   // A package of only the header would pass for a result.
-  const bool nothingRead = !error && run.body.rowCount() == 0;
-  if (nothingRead) error = FileError{totals.packagePath, t.noItemRead};
-  std::optional<PendingFile> package;
-  if (!error) {
-    package.emplace(totals.packagePath);
-    error = writePackage(run.body, run.packageFormat, *package);
+  const bool nothingRead = written && run.body.rowCount() == 0;
+  if (nothingRead) {
+    written = Failure{FailureKind::other, gbkFromPath(totals.packagePath), t.noItemRead};
   }
-  if (!error) error = checkWrittenPackage(run, *package);
-  if (error && package) package->discard();
+  std::optional<PendingFile> package;
+  if (written) {
+    package.emplace(totals.packagePath);
+    written = writePackage(run.body, run.packageFormat, *package);
+  }
+  if (written) written = checkWrittenPackage(run, *package);
+  if (!written && package) package->discard();
   run.body.discard();
 
   if (run.gateway.down()) {
@@ -540,26 +545,24 @@ void CopyRun::finishRun(Run& run, int workerNumber, int currentRow) {
 
   scope.ifLive([&] {
     if (report) {
-      if (report->commit()) {
+      if (Result<void> reported = report->commit()) {
         totals.failedListPath = report->paths().list;
         totals.failedLogPath = report->paths().log;
       } else {
-        m_log.append(t.writeFailed + report->error());
+        m_log.append(t.writeFailed + whereAndWhy(reported.failure()));
       }
     }
-    if (!error && !package->commit()) {
-      error = FileError{totals.packagePath, utf8ToGbk(package->error())};
-    }
-    totals.packageWritten = !error;
+    if (written) written = package->commit();
+    totals.packageWritten = written.ok();
     // Kept when the package could not be written: continuing the run then
     // writes it from the journal.
     if (run.journal && (totals.packageWritten || nothingRead)) run.journal->remove();
     // The report of an earlier run of this package would name items this
     // package holds.
     if (totals.packageWritten && !report) removeFailureReport(totals.packagePath);
-    if (error) {
-      totals.writeError = error->reason;
-      const std::string where = gbkFromPath(error->path) + " " + error->reason;
+    if (!written) {
+      totals.writeError = written.failure().detail;
+      const std::string where = whereAndWhy(written.failure());
       m_log.append(t.writeFailed + where);
       m_frontEnd.showMessage(t.hint, t.writeFailedMessage + where);
     } else {

@@ -16,10 +16,10 @@
 #include "copy/run_journal_file.h"
 #include "shared/item_list.h"
 #include "shared/operation_log.h"
+#include "shared/result.h"
 
 namespace tessaly {
 
-struct FileError;
 class PendingFile;
 
 // packageInUse: another live run writes the same package (the message names
@@ -107,7 +107,7 @@ class CopyRun {
   void finishRun(Run& run, int workerNumber, int currentRow);
   std::optional<std::string> openJournal(Run& run, JournalStart how);
   void journalFailed(Run& run);
-  static std::optional<FileError> checkWrittenPackage(Run& run, const PendingFile& package);
+  static Result<void> checkWrittenPackage(Run& run, const PendingFile& package);
   void reapEndedThreads();
 
   const ItemList& m_list;

@@ -4,7 +4,6 @@
 #include <map>
 
 #include "shared/list_file_text.h"
-#include "shared/path_text.h"
 #include "text/code_page.h"
 
 namespace tessaly {
@@ -57,10 +56,6 @@ std::vector<ReasonCount> reasonCounts(const std::vector<FailedItem>& items) {
   return reasons;
 }
 
-Failure fileFailure(const FileError& error) {
-  return {error.kind, gbkFromPath(error.path), error.reason};
-}
-
 bool FailureReport::empty() const {
   std::lock_guard lock(m_mutex);
   return m_entries.empty();
@@ -94,23 +89,22 @@ std::string FailureReport::logText() const {
 PendingFailureReport::PendingFailureReport(const FailureReport& report,
                                            const std::filesystem::path& packagePath)
     : m_paths(failureReportPaths(packagePath)), m_list(m_paths.list), m_log(m_paths.log) {
-  m_list.write(report.listText());
-  m_log.write(report.logText());
+  // A failed write is kept by the file and told by commit().
+  static_cast<void>(m_list.write(report.listText()));
+  static_cast<void>(m_log.write(report.logText()));
 }
 
-bool PendingFailureReport::commit() {
-  if (!m_list.commit()) {
-    m_error = gbkFromPath(m_paths.list) + " " + utf8ToGbk(m_list.error());
+Result<void> PendingFailureReport::commit() {
+  if (Result<void> list = m_list.commit(); !list) {
     m_log.discard();
-    return false;
+    return list;
   }
-  if (!m_log.commit()) {
-    m_error = gbkFromPath(m_paths.log) + " " + utf8ToGbk(m_log.error());
+  if (Result<void> log = m_log.commit(); !log) {
     std::error_code ignored;
     std::filesystem::remove(m_paths.list, ignored);
-    return false;
+    return log;
   }
-  return true;
+  return {};
 }
 
 }  // namespace tessaly

@@ -9,9 +9,9 @@
 #include "copy/copy_front_end.h"
 #include "copy/item_step.h"
 #include "copy/package_check.h"
-#include "copy/package_file.h"
 #include "shared/item_list.h"
 #include "shared/pending_file.h"
+#include "shared/result.h"
 
 namespace tessaly {
 
@@ -64,24 +64,19 @@ struct ReasonCount {
 };
 std::vector<ReasonCount> reasonCounts(const std::vector<FailedItem>& items);
 
-// A file that could not be written, as an item's failure.
-Failure fileFailure(const FileError& error);
-
 // The report's two files as pending files; committing both puts them in
 // place. Nothing is left behind when either cannot be written.
 class PendingFailureReport {
  public:
   PendingFailureReport(const FailureReport& report, const std::filesystem::path& packagePath);
-  // Both or neither; on failure error() names the path and the reason (GBK).
-  bool commit();
+  // Both or neither; a failure names the file that could not be written.
+  Result<void> commit();
   const FailureReportPaths& paths() const { return m_paths; }
-  const std::string& error() const { return m_error; }
 
  private:
   FailureReportPaths m_paths;
   PendingFile m_list;
   PendingFile m_log;
-  std::string m_error;
 };
 
 }  // namespace tessaly

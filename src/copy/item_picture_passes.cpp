@@ -56,7 +56,7 @@ constexpr std::string_view kBackgroundPattern = "background=\"\"http://(.*?)\"\"
 // Whether a transfer brought a picture: a body that could not be stored
 // did; one that is no picture did not.
 bool broughtPicture(const PictureFileSink& file, const NetResult& result) {
-  return file.failed() || (result.ok() && file.size() > 0 && !file.notAPicture());
+  return !file.state() || (result.ok() && file.size() > 0 && !file.notAPicture());
 }
 
 }  // namespace
@@ -415,17 +415,18 @@ bool ItemImages::finish(Batch& batch) {
 bool ItemImages::place(PictureLog& log, PictureLog::SlotRef slot, PictureFileSink& file,
                        const std::string& address) {
   if (m_scope.stopped()) return false;
-  bool written = !file.failed();
+  Result<void> written = file.state();
   m_scope.ifLive([&] {
-    written = written && file.commit();
+    if (written) written = file.commit();
     if (!written) return;
     m_written.push_back(file.path());
     m_scope.pictureWritten(file.path());
   });
   if (!written && !m_scope.stopped()) {
-    fail(log, slot, {address, gbkFromPath(file.path()), utf8ToGbk(file.error()), file.errorKind()});
+    const Failure& failure = written.failure();
+    fail(log, slot, {address, failure.where, failure.detail, failure.kind});
   }
-  return written;
+  return written.ok();
 }
 
 void ItemImages::fail(PictureLog& log, PictureLog::SlotRef slot, PictureFailure failure) {

@@ -2,28 +2,25 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 #include "copy/package_layout.h"
 #include "copy/package_row.h"
+#include "shared/file_failure.h"
+#include "shared/path_text.h"
 #include "text/code_page.h"
 #include "text/gbk_replace.h"
 
 namespace tessaly {
 
-namespace {
-
-std::string systemReason(int error) { return utf8ToGbk(std::generic_category().message(error)); }
-
-}  // namespace
-
 PackageBody::PackageBody(const std::filesystem::path& packagePath)
     : m_path(pendingTemporaryName(packagePath)) {
-  std::error_code error;
-  m_scratch = createScratchFile(m_path, error);
-  if (!m_scratch.file)
-    m_error = FileError{m_path, systemReason(error.value()), fileFailureKind(error)};
+  Result<ScratchFile> scratch = createScratchFile(m_path);
+  if (scratch) {
+    m_scratch = std::move(*scratch);
+  } else {
+    m_failure = scratch.failure();
+  }
 }
 
 PackageBody::~PackageBody() { discard(); }
@@ -37,25 +34,22 @@ void PackageBody::discard() {
   if (m_scratch.nameRemains) std::filesystem::remove(m_path, ignored);
 }
 
-bool PackageBody::append(std::string_view markerRow) {
+Result<void> PackageBody::append(std::string_view markerRow) {
   return appendWritten(replaceMarkers(markerRow));
 }
 
-bool PackageBody::appendWritten(std::string_view row) {
+Result<void> PackageBody::appendWritten(std::string_view row) {
   std::lock_guard lock(m_mutex);
-  if (!m_scratch.file) return false;
+  // A body whose file could not be made, or one discarded, takes no more.
+  if (!m_scratch.file) return m_failure.value_or(Failure{});
   if (std::fseek(m_scratch.file.get(), 0, SEEK_END) != 0 ||
       std::fwrite(row.data(), 1, row.size(), m_scratch.file.get()) != row.size()) {
-    if (!m_error) {
-      const int code = errno;
-      m_error = FileError{m_path, systemReason(code),
-                          fileFailureKind(std::error_code(code, std::generic_category()))};
-    }
-    return false;
+    if (!m_failure) m_failure = fileFailure(m_path, {errno, std::generic_category()});
+    return *m_failure;
   }
   ++m_rows;
   m_bytes += row.size();
-  return true;
+  return {};
 }
 
 int PackageBody::rowCount() const {
@@ -63,9 +57,10 @@ int PackageBody::rowCount() const {
   return m_rows;
 }
 
-std::optional<FileError> PackageBody::error() const {
+Result<void> PackageBody::state() const {
   std::lock_guard lock(m_mutex);
-  return m_error;
+  if (m_failure) return *m_failure;
+  return {};
 }
 
 bool PackageBody::readChunks(void (*sink)(void*, std::string_view), void* context) const {
@@ -89,29 +84,31 @@ std::string replaceMarkers(std::string_view markerText) {
   return replaceGbk(markerText, kMarkerQuote, "\"");
 }
 
-std::optional<FileError> writePackage(const PackageBody& body, PackageFormat format,
-                                      PendingFile& file) {
-  const auto fail = [&file](std::string reason, FailureKind kind = FailureKind::other) {
+Result<void> writePackage(const PackageBody& body, PackageFormat format, PendingFile& file) {
+  const auto fail = [&file](const std::string& reason, FailureKind kind = FailureKind::other) {
     file.discard();
-    return FileError{file.target(), std::move(reason), kind};
+    return Failure{kind, gbkFromPath(file.target()), reason};
   };
-  if (auto collecting = body.error()) return fail(collecting->reason, collecting->kind);
-  file.write(packageLayout(format).header);
-  const bool bodyRead = body.readAll([&file](std::string_view piece) { file.write(piece); });
-  if (!file.error().empty())
-    return fail(utf8ToGbk(file.error()), fileFailureKind(file.errorCode()));
+  if (Result<void> collected = body.state(); !collected) {
+    return fail(collected.failure().detail, collected.failure().kind);
+  }
+  // A failed write is kept by the file and told by state() below.
+  static_cast<void>(file.write(packageLayout(format).header));
+  const bool bodyRead =
+      body.readAll([&file](std::string_view piece) { static_cast<void>(file.write(piece)); });
+  if (Result<void> written = file.state(); !written) {
+    return fail(written.failure().detail, written.failure().kind);
+  }
   if (!bodyRead) return fail(utf8ToGbk("已收集的数据无法读回"));
-  return std::nullopt;
+  return {};
 }
 
-std::optional<FileError> writePackage(const PackageBody& body, PackageFormat format,
-                                      const std::filesystem::path& path) {
-  if (path.empty()) return FileError{path, utf8ToGbk("未指定文件名")};
+Result<void> writePackage(const PackageBody& body, PackageFormat format,
+                          const std::filesystem::path& path) {
+  if (path.empty()) return Failure{FailureKind::other, {}, utf8ToGbk("未指定文件名")};
   PendingFile file(path);
-  if (auto error = writePackage(body, format, file)) return error;
-  if (!file.commit())
-    return FileError{path, utf8ToGbk(file.error()), fileFailureKind(file.errorCode())};
-  return std::nullopt;
+  if (Result<void> written = writePackage(body, format, file); !written) return written;
+  return file.commit();
 }
 
 }  // namespace tessaly

@@ -11,21 +11,11 @@
 #include <type_traits>
 
 #include "shared/exclusive_file.h"
-#include "shared/failure_kind.h"
 #include "shared/package_format.h"
 #include "shared/pending_file.h"
+#include "shared/result.h"
 
 namespace tessaly {
-
-// Why a file could not be written: the path, the reason (GBK text) and
-// its kind (disk full, read-only...).
-struct FileError {
-  std::filesystem::path path;
-  std::string reason;
-  FailureKind kind = FailureKind::other;
-
-  friend bool operator==(const FileError&, const FileError&) = default;
-};
 
 // The collected package rows of one run, kept in a temporary file beside
 // the package so memory stays flat however many rows a run collects, and a
@@ -42,15 +32,16 @@ class PackageBody {
   PackageBody(const PackageBody&) = delete;
   PackageBody& operator=(const PackageBody&) = delete;
 
-  // Appends one row (marker form, ending in "\r\n"). False when the
-  // temporary file cannot take it; error() then says why.
-  bool append(std::string_view markerRow);
+  // Appends one row (marker form, ending in "\r\n"); the first failure
+  // while collecting when the temporary file cannot take it.
+  Result<void> append(std::string_view markerRow);
   // Appends a row already in the form written to the package.
-  bool appendWritten(std::string_view row);
+  Result<void> appendWritten(std::string_view row);
 
   int rowCount() const;
-  // The first failure while collecting, if any.
-  std::optional<FileError> error() const;
+  // Fine, or the first failure while collecting: it names the temporary
+  // file.
+  Result<void> state() const;
 
   // Frees the gathered rows once they have been written; the body reads
   // and takes no more.
@@ -69,7 +60,7 @@ class PackageBody {
   std::filesystem::path m_path;  // where the rows are gathered, for messages
   int m_rows = 0;
   std::uint64_t m_bytes = 0;
-  std::optional<FileError> m_error;
+  std::optional<Failure> m_failure;
 };
 
 template <typename Sink>
@@ -85,14 +76,13 @@ bool PackageBody::readAll(Sink&& sink) const {
 std::string replaceMarkers(std::string_view markerText);
 
 // Writes header + body into the pending package file; committing it puts
-// the package in place.
-std::optional<FileError> writePackage(const PackageBody& body, PackageFormat format,
-                                      PendingFile& file);
+// the package in place. A failure names the package file.
+Result<void> writePackage(const PackageBody& body, PackageFormat format, PendingFile& file);
 
 // Writes header + body as the package file at `path`, whole or not at all
 // (see PendingFile). On failure nothing is left at `path` that was not
 // there before.
-std::optional<FileError> writePackage(const PackageBody& body, PackageFormat format,
-                                      const std::filesystem::path& path);
+Result<void> writePackage(const PackageBody& body, PackageFormat format,
+                          const std::filesystem::path& path);
 
 }  // namespace tessaly

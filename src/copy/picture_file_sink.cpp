@@ -28,8 +28,13 @@ std::optional<std::string> PictureFileSink::notAPicture() const {
   return notAPictureReason(m_type.bytes());
 }
 
+Result<void> PictureFileSink::state() const {
+  if (m_failure) return *m_failure;
+  return {};
+}
+
 bool PictureFileSink::take(std::string_view bytes) {
-  if (failed()) return false;
+  if (m_failure) return false;
   m_size += bytes.size();
   if (m_file) return write(bytes);
   // The few bytes that decide the type wait here.
@@ -44,29 +49,27 @@ bool PictureFileSink::take(std::string_view bytes) {
 void PictureFileSink::openFile() { m_file.emplace(path()); }
 
 bool PictureFileSink::write(std::string_view bytes) {
-  if (m_file->write(bytes)) return true;
-  m_error = m_file->error();
-  m_errorKind = fileFailureKind(m_file->errorCode());
-  return false;
+  Result<void> written = m_file->write(bytes);
+  if (!written) m_failure = written.failure();
+  return written.ok();
 }
 
-bool PictureFileSink::commit() {
-  if (failed()) return false;
+Result<void> PictureFileSink::commit() {
+  if (m_failure) return *m_failure;
   if (!m_file) {
     openFile();
-    if (!write(m_type.bytes())) return false;
+    if (!write(m_type.bytes())) return *m_failure;
   }
-  if (m_file->commit()) return true;
-  m_error = m_file->error();
-  m_errorKind = fileFailureKind(m_file->errorCode());
-  return false;
+  Result<void> committed = m_file->commit();
+  if (!committed) m_failure = committed.failure();
+  return committed;
 }
 
 void PictureFileSink::discard() {
   m_file.reset();
   m_type = PictureTypeSink();
   m_size = 0;
-  m_error.clear();
+  m_failure.reset();
 }
 
 }  // namespace tessaly

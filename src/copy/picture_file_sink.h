@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "net/transfer_set.h"
-#include "shared/failure_kind.h"
 #include "shared/pending_file.h"
+#include "shared/result.h"
 
 namespace tessaly {
 
@@ -44,11 +44,8 @@ class PictureFileSink : public BodySink {
   bool take(std::string_view bytes) override;
 
   std::size_t size() const { return m_size; }
-  // Whether writing the bytes failed (error() says why).
-  bool failed() const { return !m_error.empty(); }
-  const std::string& error() const { return m_error; }
-  // The kind of that failure (disk full, read-only...).
-  FailureKind errorKind() const { return m_errorKind; }
+  // Fine, or the failure of writing the bytes (see PendingFile).
+  Result<void> state() const;
   // Why the bytes that came are no picture (notAPictureReason, GBK); none
   // when nothing came or they are a picture.
   std::optional<std::string> notAPicture() const;
@@ -57,8 +54,8 @@ class PictureFileSink : public BodySink {
   std::filesystem::path path() const;
 
   // Puts the bytes taken (none at all when nothing came) in the file's
-  // place. False, with error(), when that failed.
-  bool commit();
+  // place, or gives the failure that kept them out.
+  Result<void> commit();
   // Throws the bytes taken away.
   void discard();
 
@@ -72,8 +69,7 @@ class PictureFileSink : public BodySink {
   PictureTypeSink m_type;
   std::optional<PendingFile> m_file;
   std::size_t m_size = 0;
-  std::string m_error;
-  FailureKind m_errorKind = FailureKind::other;
+  std::optional<Failure> m_failure;
 };
 
 }  // namespace tessaly

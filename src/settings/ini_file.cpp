@@ -155,7 +155,9 @@ std::string IniFile::text() const {
   return out;
 }
 
-bool IniFile::save(const std::filesystem::path& file) const { return writeWholeFile(file, text()); }
+bool IniFile::save(const std::filesystem::path& file) const {
+  return writeWholeFile(file, text()).ok();
+}
 
 bool writeProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value) {

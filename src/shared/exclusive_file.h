@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
-#include <system_error>
+
+#include "shared/result.h"
 
 namespace tessaly {
 
@@ -12,7 +13,8 @@ namespace tessaly {
 // opens a file that is already there and never follows a symbolic link at
 // the name, so a link planted where a temporary file will go cannot send
 // the bytes elsewhere. The platform's file calls live here and nowhere
-// else in the writers.
+// else in the writers. A failure names the file and the system's reason
+// (see fileFailure).
 class ExclusiveFile {
  public:
   ExclusiveFile() = default;
@@ -22,14 +24,15 @@ class ExclusiveFile {
 
   // Creates `path` with the default permissions for new files; fails when
   // anything, a link included, already has that name.
-  std::error_code create(const std::filesystem::path& path);
+  Result<void> create(const std::filesystem::path& path);
   // Writes all of `bytes`.
-  std::error_code write(std::string_view bytes);
-  std::error_code close();
+  Result<void> write(std::string_view bytes);
+  Result<void> close();
   bool isOpen() const { return m_handle >= 0; }
 
  private:
   int m_handle = -1;
+  std::filesystem::path m_path;  // the file created, for failures
 };
 
 // Whether this user may write the existing file at `path`.
@@ -49,7 +52,6 @@ struct ScratchFile {
   bool nameRemains = false;
 };
 
-// Null file, with `error` set, on failure.
-ScratchFile createScratchFile(const std::filesystem::path& path, std::error_code& error);
+Result<ScratchFile> createScratchFile(const std::filesystem::path& path);
 
 }  // namespace tessaly

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "shared/exclusive_file.h"
+#include "shared/file_failure.h"
 
 namespace tessaly {
 
@@ -17,49 +18,50 @@ int createNew(const std::filesystem::path& path, int access) {
 
 }  // namespace
 
-ExclusiveFile::~ExclusiveFile() { close(); }
+ExclusiveFile::~ExclusiveFile() { static_cast<void>(close()); }
 
-std::error_code ExclusiveFile::create(const std::filesystem::path& path) {
-  close();
+Result<void> ExclusiveFile::create(const std::filesystem::path& path) {
+  static_cast<void>(close());
+  m_path = path;
   m_handle = createNew(path, O_WRONLY);
-  return m_handle < 0 ? lastError() : std::error_code();
+  if (m_handle < 0) return fileFailure(path, lastError());
+  return {};
 }
 
-std::error_code ExclusiveFile::write(std::string_view bytes) {
+Result<void> ExclusiveFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(m_handle, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return lastError();
+      return fileFailure(m_path, lastError());
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return {};
 }
 
-std::error_code ExclusiveFile::close() {
+Result<void> ExclusiveFile::close() {
   if (m_handle < 0) return {};
   const int result = ::close(m_handle);
   m_handle = -1;
-  return result == 0 ? std::error_code() : lastError();
+  if (result != 0) return fileFailure(m_path, lastError());
+  return {};
 }
 
 bool userMayWrite(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
 
-ScratchFile createScratchFile(const std::filesystem::path& path, std::error_code& error) {
-  ScratchFile scratch;
+Result<ScratchFile> createScratchFile(const std::filesystem::path& path) {
   const int handle = createNew(path, O_RDWR);
-  if (handle < 0) {
-    error = lastError();
-    return scratch;
-  }
+  if (handle < 0) return fileFailure(path, lastError());
+  ScratchFile scratch;
   // Should the name stay (it hardly can), the next run's clean-up of stale
   // temporary files takes it.
   scratch.nameRemains = ::unlink(path.c_str()) != 0;
   scratch.file.reset(::fdopen(handle, "w+b"));
   if (!scratch.file) {
-    error = lastError();
+    const std::error_code code = lastError();
     ::close(handle);
+    return fileFailure(path, code);
   }
   return scratch;
 }

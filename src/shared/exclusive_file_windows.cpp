@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "shared/exclusive_file.h"
+#include "shared/file_failure.h"
 
 namespace tessaly {
 
@@ -29,48 +30,54 @@ std::error_code createNew(const std::filesystem::path& path, int access, int sha
 
 }  // namespace
 
-ExclusiveFile::~ExclusiveFile() { close(); }
+ExclusiveFile::~ExclusiveFile() { static_cast<void>(close()); }
 
-std::error_code ExclusiveFile::create(const std::filesystem::path& path) {
-  close();
-  return createNew(path, _O_WRONLY | _O_NOINHERIT, _SH_DENYWR, m_handle);
+Result<void> ExclusiveFile::create(const std::filesystem::path& path) {
+  static_cast<void>(close());
+  m_path = path;
+  const std::error_code code = createNew(path, _O_WRONLY | _O_NOINHERIT, _SH_DENYWR, m_handle);
+  if (code) return fileFailure(path, code);
+  return {};
 }
 
-std::error_code ExclusiveFile::write(std::string_view bytes) {
+Result<void> ExclusiveFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
     const unsigned chunk = bytes.size() > 1u << 30 ? 1u << 30 : static_cast<unsigned>(bytes.size());
     const int written = _write(m_handle, bytes.data(), chunk);
-    if (written < 0) return lastError();
+    if (written < 0) return fileFailure(m_path, lastError());
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return {};
 }
 
-std::error_code ExclusiveFile::close() {
+Result<void> ExclusiveFile::close() {
   if (m_handle < 0) return {};
   const int result = _close(m_handle);
   m_handle = -1;
-  return result == 0 ? std::error_code() : lastError();
+  if (result != 0) return fileFailure(m_path, lastError());
+  return {};
 }
 
 bool userMayWrite(const std::filesystem::path& path) { return _waccess(path.c_str(), 2) == 0; }
 
-ScratchFile createScratchFile(const std::filesystem::path& path, std::error_code& error) {
+Result<ScratchFile> createScratchFile(const std::filesystem::path& path) {
   // _O_TEMPORARY has the system delete the file when its last handle
   // closes, at the process's end at the latest; the name itself goes at
   // once only where POSIX deletion is supported (Windows 10 on NTFS).
-  ScratchFile scratch;
   int handle = -1;
-  error = createNew(path, _O_RDWR | _O_TEMPORARY | _O_NOINHERIT, _SH_DENYRW, handle);
-  if (error) return scratch;
+  const std::error_code code =
+      createNew(path, _O_RDWR | _O_TEMPORARY | _O_NOINHERIT, _SH_DENYRW, handle);
+  if (code) return fileFailure(path, code);
+  ScratchFile scratch;
   FILE_DISPOSITION_INFO_EX gone{FILE_DISPOSITION_FLAG_DELETE |
                                 FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
   scratch.nameRemains = !SetFileInformationByHandle(
       reinterpret_cast<HANDLE>(_get_osfhandle(handle)), FileDispositionInfoEx, &gone, sizeof gone);
   scratch.file.reset(_fdopen(handle, "w+b"));
   if (!scratch.file) {
-    error = lastError();
+    const std::error_code failed = lastError();
     _close(handle);
+    return fileFailure(path, failed);
   }
   return scratch;
 }

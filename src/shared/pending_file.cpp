@@ -5,6 +5,7 @@
 #include <random>
 #include <system_error>
 
+#include "shared/file_failure.h"
 #include "shared/path_text.h"
 
 namespace tessaly {
@@ -30,6 +31,12 @@ std::string randomHexDigits() {
   return digits;
 }
 
+// Whether anything, a link included, has the name.
+bool nameTaken(const std::filesystem::path& name) {
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
+}
+
 }  // namespace
 
 std::filesystem::path pendingTemporaryName(const std::filesystem::path& target) {
@@ -52,41 +59,41 @@ PendingFile::PendingFile(std::filesystem::path target) : m_target(std::move(targ
 
 PendingFile::~PendingFile() { discard(); }
 
-bool PendingFile::fail(const std::string& what, const std::error_code& code) {
-  if (m_error.empty()) {
-    m_error = what + ": " + code.message();
-    m_errorCode = code;
+// Keeps the first failure: `what` failed (ASCII, so GBK as it is) for the
+// reason and of the kind of `cause`.
+Failure PendingFile::fail(std::string_view what, const Failure& cause) {
+  if (!m_failure) {
+    m_failure = Failure{cause.kind, gbkFromPath(m_target), std::string(what) + ": " + cause.detail};
   }
-  return false;
+  return *m_failure;
 }
 
 // A file that is there and read-only, to this user or to everyone, is the
 // user's own decision not to have it replaced.
-bool PendingFile::targetReplaceable() {
+Result<void> PendingFile::targetReplaceable() {
   std::error_code code;
   const std::filesystem::file_status status = std::filesystem::status(m_target, code);
-  if (!std::filesystem::exists(status)) return true;
+  if (!std::filesystem::exists(status)) return {};
   if ((status.permissions() & kAnyWrite) == std::filesystem::perms::none ||
       !userMayWrite(m_target)) {
-    return fail("the file is read-only", std::make_error_code(std::errc::permission_denied));
+    return fail("the file is read-only",
+                fileFailure(m_target, std::make_error_code(std::errc::permission_denied)));
   }
-  return true;
+  return {};
 }
 
 void PendingFile::createTemporary() {
-  std::error_code code;
-  for (int attempt = 0; attempt < kNameTries; ++attempt) {
+  for (int attempt = 1;; ++attempt) {
     const std::filesystem::path name = pendingTemporaryName(m_target);
-    code = m_file.create(name);
-    if (!code) {
+    const Result<void> created = m_file.create(name);
+    if (created) {
       m_temporary = name;
       break;
     }
-    if (code != std::errc::file_exists) break;
-  }
-  if (code) {
-    fail("cannot create", code);
-    return;
+    if (attempt == kNameTries || !nameTaken(name)) {
+      fail("cannot create", created.failure());
+      return;
+    }
   }
   // The replacement gets the permissions of the file it replaces. A file
   // system without permissions (a FAT stick) refuses, which changes nothing.
@@ -98,47 +105,54 @@ void PendingFile::createTemporary() {
   }
 }
 
-bool PendingFile::write(std::string_view bytes) {
-  if (!m_error.empty() || m_done) return false;
-  if (std::error_code code = m_file.write(bytes)) return fail("cannot write", code);
-  return true;
+Result<void> PendingFile::write(std::string_view bytes) {
+  if (m_failure) return *m_failure;
+  if (m_done) return Failure{FailureKind::other, gbkFromPath(m_target), "cannot write: closed"};
+  if (Result<void> written = m_file.write(bytes); !written) {
+    return fail("cannot write", written.failure());
+  }
+  return {};
 }
 
-bool PendingFile::commit() {
-  if (m_done) return m_error.empty();
-  if (m_error.empty()) {
-    if (std::error_code code = m_file.close()) fail("cannot write", code);
+Result<void> PendingFile::commit() {
+  if (m_done) return state();
+  if (!m_failure) {
+    if (Result<void> closed = m_file.close(); !closed) fail("cannot write", closed.failure());
   }
   // Checked again: the target may have been made read-only meanwhile.
-  if (!m_error.empty() || !targetReplaceable()) {
+  if (m_failure || !targetReplaceable()) {
     discard();
-    return false;
+    return *m_failure;
   }
   std::error_code code;
   std::filesystem::rename(m_temporary, m_target, code);
   if (code) {
-    fail("cannot replace the file", code);
+    const Failure failure = fail("cannot replace the file", fileFailure(m_target, code));
     discard();
-    return false;
+    return failure;
   }
   m_done = true;
-  return true;
+  return {};
+}
+
+Result<void> PendingFile::state() const {
+  if (m_failure) return *m_failure;
+  return {};
 }
 
 void PendingFile::discard() {
   if (m_done) return;
   m_done = true;
-  m_file.close();
+  static_cast<void>(m_file.close());
   if (m_temporary.empty()) return;
   std::error_code ignored;
   std::filesystem::remove(m_temporary, ignored);
 }
 
-bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+Result<void> writeWholeFile(const std::filesystem::path& path, std::string_view bytes) {
   PendingFile file(path);
-  const bool written = file.write(bytes) && file.commit();
-  if (!written && error) *error = file.error();
-  return written;
+  if (Result<void> written = file.write(bytes); !written) return written;
+  return file.commit();
 }
 
 bool isPendingTemporaryName(std::string_view fileName) {

@@ -2,11 +2,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "shared/exclusive_file.h"
+#include "shared/result.h"
 
 namespace tessaly {
 
@@ -19,6 +20,10 @@ namespace tessaly {
 // never written through. A target the user may not write (no write
 // permission, or read-only for everyone) is not replaced: the write fails.
 // A target that is replaced keeps its permissions.
+//
+// A failure names the target and says what failed and the system's reason
+// ("cannot write: No space left on device"), GBK; its kind comes from the
+// system's code (fileFailureKind).
 class PendingFile {
  public:
   explicit PendingFile(std::filesystem::path target);
@@ -26,39 +31,37 @@ class PendingFile {
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
-  // Appends bytes to the temporary file. False once anything failed.
-  bool write(std::string_view bytes);
+  // Appends bytes to the temporary file; the first failure once anything
+  // failed.
+  Result<void> write(std::string_view bytes);
   // Closes the temporary file and renames it over the target, replacing a
-  // file of that name. False when anything failed; error() says why.
-  bool commit();
+  // file of that name; the first failure when anything failed.
+  Result<void> commit();
   // Throws the temporary file away.
   void discard();
+  // Fine while nothing has failed, else the first failure: a target that
+  // may not be replaced fails as soon as the pending file is made.
+  Result<void> state() const;
 
   const std::filesystem::path& target() const { return m_target; }
   // The temporary file the bytes go into until commit, readable as written
   // so far (for a check before it is put in place); empty when none was made.
   const std::filesystem::path& temporary() const { return m_temporary; }
-  // Why the file could not be written (UTF-8 system text), else "".
-  const std::string& error() const { return m_error; }
-  // The system's code of that failure (disk full, read-only...).
-  const std::error_code& errorCode() const { return m_errorCode; }
 
  private:
-  bool fail(const std::string& what, const std::error_code& code);
-  bool targetReplaceable();
+  Failure fail(std::string_view what, const Failure& cause);
+  Result<void> targetReplaceable();
   void createTemporary();
 
   std::filesystem::path m_target;
   std::filesystem::path m_temporary;  // empty until this writer created it
   ExclusiveFile m_file;
-  std::string m_error;
-  std::error_code m_errorCode;
+  std::optional<Failure> m_failure;
   bool m_done = false;
 };
 
 // Writes bytes as the whole content of `path` through a PendingFile.
-bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes,
-                    std::string* error = nullptr);
+Result<void> writeWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 // A fresh temporary name beside `target` of the form isPendingTemporaryName
 // recognises, for files a run keeps only while it works.

@@ -46,7 +46,7 @@ bool XmlDocument::loadBytes(std::string_view bytes, int forceUtf8, int quoteAwar
 }
 
 bool XmlDocument::saveFile(const std::filesystem::path& fileName) const {
-  return writeWholeFile(fileName, toXmlBytes());
+  return writeWholeFile(fileName, toXmlBytes()).ok();
 }
 
 void XmlDocument::clear() { m_tree.clear(); }

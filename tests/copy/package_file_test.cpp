@@ -9,6 +9,7 @@
 
 #include "copy/package_layout.h"
 #include "copy_test_support.h"
+#include "shared/path_text.h"
 #include "support/case_name.h"
 #include "text/code_page.h"
 
@@ -68,7 +69,7 @@ TEST(PackageFileTest, HeaderThenRowsWithQuotes) {
   EXPECT_EQ(body.rowCount(), 2);
   const auto path = folder.path() / "shop1.csv";
   for (PackageFormat format : kPackageFormats) {
-    ASSERT_EQ(writePackage(body, format, path), std::nullopt);
+    ASSERT_TRUE(writePackage(body, format, path));
     EXPECT_EQ(readFile(path), packageLayout(format).header + "\"a\",1\r\n\"\xB1\xA6\",2\r\n");
   }
   EXPECT_EQ(filesBesideOpenBody(folder.path()), std::vector<std::filesystem::path>{"shop1.csv"});
@@ -92,10 +93,12 @@ TEST(PackageBodyTest, GatheredBesidePackageAndFailureNamesThatPath) {
   const std::filesystem::path missing = folder.path() / "no" / "such" / "shop1.csv";
   PackageBody nowhere(missing);
   EXPECT_FALSE(nowhere.append("row\r\n"));
-  ASSERT_TRUE(nowhere.error().has_value());
-  EXPECT_EQ(nowhere.error()->path.parent_path(), missing.parent_path());
-  EXPECT_TRUE(isPendingTemporaryName(nowhere.error()->path.filename().string()));
-  EXPECT_FALSE(nowhere.error()->reason.empty());
+  const Result<void> state = nowhere.state();
+  ASSERT_FALSE(state);
+  const std::filesystem::path failed = pathFromGbk(state.failure().where);
+  EXPECT_EQ(failed.parent_path(), missing.parent_path());
+  EXPECT_TRUE(isPendingTemporaryName(failed.filename().string()));
+  EXPECT_FALSE(state.failure().detail.empty());
 }
 
 TEST(PackageFileTest, NoRowsGivesHeaderOnly) {
@@ -103,7 +106,7 @@ TEST(PackageFileTest, NoRowsGivesHeaderOnly) {
   PackageBody body(folder.path() / "shop1.csv");
   const auto path = folder.path() / "empty.csv";
   for (PackageFormat format : kPackageFormats) {
-    ASSERT_EQ(writePackage(body, format, path), std::nullopt);
+    ASSERT_TRUE(writePackage(body, format, path));
     EXPECT_EQ(readFile(path), packageLayout(format).header);
   }
 }
@@ -117,7 +120,7 @@ TEST(PackageFileTest, ReplacesLongerFileCompletely) {
   }
   PackageBody body(folder.path() / "shop1.csv");
   ASSERT_TRUE(body.append("1\r\n"));
-  ASSERT_EQ(writePackage(body, PackageFormat::assistant5, path), std::nullopt);
+  ASSERT_TRUE(writePackage(body, PackageFormat::assistant5, path));
   EXPECT_EQ(readFile(path), packageLayout(PackageFormat::assistant5).header + "1\r\n");
 }
 
@@ -138,11 +141,11 @@ TEST_P(PackageWriteFailureTest, ReportsPathAndReason) {
   PackageBody body(folder.path() / "shop1.csv");
   ASSERT_TRUE(body.append("row\r\n"));
 
-  const std::optional<FileError> error = writePackage(body, PackageFormat::assistant4, path);
+  const Result<void> written = writePackage(body, PackageFormat::assistant4, path);
 
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->path, path);
-  EXPECT_FALSE(error->reason.empty());
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.failure().where, gbkFromPath(path));
+  EXPECT_FALSE(written.failure().detail.empty());
   body.discard();
   EXPECT_EQ(filesIn(folder.path()), before);
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "taken.csv" / "inside"));
@@ -165,7 +168,7 @@ TEST(PackageFileTest, RowsFromManyThreadsStayWhole) {
       workers.emplace_back([&body, t] {
         for (int i = 0; i < kRows; ++i) {
           const std::string id = std::to_string(t) + "-" + std::to_string(i);
-          body.append("|*|" + id + std::string(200, 'x') + "|*|," + id + "\r\n");
+          EXPECT_TRUE(body.append("|*|" + id + std::string(200, 'x') + "|*|," + id + "\r\n"));
         }
       });
     }
@@ -181,7 +184,7 @@ TEST(PackageFileTest, RowsFromManyThreadsStayWhole) {
     for (int i = 0; i < kRows; ++i) rowBytes += writtenRow(t, i).size() + 2;
   }
   const auto path = folder.path() / "many.csv";
-  ASSERT_EQ(writePackage(body, PackageFormat::assistant5, path), std::nullopt);
+  ASSERT_TRUE(writePackage(body, PackageFormat::assistant5, path));
 
   const std::string text = readFile(path);
   const std::string header = packageLayout(PackageFormat::assistant5).header;

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "shared/path_text.h"
 #include "support/case_name.h"
 #include "support/process_environment.h"
+#include "text/code_page.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -100,10 +102,15 @@ TEST_P(PendingFileReplaceTest, ReadOnlyFileIsKeptOtherwisePermissionsAreKept) {
     writeFile(target, "old");
     fs::permissions(target, *c.existing, fs::perm_options::replace);
   }
-  std::string error;
-  EXPECT_EQ(writeWholeFile(target, "new", &error), c.replaced);
+  const Result<void> written = writeWholeFile(target, "new");
+  EXPECT_EQ(written.ok(), c.replaced);
   EXPECT_EQ(readFile(target), c.replaced ? "new" : "old");
-  EXPECT_EQ(error.empty(), c.replaced) << error;
+  if (!written) {
+    EXPECT_EQ(written.failure().kind, FailureKind::readOnly);
+    EXPECT_EQ(written.failure().where, gbkFromPath(target));
+    EXPECT_TRUE(written.failure().detail.starts_with("the file is read-only: "))
+        << written.failure().detail;
+  }
   if (c.existing) {
     EXPECT_EQ(permissionsOf(target), keptPermissions(*c.existing));
   }
@@ -121,6 +128,43 @@ INSTANTIATE_TEST_SUITE_P(
                                   kReadAll | fs::perms::owner_write | fs::perms::group_write, true},
                       ReplaceCase{"read_only_file_is_refused", kReadAll, false},
                       ReplaceCase{"owner_read_only_file_is_refused", fs::perms::owner_read, false}),
+    testing_support::CaseName());
+
+// ---- a write that fails -------------------------------------------------------
+
+struct FailureCase {
+  std::string label;
+  fs::path relative;   // the target, under the test folder
+  std::string failed;  // what the failure says failed
+};
+
+class PendingFileFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+// The failure names the target and what failed; the first one stays, and
+// nothing is left behind.
+TEST_P(PendingFileFailureTest, FirstFailureNamesTargetAndWhatFailed) {
+  const FailureCase& c = GetParam();
+  Folder folder;
+  fs::create_directories(folder.path() / "taken" / "inside");
+  const fs::path target = folder.path() / c.relative;
+  PendingFile file(target);
+  const Result<void> written = file.write("bytes");
+  const Result<void> committed = file.commit();
+  ASSERT_FALSE(committed);
+  EXPECT_EQ(committed.failure().where, gbkFromPath(target));
+  EXPECT_TRUE(committed.failure().detail.starts_with(c.failed + ": "))
+      << committed.failure().detail;
+  if (!written) {
+    EXPECT_EQ(written.failure(), committed.failure());
+  }
+  EXPECT_EQ(folder.names(), std::set<std::string>{"taken"});
+  EXPECT_TRUE(fs::exists(folder.path() / "taken" / "inside"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, PendingFileFailureTest,
+    ::testing::Values(FailureCase{"missing_folder", "no/such/list.txt", "cannot create"},
+                      FailureCase{"target_is_a_folder", "taken", "cannot replace the file"}),
     testing_support::CaseName());
 
 // ---- the temporary file -------------------------------------------------------
@@ -163,7 +207,11 @@ TEST_P(ExclusiveCreateTest, NothingAtTheNameIsOpened) {
     writeFile(name, "planted");
   }
   ExclusiveFile file;
-  EXPECT_EQ(file.create(name), std::errc::file_exists);
+  const Result<void> created = file.create(name);
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.failure().detail,
+            utf8ToGbk(std::make_error_code(std::errc::file_exists).message()));
+  EXPECT_EQ(created.failure().where, gbkFromPath(name));
   EXPECT_FALSE(file.isOpen());
   if (c.victimExists) {
     EXPECT_EQ(readFile(victim), "untouched");
