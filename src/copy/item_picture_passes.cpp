@@ -135,17 +135,14 @@ void ItemImages::DescriptionPass::issue() {
   if (leftOut > 0) logLeftOut(leftOut);
   if (addresses.empty()) return passDone();
 
-  std::string folderError;
-  FailureKind folderErrorKind = FailureKind::other;
-  const std::optional<std::filesystem::path> madeFolder = makeDescPictureFolder(
-      m_context.packageFolder, m_context.item.title, folderError, folderErrorKind);
+  const Result<std::filesystem::path> madeFolder =
+      makeDescPictureFolder(m_context.packageFolder, m_context.item.title);
   if (!madeFolder) {
     // The description keeps its remote addresses.
     const PictureLog::SlotRef slot = m_log.openBefore(m_context.end);
-    const std::string wanted =
-        gbkFromPath(m_context.packageFolder / pathFromGbk(descPictureFolder(m_context.item.title)));
+    const Failure& failure = madeFolder.failure();
     for (const std::string& a : addresses)
-      m_images.fail(m_log, slot, {"http://" + a, wanted, folderError, folderErrorKind});
+      m_images.fail(m_log, slot, {"http://" + a, failure.where, failure.detail, failure.kind});
     m_log.close(slot);
     return passDone();
   }

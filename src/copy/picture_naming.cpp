@@ -56,9 +56,8 @@ std::string pictureName(const Clock& clock, PictureNames& names, const PictureIt
   }
 }
 
-std::optional<std::filesystem::path> makeDescPictureFolder(
-    const std::filesystem::path& packageFolder, std::string_view title, std::string& reason,
-    FailureKind& kind) {
+Result<std::filesystem::path> makeDescPictureFolder(const std::filesystem::path& packageFolder,
+                                                    std::string_view title) {
   const std::string whole = descPictureFolder(title);
   std::string name = whole;
   const std::string mark = "_" + md5Hex(whole, true);
@@ -67,10 +66,11 @@ std::optional<std::filesystem::path> makeDescPictureFolder(
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!error && std::filesystem::is_directory(folder, error)) return folder;
-    reason = utf8ToGbk(error ? error.message() : "not a folder");
-    kind = fileFailureKind(error);
     // Only a name the file system finds too long is worth shortening.
-    if (error != std::errc::filename_too_long || limit < kShortestFolderName) return std::nullopt;
+    if (error != std::errc::filename_too_long || limit < kShortestFolderName) {
+      return Failure{fileFailureKind(error), gbkFromPath(packageFolder / pathFromGbk(whole)),
+                     utf8ToGbk(error ? error.message() : "not a folder")};
+    }
     name = cutOnWholeCharacters(whole, limit - mark.size()) + mark;
   }
 }

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "shared/failure_kind.h"
+#include "shared/result.h"
 #include "text/clock.h"
 
 namespace tessaly {
@@ -27,11 +26,10 @@ std::string descPictureFolder(std::string_view title);
 // `packageFolder`. When the file system refuses the whole name (too long
 // for it), the name is cut on whole GBK characters to shorter and shorter
 // lengths, each with a short hash of the whole name added so two long
-// titles sharing a start keep apart. The folder made, or nothing with the
-// reason the last attempt failed.
-std::optional<std::filesystem::path> makeDescPictureFolder(
-    const std::filesystem::path& packageFolder, std::string_view title, std::string& reason,
-    FailureKind& kind);
+// titles sharing a start keep apart. The folder made, or the failure of the
+// last attempt, naming the folder of the whole title.
+Result<std::filesystem::path> makeDescPictureFolder(const std::filesystem::path& packageFolder,
+                                                    std::string_view title);
 
 // A 32-digit name not handed out before in this run (`names`): MD5 of the
 // millisecond timestamp, the title and the item id. When that name was

@@ -536,11 +536,8 @@ TEST(DescriptionPicturesFolderTest, OverlongTitleFolderIsShortenedOnWholeCharact
   const std::vector<std::string> titles = {utf8ToGbk(common + "红"), utf8ToGbk(common + "蓝")};
   std::set<std::filesystem::path> folders;
   for (const std::string& title : titles) {
-    std::string reason;
-    FailureKind kind = FailureKind::other;
-    const std::optional<std::filesystem::path> folder =
-        makeDescPictureFolder(temp.path(), title, reason, kind);
-    ASSERT_TRUE(folder.has_value()) << reason;
+    const Result<std::filesystem::path> folder = makeDescPictureFolder(temp.path(), title);
+    ASSERT_TRUE(folder) << folder.failure().detail;
     EXPECT_TRUE(std::filesystem::is_directory(*folder));
     EXPECT_EQ(folder->parent_path(), temp.path());
     // Cut on whole characters: the name reads back as valid text.
@@ -554,10 +551,8 @@ TEST(DescriptionPicturesFolderTest, OverlongTitleFolderIsShortenedOnWholeCharact
 
 TEST(DescriptionPicturesFolderTest, ShortTitleFolderKeepsItsWholeName) {
   TempFolder temp("desc-short");
-  std::string reason;
-  FailureKind kind = FailureKind::other;
-  const auto folder = makeDescPictureFolder(temp.path(), "Red cup", reason, kind);
-  ASSERT_TRUE(folder.has_value()) << reason;
+  const auto folder = makeDescPictureFolder(temp.path(), "Red cup");
+  ASSERT_TRUE(folder) << folder.failure().detail;
   EXPECT_EQ(*folder, temp.path() / "Red cup");
 }
 
