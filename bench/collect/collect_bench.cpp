@@ -265,19 +265,19 @@ void benchListFile(int rounds) {
   for (int round = 0; round < rounds; ++round) {
     double cpuStart = threadCpuSeconds();
     auto start = SteadyClock::now();
-    const ListFileResult written = exportListFile(file, rows);
+    const Result<void> written = exportListFile(file, rows);
     exports.push_back(secondsSince(start));
     exportCpu.push_back(threadCpuSeconds() - cpuStart);
-    if (!written.ok) {
-      fail("export: " + gbkToUtf8(written.error));
+    if (!written.ok()) {
+      fail("export: " + gbkToUtf8(written.failure().detail));
       break;
     }
     cpuStart = threadCpuSeconds();
     start = SteadyClock::now();
-    const ListFileResult read = importListFile(file);
+    const Result<ListFileRows> read = importListFile(file);
     imports.push_back(secondsSince(start));
     importCpu.push_back(threadCpuSeconds() - cpuStart);
-    if (!read.ok || read.rows != rows) {
+    if (!read.ok() || read->rows != rows) {
       fail("import did not give back the exported rows");
       break;
     }

@@ -95,12 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream file(in, std::ios::binary | std::ios::trunc);
     file.write(input.data(), static_cast<std::streamsize>(input.size()));
   }
-  const ListFileResult imported = importListFile(in);
-  require(imported.ok && imported.error.empty() && imported.rows == rows &&
-          imported.refused == read.refused);
-  const ListFileResult exported = exportListFile(out, imported.rows);
-  require(exported.ok && exported.error.empty());
-  const ListFileResult back = importListFile(out);
-  require(back.ok && back.rows == expected);
+  const Result<ListFileRows> imported = importListFile(in);
+  require(imported.ok() && imported->rows == rows && imported->refused == read.refused);
+  require(exportListFile(out, imported->rows).ok());
+  const Result<ListFileRows> back = importListFile(out);
+  require(back.ok() && back->rows == expected);
   return 0;
 }

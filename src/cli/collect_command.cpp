@@ -98,16 +98,17 @@ int collectCommand(const CollectArgs& args, const std::filesystem::path& home, C
   ItemList list;
   std::size_t existingRepeats = 0;
   if (args.append && std::filesystem::exists(args.listFile)) {
-    ListFileResult existing = importListFile(args.listFile);
+    Result<ListFileRows> read = importListFile(args.listFile);
     // Writing the list back would drop the lines it refused.
-    std::vector<std::string> problems = refusedLinesProblem(args.listFile, existing.refused);
-    if (!existing.ok) problems = {gbkToUtf8(existing.error)};
+    std::vector<std::string> problems =
+        read ? refusedLinesProblem(args.listFile, read->refused)
+             : std::vector<std::string>{gbkToUtf8(read.failure().detail)};
     if (!problems.empty()) {
       for (const std::string& line : problems) console.error("collect: " + line);
       return kCollectFailed;
     }
-    existingRepeats = dropRepeatedIds(existing.rows);
-    list.replaceAll(std::move(existing.rows));
+    existingRepeats = dropRepeatedIds(read->rows);
+    list.replaceAll(std::move(read->rows));
   }
   const std::size_t rowsBefore = list.size();
 
@@ -140,9 +141,8 @@ int collectCommand(const CollectArgs& args, const std::filesystem::path& home, C
     return kCollectNothingFound;
   }
   if (found > 0 || existingRepeats > 0) {
-    const ListFileResult written = exportListFile(args.listFile, list.rows());
-    if (!written.ok) {
-      console.error("collect: " + gbkToUtf8(written.error));
+    if (const Result<void> written = exportListFile(args.listFile, list.rows()); !written) {
+      console.error("collect: " + gbkToUtf8(written.failure().detail));
       return kCollectFailed;
     }
   }

@@ -89,10 +89,10 @@ std::vector<std::string> readInputs(const std::vector<std::string>& inputs,
     const std::filesystem::path file = pathFromUtf8(input);
     std::error_code error;
     if (std::filesystem::is_regular_file(file, error)) {
-      ListFileResult list = importListFile(file);
-      if (!list.ok) return {input + ": " + gbkToUtf8(list.error)};
-      if (!list.refused.empty()) return refusedLinesProblem(input, list.refused);
-      rows.insert(rows.end(), list.rows.begin(), list.rows.end());
+      const Result<ListFileRows> list = importListFile(file);
+      if (!list) return {input + ": " + gbkToUtf8(list.failure().detail)};
+      if (!list->refused.empty()) return refusedLinesProblem(input, list->refused);
+      rows.insert(rows.end(), list->rows.begin(), list->rows.end());
       continue;
     }
     const std::string id = itemIdOf(input);

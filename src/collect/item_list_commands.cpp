@@ -91,9 +91,8 @@ std::string ItemListCommands::webAddress(std::optional<std::size_t> currentRow) 
 bool ItemListCommands::exportList(const std::filesystem::path& path) {
   static const std::string exported = utf8ToGbk("宝贝列表已经成功导出！");
   if (!hasRows()) return false;
-  const ListFileResult result = exportListFile(path, m_list.rows());
-  if (!result.ok) {
-    m_frontEnd.showMessage(messageTitle(), result.error);
+  if (const Result<void> written = exportListFile(path, m_list.rows()); !written) {
+    m_frontEnd.showMessage(messageTitle(), written.failure().detail);
     return false;
   }
   m_frontEnd.showMessage({}, exported);
@@ -105,26 +104,26 @@ bool ItemListCommands::importList(const std::filesystem::path& path) {
   static const std::string title = utf8ToGbk("温馨提示：");
   static const std::string someRefused =
       utf8ToGbk("导入了 %1 个宝贝。以下 %2 行没有导入（宝贝ID只能是数字）：");
-  ListFileResult result = importListFile(path);
-  if (!result.ok) {
-    m_frontEnd.showMessage(messageTitle(), result.error);
+  Result<ListFileRows> read = importListFile(path);
+  if (!read) {
+    m_frontEnd.showMessage(messageTitle(), read.failure().detail);
     return false;
   }
-  const std::size_t repeats = dropRepeatedIds(result.rows);
-  const std::size_t rowCount = result.rows.size();
-  m_list.replaceAll(std::move(result.rows));
+  const std::size_t repeats = dropRepeatedIds(read->rows);
+  const std::size_t rowCount = read->rows.size();
+  m_list.replaceAll(std::move(read->rows));
   m_frontEnd.setItemCount(m_list.size());
   const std::string repeatsLeftOut =
       repeats == 0 ? std::string()
                    : "\r\n" + utf8ToGbk(std::to_string(repeats) + " 个重复的宝贝没有再导入。");
-  if (result.refused.empty()) {
+  if (read->refused.empty()) {
     m_frontEnd.showMessage(title, imported + repeatsLeftOut);
     return true;
   }
   std::string text = someRefused;
   text.replace(text.find("%1"), 2, std::to_string(rowCount));
-  text.replace(text.find("%2"), 2, std::to_string(result.refused.size()));
-  for (const std::string& line : refusedListLineTexts(result.refused, kRefusedLinesShown)) {
+  text.replace(text.find("%2"), 2, std::to_string(read->refused.size()));
+  for (const std::string& line : refusedListLineTexts(read->refused, kRefusedLinesShown)) {
     text += "\r\n" + line;
   }
   m_frontEnd.showMessage(title, text + repeatsLeftOut);

@@ -84,33 +84,29 @@ std::vector<std::string> refusedListLineTexts(const std::vector<RefusedListLine>
   return texts;
 }
 
-ListFileResult exportListFile(const std::filesystem::path& path,
-                              const std::vector<ItemListRow>& rows) {
+Result<void> exportListFile(const std::filesystem::path& path,
+                            const std::vector<ItemListRow>& rows) {
   static const std::string failed = utf8ToGbk("宝贝列表导出失败：");
-  ListFileResult result;
   const Result<void> written = writeWholeFile(path, listFileText(rows));
-  result.ok = written.ok();
-  if (!written) result.error = failed + gbkFromPath(path) + " (" + written.failure().detail + ")";
-  return result;
+  if (written) return {};
+  const std::string where = gbkFromPath(path);
+  return Failure{written.failure().kind, where,
+                 failed + where + " (" + written.failure().detail + ")"};
 }
 
-ListFileResult importListFile(const std::filesystem::path& path) {
+Result<ListFileRows> importListFile(const std::filesystem::path& path) {
   static const std::string failed = utf8ToGbk("无法读取宝贝列表文件：");
-  ListFileResult result;
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   if (in) text << in.rdbuf();
   if (!in || in.bad() || std::filesystem::is_directory(path)) {
+    const std::error_code code(errno, std::generic_category());
     const std::string reason = errno != 0 ? std::strerror(errno) : "not a readable file";
-    result.error = failed + gbkFromPath(path) + " (" + reason + ")";
-    return result;
+    const std::string where = gbkFromPath(path);
+    return Failure{fileFailureKind(code), where, failed + where + " (" + reason + ")"};
   }
-  ListFileRows read = parseListFile(text.str());
-  result.ok = true;
-  result.rows = std::move(read.rows);
-  result.refused = std::move(read.refused);
-  return result;
+  return parseListFile(text.str());
 }
 
 std::size_t dropRepeatedIds(std::vector<ItemListRow>& rows) {

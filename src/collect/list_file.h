@@ -8,6 +8,7 @@
 
 #include "shared/item_list.h"
 #include "shared/list_file_text.h"
+#include "shared/result.h"
 
 namespace tessaly {
 
@@ -45,22 +46,15 @@ ListFileRows parseListFile(std::string_view text);
 std::vector<std::string> refusedListLineTexts(const std::vector<RefusedListLine>& refused,
                                               std::size_t shown);
 
-struct ListFileResult {
-  bool ok = false;
-  std::vector<ItemListRow> rows;         // what an import read
-  std::vector<RefusedListLine> refused;  // the lines an import refused
-  std::string error;                     // why it failed, in the system's words (GBK)
-};
-
 // Writes the list file whole or not at all: a temporary file beside it, then
-// a rename over the old one. A failure leaves the old file as it was.
-ListFileResult exportListFile(const std::filesystem::path& path,
-                              const std::vector<ItemListRow>& rows);
+// a rename over the old one. A failure leaves the old file as it was; its
+// detail is the whole message (GBK), naming the file and the system's words.
+Result<void> exportListFile(const std::filesystem::path& path,
+                            const std::vector<ItemListRow>& rows);
 
-// Reads a list file. A file that cannot be read gives ok == false and the
-// reason; a file that can be read gives ok == true with its rows and the
-// lines it refused.
-ListFileResult importListFile(const std::filesystem::path& path);
+// Reads a list file: its rows and the lines it refused. A file that cannot
+// be read fails, its detail the whole message as for exportListFile.
+Result<ListFileRows> importListFile(const std::filesystem::path& path);
 
 // Keeps the first row of every item id and removes the rows that repeat it;
 // how many were removed.

@@ -32,10 +32,10 @@ std::optional<RetryPlan> readRetryPlan(const std::filesystem::path& packagePath,
               "): no failed item to copy again";
     return std::nullopt;
   }
-  const ListFileResult failed = importListFile(failedList);
-  if (!failed.ok || !failed.refused.empty()) {
+  const Result<ListFileRows> failed = importListFile(failedList);
+  if (!failed || !failed->refused.empty()) {
     problem = shown(failedList) + " cannot be read" +
-              (failed.ok ? std::string() : ": " + gbkToUtf8(failed.error));
+              (failed ? std::string() : ": " + gbkToUtf8(failed.failure().detail));
     return std::nullopt;
   }
   std::ifstream in(packagePath, std::ios::binary);
@@ -55,7 +55,7 @@ std::optional<RetryPlan> readRetryPlan(const std::filesystem::path& packagePath,
   RetryPlan plan;
   plan.format = layout->format;
   std::unordered_set<std::string> failedIds;
-  for (const ItemListRow& row : failed.rows) failedIds.insert(row.id);
+  for (const ItemListRow& row : failed->rows) failedIds.insert(row.id);
   // Each record's bytes run from its offset to the next one's.
   struct Found {
     std::uint64_t offset;
@@ -83,8 +83,8 @@ std::optional<RetryPlan> readRetryPlan(const std::filesystem::path& packagePath,
     plan.kept.push_back({row.id, bytes.substr(row.offset, end - row.offset), row.title, {}, {}});
     plan.rows.push_back({row.title, "", "", row.id});
   }
-  plan.rows.insert(plan.rows.end(), failed.rows.begin(), failed.rows.end());
-  plan.failedCount = failed.rows.size();
+  plan.rows.insert(plan.rows.end(), failed->rows.begin(), failed->rows.end());
+  plan.failedCount = failed->rows.size();
   if (plan.failedCount == 0) {
     problem = shown(failedList) + " lists no item";
     return std::nullopt;

@@ -55,10 +55,10 @@ TEST(ListFileTest, TextIsTrimmedAtBothEnds) {
 TEST(ListFileTest, ExportThenImportGivesTheSameRows) {
   TempDir dir;
   const std::filesystem::path file = dir.path / "list.txt";
-  ASSERT_TRUE(exportListFile(file, sampleRows()).ok);
-  const ListFileResult imported = importListFile(file);
-  ASSERT_TRUE(imported.ok) << imported.error;
-  EXPECT_EQ(imported.rows, sampleRows());
+  ASSERT_TRUE(exportListFile(file, sampleRows()).ok());
+  const Result<ListFileRows> imported = importListFile(file);
+  ASSERT_TRUE(imported.ok()) << imported.failure().detail;
+  EXPECT_EQ(imported->rows, sampleRows());
   EXPECT_EQ(readFile(file), listFileText(sampleRows()));
 }
 
@@ -141,40 +141,39 @@ TEST(ListFileTest, ReadingBackKeepsEveryGoodRowAndNamesEachRefusedId) {
                                             {"C", "1", "http://i/3", "3&num_iid=9"},
                                             {"D", "1", "http://i/4", "4"},
                                             {"E", "1", "http://i/5", "5#x"}};
-  ASSERT_TRUE(exportListFile(file, written).ok);
-  const ListFileResult imported = importListFile(file);
-  ASSERT_TRUE(imported.ok) << imported.error;
-  EXPECT_EQ(imported.rows, (std::vector<ItemListRow>{written[0], written[3]}));
-  EXPECT_EQ(imported.refused,
+  ASSERT_TRUE(exportListFile(file, written).ok());
+  const Result<ListFileRows> imported = importListFile(file);
+  ASSERT_TRUE(imported.ok()) << imported.failure().detail;
+  EXPECT_EQ(imported->rows, (std::vector<ItemListRow>{written[0], written[3]}));
+  EXPECT_EQ(imported->refused,
             (std::vector<RefusedListLine>{{2, 5, "12||34"}, {3, 4, "3&num_iid=9"}, {5, 4, "5#x"}}));
 }
 
 TEST(ListFileTest, ImportOfMissingFileSaysWhy) {
   TempDir dir;
-  const ListFileResult result = importListFile(dir.path / "missing.txt");
-  EXPECT_FALSE(result.ok);
-  EXPECT_NE(gbkToUtf8(result.error).find("missing.txt"), std::string::npos)
-      << gbkToUtf8(result.error);
-  EXPECT_TRUE(result.rows.empty());
+  const Result<ListFileRows> result = importListFile(dir.path / "missing.txt");
+  EXPECT_FALSE(result.ok());
+  EXPECT_NE(gbkToUtf8(result.failure().detail).find("missing.txt"), std::string::npos)
+      << gbkToUtf8(result.failure().detail);
 }
 
 TEST(ListFileTest, ImportOfFolderFails) {
   TempDir dir;
-  EXPECT_FALSE(importListFile(dir.path).ok);
+  EXPECT_FALSE(importListFile(dir.path).ok());
 }
 
 TEST(ListFileTest, FailedExportSaysWhyAndLeavesTheOldFile) {
   TempDir dir;
   const std::filesystem::path missingFolder = dir.path / "no-such-folder" / "list.txt";
-  const ListFileResult result = exportListFile(missingFolder, sampleRows());
-  EXPECT_FALSE(result.ok);
-  EXPECT_NE(gbkToUtf8(result.error).find("list.txt"), std::string::npos);
+  const Result<void> result = exportListFile(missingFolder, sampleRows());
+  EXPECT_FALSE(result.ok());
+  EXPECT_NE(gbkToUtf8(result.failure().detail).find("list.txt"), std::string::npos);
 
   // A target that is a folder cannot be replaced: the folder stays, and no
   // temporary file is left beside it.
   const std::filesystem::path folder = dir.path / "taken";
   std::filesystem::create_directories(folder / "inside");
-  EXPECT_FALSE(exportListFile(folder, sampleRows()).ok);
+  EXPECT_FALSE(exportListFile(folder, sampleRows()).ok());
   EXPECT_TRUE(std::filesystem::is_directory(folder / "inside"));
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path))

@@ -427,9 +427,9 @@ TEST_F(CliInterruptTest, CollectStopsTheReadersAndWritesWhatWasRead) {
   EXPECT_EQ(code, kExitInterrupted) << m_err.str();
   EXPECT_NE(m_err.str().find("stopped by Ctrl-C"), std::string::npos) << m_err.str();
   if (std::filesystem::exists(list)) {
-    const ListFileResult read = importListFile(list);
-    EXPECT_TRUE(read.ok);
-    EXPECT_LT(read.rows.size(), s_server->catalogue().itemsOfShop(1).size());
+    const Result<ListFileRows> read = importListFile(list);
+    EXPECT_TRUE(read.ok());
+    EXPECT_LT(read->rows.size(), s_server->catalogue().itemsOfShop(1).size());
   }
 }
 

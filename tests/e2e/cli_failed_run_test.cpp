@@ -204,11 +204,11 @@ TEST_P(CliFailedRunTest, EndsInTimeExitsTwoAndReportsEachFailedItemWithItsReason
 
   // The list to run again holds exactly the failed items.
   const FailureReportPaths report = failureReportPaths(package());
-  const ListFileResult again = importListFile(report.list);
-  ASSERT_TRUE(again.ok) << gbkToUtf8(again.error);
-  EXPECT_TRUE(again.refused.empty());
+  const Result<ListFileRows> again = importListFile(report.list);
+  ASSERT_TRUE(again.ok()) << gbkToUtf8(again.failure().detail);
+  EXPECT_TRUE(again->refused.empty());
   std::set<std::string> listed;
-  for (const ItemListRow& row : again.rows) listed.insert(row.id);
+  for (const ItemListRow& row : again->rows) listed.insert(row.id);
   EXPECT_EQ(listed, failed);
 
   // Each failed item has a line with its reason, and the summary prints

@@ -127,10 +127,10 @@ TEST(CliGatewayDownTest, RunEndsWithinSecondsExitsFiveAndListsTheRest) {
 
   // Every item not in the package is in the list to run again (an item
   // whose pictures failed may be in both).
-  const ListFileResult failed = importListFile(failureReportPaths(package).list);
-  ASSERT_TRUE(failed.ok) << gbkToUtf8(failed.error);
+  const Result<ListFileRows> failed = importListFile(failureReportPaths(package).list);
+  ASSERT_TRUE(failed.ok()) << gbkToUtf8(failed.failure().detail);
   std::set<std::string> listed;
-  for (const ItemListRow& row : failed.rows) listed.insert(row.id);
+  for (const ItemListRow& row : failed->rows) listed.insert(row.id);
   const std::string packageText = std::filesystem::exists(package) ? readAll(package) : "";
   std::size_t copied = 0;
   for (const std::string& id : ids) {

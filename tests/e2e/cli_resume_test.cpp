@@ -229,9 +229,9 @@ TEST_F(CliFixture, RetryInPlaceReplacesTheFailedRowsOfThePackage) {
   args.insert(args.end(), ids.begin(), ids.end());
   args.insert(args.end(), {"-o", package.string(), "--home", (m_folder / "home1").string()});
   ASSERT_EQ(cli(args), kExitSomeFailed) << m_out.str() << m_err.str();
-  const ListFileResult failed = importListFile(failureReportPaths(package).list);
-  ASSERT_TRUE(failed.ok);
-  ASSERT_EQ(failed.rows.size(), 2u);
+  const Result<ListFileRows> failed = importListFile(failureReportPaths(package).list);
+  ASSERT_TRUE(failed.ok());
+  ASSERT_EQ(failed->rows.size(), 2u);
   const std::string kept = readFile(package);
 
   const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(60, 'j');
@@ -263,7 +263,7 @@ TEST_F(CliFixture, RetryInPlaceReplacesTheFailedRowsOfThePackage) {
   // The retried rows come after the kept ones, in the failed list's order
   // (one worker).
   std::vector<std::string> listed;
-  for (const ItemListRow& row : failed.rows) listed.push_back(row.id);
+  for (const ItemListRow& row : failed->rows) listed.push_back(row.id);
   EXPECT_EQ(std::vector<std::string>(read->begin() + 3, read->end()), listed);
 
   EXPECT_EQ(

@@ -132,10 +132,10 @@ TEST_P(CliHttpsAddressTest, WhatTheAddressNamesIsCollectedWhole) {
                  "--verbose"}),
             kCollectSucceeded)
       << m_err.str();
-  const ListFileResult written = importListFile(file);
-  ASSERT_TRUE(written.ok);
+  const Result<ListFileRows> written = importListFile(file);
+  ASSERT_TRUE(written.ok());
   std::multiset<std::string> ids;
-  for (const ItemListRow& row : written.rows) ids.insert(row.id);
+  for (const ItemListRow& row : written->rows) ids.insert(row.id);
   EXPECT_EQ(ids, expected);
   // Every page was asked for over TLS, the readers' as the intake's.
   const std::string host = c.oneItem ? "item" : "shop2";

@@ -252,10 +252,10 @@ TEST_F(CollectSandboxTest, CommandLineWritesTheListFile) {
                                    "--home", s_home.string(), "--verbose"},
                                   out, err);
   ASSERT_EQ(code, kCollectSucceeded) << err.str();
-  const ListFileResult written = importListFile(file);
-  ASSERT_TRUE(written.ok);
+  const Result<ListFileRows> written = importListFile(file);
+  ASSERT_TRUE(written.ok());
   std::multiset<std::string> rows;
-  for (const ItemListRow& row : written.rows)
+  for (const ItemListRow& row : written->rows)
     rows.insert(row.name + "|" + row.price + "|" + row.address + "|" + row.id);
   EXPECT_EQ(rows, expectedRows(itemsOf(4)));
   EXPECT_NE(out.str().find("宝贝下载完成"), std::string::npos);  // log lines in UTF-8
@@ -270,7 +270,7 @@ TEST_F(CollectSandboxTest, CommandLineWritesTheListFile) {
                             "-o", file.string(), "--append", "--home", s_home.string()},
                            out2, err),
             kCollectSucceeded);
-  EXPECT_EQ(importListFile(file).rows.size(), written.rows.size() + 1);
+  EXPECT_EQ(importListFile(file)->rows.size(), written->rows.size() + 1);
 }
 
 TEST_F(CollectSandboxTest, CommandLineTellsNothingRecognisedFromFailure) {
@@ -323,11 +323,11 @@ TEST_P(CollectPageFaultTest, EveryItemOfEveryPageThatAnswersIsListedOnce) {
       expected.insert(items[i]->numIid);
     }
   }
-  const ListFileResult written = importListFile(file);
-  ASSERT_TRUE(written.ok);
-  EXPECT_TRUE(written.refused.empty());
+  const Result<ListFileRows> written = importListFile(file);
+  ASSERT_TRUE(written.ok());
+  EXPECT_TRUE(written->refused.empty());
   std::multiset<std::string> ids;
-  for (const ItemListRow& row : written.rows) ids.insert(row.id);
+  for (const ItemListRow& row : written->rows) ids.insert(row.id);
   EXPECT_EQ(ids, std::multiset<std::string>(expected.begin(), expected.end()));
   EXPECT_NE(out.str().find(c.logLine), std::string::npos) << out.str();
   EXPECT_EQ(out.str().find("连续"), std::string::npos) << out.str();
@@ -409,7 +409,7 @@ TEST_F(CollectSandboxTest, AppendLeavesOutItemsTheListHolds) {
       s_home.string()};
   ASSERT_EQ(collectCommand(args, out, err), kCollectSucceeded) << err.str();
   ASSERT_EQ(collectCommand(args, out, err), kCollectSucceeded) << err.str();
-  EXPECT_EQ(importListFile(file).rows.size(), itemsOf(3).size());
+  EXPECT_EQ(importListFile(file)->rows.size(), itemsOf(3).size());
   EXPECT_NE(out.str().find("40 found were in the list already"), std::string::npos) << out.str();
 }
 
