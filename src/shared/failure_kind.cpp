@@ -65,6 +65,8 @@ constexpr std::array kWords{
               "copy the failed list again once the server is back"},
     KindWords{FailureKind::settingRefused, "设置无法使用", "请按详情修改后重试",
               "a setting cannot be used", "see the detail, mend it and try again"},
+    KindWords{FailureKind::stopped, "已停止", "需要时请重新开始", "stopped",
+              "start again when needed"},
     KindWords{FailureKind::other, "出错", "请查看详情", "failed", "see the detail"},
 };
 
@@ -76,7 +78,8 @@ const KindWords& wordsOf(FailureKind kind) {
 }
 
 std::string statusText(const Failure& failure) {
-  return failure.status != 0 ? " (HTTP " + std::to_string(failure.status) + ")" : "";
+  const bool named = failure.kind == FailureKind::httpStatus && failure.status != 0;
+  return named ? " (HTTP " + std::to_string(failure.status) + ")" : "";
 }
 
 }  // namespace

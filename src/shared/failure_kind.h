@@ -32,8 +32,9 @@ enum class FailureKind {
   other,
   connectionLost,  // the server closed or reset the connection before its answer was whole
   settingRefused,  // an option or a save path the user chose; the detail is the whole text
+  stopped,         // the caller's stop ended it before it was done
 };
-inline constexpr FailureKind kLastFailureKind = FailureKind::settingRefused;
+inline constexpr FailureKind kLastFailureKind = FailureKind::stopped;
 
 // One failure: its kind, where it happened (a host, an address or a file)
 // and the detail (the library's or the gateway's own words). GBK.
@@ -41,7 +42,9 @@ struct Failure {
   FailureKind kind = FailureKind::other;
   std::string where{};
   std::string detail{};
-  long status = 0;  // the HTTP status for httpStatus
+  // The HTTP status of the final answer, where one came; the user's text
+  // names it for httpStatus only.
+  long status = 0;
 
   friend bool operator==(const Failure&, const Failure&) = default;
 };

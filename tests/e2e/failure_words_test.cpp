@@ -76,5 +76,16 @@ TEST(FailureWordsStatusTest, HttpStatusCarriesItsNumber) {
             "address may be gone or the server in trouble; try again later");
 }
 
+// The status of an answer that failed for another reason (too large, cut
+// off) is no part of what the user reads.
+TEST(FailureWordsStatusTest, OtherKindsLeaveTheStatusOut) {
+  const Failure failure{FailureKind::tooLarge, "http://img.localhost/a.jpg", "big", 200};
+  EXPECT_EQ(gbkToUtf8(chineseFailureText(failure)),
+            "数据过大：http://img.localhost/a.jpg。已放弃，请手动处理这个宝贝（详情：big）");
+  EXPECT_EQ(englishFailureText(failure),
+            "answer too large: http://img.localhost/a.jpg; abandoned; handle this item by hand "
+            "(detail: big)");
+}
+
 }  // namespace
 }  // namespace tessaly

@@ -39,6 +39,7 @@ inline constexpr FailureWords kFailureWords[] = {
     {"host_down", FailureKind::hostDown, "未复制：接口服务器无法连接，复制已提前结束",
      "not tried: the gateway could not be reached"},
     {"setting_refused", FailureKind::settingRefused, "设置无法使用", "a setting cannot be used"},
+    {"stopped", FailureKind::stopped, "已停止", "stopped"},
     {"other", FailureKind::other, "出错", "failed"},
 };
 
