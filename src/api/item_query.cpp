@@ -61,7 +61,7 @@ ItemQueryResult ItemQuery::ask(std::string_view itemId, const ItemQueryEvents& e
     result.outcome = ItemQueryOutcome::transferFailed;
   } else if (isErrorAnswer(m_answer)) {
     result.outcome = ItemQueryOutcome::refused;
-  } else if (isErrorStatus(result.transfer.status)) {
+  } else if (isErrorStatus(result.transfer->status)) {
     result.outcome = ItemQueryOutcome::httpError;
   } else if (result.answerFailure != XmlLoadFailure::none &&
              result.answerFailure != XmlLoadFailure::malformed) {
@@ -77,23 +77,23 @@ ItemQueryResult ItemQuery::ask(std::string_view itemId, const ItemQueryEvents& e
 bool ItemQuery::queryRefused(std::string_view itemId, const CredentialSet& set,
                              const ItemQueryEvents& events, std::stop_token stop) {
   if (events.mayQuery && !events.mayQuery()) {
-    m_lastTransfer = netFailure(NetFailure::stopped, "stopped before the query was sent");
+    m_lastTransfer = Failure{FailureKind::stopped, {}, "stopped before the query was sent"};
   } else {
     const std::string address =
         buildItemGetAddress(itemId, set.appKey, set.appSecret, m_gatewayHost, m_clock);
     m_lastTransfer = m_fetch(address, stop);
   }
-  std::string bytes = std::move(m_lastTransfer.body);
-  m_lastTransfer.body.clear();
+  std::string bytes = m_lastTransfer ? std::exchange(m_lastTransfer->body, {}) : std::string();
   // The answer is taken as text: it ends at its first zero byte.
   const std::size_t zero = bytes.find('\0');
   if (zero != std::string::npos) bytes.resize(zero);
   m_answer.loadBytes(bytes);
   const bool refused = isErrorAnswer(m_answer);
-  if (!refused && isErrorStatus(m_lastTransfer.status)) {
+  const long status = m_lastTransfer ? m_lastTransfer->status : 0;
+  if (!refused && isErrorStatus(status)) {
     // An error page is no item: nothing of it may be read as one.
     m_answer.loadBytes("");
-    if (m_lastTransfer.status != kTooManyRequestsStatus) return false;
+    if (status != kTooManyRequestsStatus) return false;
     ++m_refusals;
     return true;
   }

@@ -50,7 +50,7 @@ struct ItemQueryResult {
   GatewayRefusal lastRefusal;
   // The result of the last query's transfer, without its body (the body is
   // in the answer document).
-  NetResult transfer;
+  NetResult transfer = NetAnswer{};
   // Which load limit the last answer went past, for answerTooLarge.
   XmlLoadFailure answerFailure = XmlLoadFailure::none;
 };
@@ -82,7 +82,7 @@ class ItemQuery {
   const QueryFetch m_fetch;
   CredentialCursor m_cursor;
   XmlDocument m_answer;
-  NetResult m_lastTransfer;
+  NetResult m_lastTransfer = NetAnswer{};
   int m_refusals = 0;
   GatewayRefusal m_lastRefusal;
 };

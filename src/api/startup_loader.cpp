@@ -45,14 +45,14 @@ CredentialList makerSets(const std::filesystem::path& home, const HostConfig& ho
   }
   const std::string address = credentialFileAddress(hosts.maker);
   const NetResult answer = fetch(address, std::move(stop));
-  if (!answer.ok()) {
-    tried.push_back({address, "no answer: " + answer.message, userFailure(answer, {}).kind});
+  if (!answer) {
+    tried.push_back({address, "no answer: " + answer.failure().detail, answer.failure().kind});
     return {};
   }
-  CredentialList sets = CredentialList::fromXml(answer.body);
+  CredentialList sets = CredentialList::fromXml(answer->body);
   if (sets.empty())
-    tried.push_back({address, "the answer (status " + std::to_string(answer.status) + ", " +
-                                  std::to_string(answer.body.size()) + " bytes) " + kNoSets});
+    tried.push_back({address, "the answer (status " + std::to_string(answer->status) + ", " +
+                                  std::to_string(answer->body.size()) + " bytes) " + kNoSets});
   return sets;
 }
 

@@ -1,31 +1,28 @@
 #include "collect/page_fetch.h"
 
 #include "net/web_client.h"
-#include "text/code_page.h"
+#include "shared/failure_kind.h"
 
 namespace tessaly {
 
 namespace {
 
-// What failed, in the user's words, without the page's address (the log
-// line names the page).
-std::string failureReason(const NetResult& result) {
-  Failure failure = userFailure(result, {});
-  failure.detail = utf8ToGbk(failure.detail);
-  return chineseFailureText(failure);
-}
+// A page that came with an error status.
+Failure errorPage(long status) { return {FailureKind::httpStatus, {}, {}, status}; }
 
 }  // namespace
 
+// The failure is told without the page's address: the log line names the page.
 PageFetch webPageFetch() {
   return [](const std::string& address, std::stop_token stop) {
     NetResult result = fetchResult(address, {}, std::move(stop));
-    if (!result.ok() || result.status >= 400) {
-      return PageAnswer::failed(
-          failureReason(result),
-          result.ok() ? "the server answered " + std::to_string(result.status) : result.message);
+    if (!result)
+      return PageAnswer::failed(chineseFailureText(result.failure()), result.failure().detail);
+    if (result->status >= 400) {
+      return PageAnswer::failed(chineseFailureText(errorPage(result->status)),
+                                "the server answered " + std::to_string(result->status));
     }
-    return PageAnswer(std::move(result.body));
+    return PageAnswer(std::move(result->body));
   };
 }
 

@@ -38,12 +38,12 @@ Failure queryFailure(const ItemQueryResult& asked, const std::string& gateway) {
               "code=" + refusal.code + " msg=" + refusal.msg + " sub_msg=" + refusal.subMsg};
     }
     case ItemQueryOutcome::transferFailed: {
-      Failure failure = userFailure(asked.transfer, gateway);
-      failure.detail = utf8ToGbk(failure.detail);
+      Failure failure = asked.transfer.failure();
+      failure.where = gateway;
       return failure;
     }
     case ItemQueryOutcome::httpError:
-      return {FailureKind::httpStatus, gateway, {}, asked.transfer.status};
+      return {FailureKind::httpStatus, gateway, {}, asked.transfer->status};
     case ItemQueryOutcome::answerTooLarge:
       return {FailureKind::tooLarge, gateway, answerTooLargeText(asked.answerFailure)};
     case ItemQueryOutcome::noCredentials:

@@ -328,10 +328,10 @@ void ItemImages::ListPass::ended(Picture& picture, const NetResult& result) {
     // that are no picture are not kept.
     const std::optional<std::string> notPicture = picture.file->notAPicture();
     picture.file->discard();
+    const Failure failure = result.ok() ? Failure{} : result.failure();
     const std::string reason = notPicture    ? *notPicture
                                : result.ok() ? t.emptyReason
-                                             : utf8ToGbk(result.message);
-    const Failure failure = userFailure(result, {});
+                                             : failure.detail;
     const FailureKind kind = notPicture    ? FailureKind::notPicture
                              : result.ok() ? FailureKind::emptyPicture
                                            : failure.kind;

@@ -42,7 +42,7 @@ NetResult comHttpFetchResult(std::string_view address, const ComHttpOptions& opt
 std::string comHttpFetch(std::string_view address, const ComHttpOptions& options,
                          std::stop_token stop) {
   NetResult result = comHttpFetchResult(address, options, stop);
-  return result.ok() ? std::move(result.body) : std::string();
+  return result ? std::move(result->body) : std::string();
 }
 
 }  // namespace tessaly

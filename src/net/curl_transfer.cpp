@@ -69,6 +69,38 @@ bool isUnsafeInRequestLine(unsigned char c) {
   return std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+// The kind of failure of a transfer libcurl ended with `code`.
+FailureKind kindOf(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return FailureKind::nameNotResolved;
+    case CURLE_COULDNT_CONNECT:
+      return FailureKind::connectionRefused;
+    case CURLE_OPERATION_TIMEDOUT:
+      return FailureKind::timedOut;
+    // An error status where only a success counts (pictures).
+    case CURLE_HTTP_RETURNED_ERROR:
+      return FailureKind::httpStatus;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+      return FailureKind::tls;
+    // The server took the request and then went away: nothing came, or
+    // less than it announced, or the socket broke under the transfer.
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+      return FailureKind::connectionLost;
+    default:
+      return FailureKind::other;
+  }
+}
+
 std::string_view trimBlanks(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -126,19 +158,19 @@ void CurlTransfer::useCookieStore() {
 
 NetResult CurlTransfer::perform(std::stop_token stop) {
   using Clock = std::chrono::steady_clock;
-  if (stop.stop_requested()) return netFailure(NetFailure::stopped, "stopped before sending");
+  if (stop.stop_requested()) return Failure{FailureKind::stopped, {}, "stopped before sending"};
 
   CURLM* multi = threadMulti();
   begin();
   if (curl_multi_add_handle(multi, m_easy) != CURLM_OK)
-    return netFailure(NetFailure::other, "the transfer could not be started");
+    return Failure{FailureKind::other, {}, "the transfer could not be started"};
   std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
 
   std::optional<NetResult> result;
   while (!result) {
     int running = 0;
     if (curl_multi_perform(multi, &running) != CURLM_OK) {
-      result = netFailure(NetFailure::other, "the transfer broke down");
+      result = Failure{FailureKind::other, {}, "the transfer broke down"};
     } else if (running == 0) {
       int left = 0;
       CURLcode code = CURLE_RECV_ERROR;
@@ -148,18 +180,21 @@ NetResult CurlTransfer::perform(std::stop_token stop) {
       }
       result = finished(code);
     } else if (stop.stop_requested()) {
-      result = netFailure(NetFailure::stopped, "stopped");
+      result = Failure{FailureKind::stopped, {}, "stopped"};
     } else {
       auto wait = kLongestWait;
-      result = limitPassed(Clock::now(), wait);
-      if (!result) curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+      if (std::optional<Failure> over = limitPassed(Clock::now(), wait)) {
+        result = std::move(*over);
+      } else {
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+      }
     }
   }
-  curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &result->status);
+  const long answerStatus = status();
   // Removing an unfinished transfer closes its connection, so an abandoned
   // request keeps no socket.
   curl_multi_remove_handle(multi, m_easy);
-  return std::move(*result);
+  return withStatus(std::move(*result), answerStatus);
 }
 
 void CurlTransfer::begin() {
@@ -168,7 +203,7 @@ void CurlTransfer::begin() {
   m_lastActivity = m_start;
 }
 
-std::optional<NetResult> CurlTransfer::limitPassed(TimePoint now, std::chrono::milliseconds& wait) {
+std::optional<Failure> CurlTransfer::limitPassed(TimePoint now, std::chrono::milliseconds& wait) {
   using std::chrono::ceil;
   using std::chrono::milliseconds;
   auto lookAgainAt = [&](TimePoint moment) {
@@ -176,15 +211,17 @@ std::optional<NetResult> CurlTransfer::limitPassed(TimePoint now, std::chrono::m
   };
   if (m_limits.deadline.count() > 0) {
     if (now >= m_start + m_limits.deadline)
-      return netFailure(
-          NetFailure::timedOut,
-          "no complete answer within " + std::to_string(m_limits.deadline.count()) + " ms");
+      return Failure{
+          FailureKind::timedOut,
+          {},
+          "no complete answer within " + std::to_string(m_limits.deadline.count()) + " ms"};
     lookAgainAt(m_start + m_limits.deadline);
   }
   if (m_limits.idle.count() > 0) {
     if (now >= m_lastActivity + m_limits.idle)
-      return netFailure(NetFailure::timedOut,
-                        "nothing arrived for " + std::to_string(m_limits.idle.count()) + " ms");
+      return Failure{FailureKind::timedOut,
+                     {},
+                     "nothing arrived for " + std::to_string(m_limits.idle.count()) + " ms"};
     lookAgainAt(m_lastActivity + m_limits.idle);
   }
   if (m_limits.lowSpeedWindow.count() > 0 && m_windowStart) {
@@ -194,9 +231,10 @@ std::optional<NetResult> CurlTransfer::limitPassed(TimePoint now, std::chrono::m
       const std::size_t wanted =
           m_limits.lowSpeedBytesPerSecond * static_cast<std::size_t>(window) / 1000;
       if (m_received - m_receivedAtWindowStart < wanted)
-        return netFailure(NetFailure::tooSlow,
-                          "slower than " + std::to_string(m_limits.lowSpeedBytesPerSecond) +
-                              " bytes/s for " + std::to_string(window) + " ms");
+        return Failure{FailureKind::tooSlow,
+                       {},
+                       "slower than " + std::to_string(m_limits.lowSpeedBytesPerSecond) +
+                           " bytes/s for " + std::to_string(window) + " ms"};
       m_windowStart = now;
       m_receivedAtWindowStart = m_received;
     }
@@ -206,62 +244,26 @@ std::optional<NetResult> CurlTransfer::limitPassed(TimePoint now, std::chrono::m
 }
 
 NetResult CurlTransfer::finished(CURLcode code) {
-  NetResult result;
-  if (code == CURLE_OK) {
-    result.body = std::move(m_body);
-    return result;
-  }
-  if (m_sinkRefused) {
-    result.failure = NetFailure::other;
-    result.message = "the body could not be stored";
-    return result;
-  }
+  if (code == CURLE_OK) return NetAnswer{std::move(m_body)};
+  if (m_sinkRefused) return Failure{FailureKind::other, {}, "the body could not be stored"};
   if (m_overCap || code == CURLE_FILESIZE_EXCEEDED) {
-    result.failure = NetFailure::tooLarge;
-    result.message = "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
-    return result;
+    return Failure{FailureKind::tooLarge,
+                   {},
+                   "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes"};
   }
-  switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      result.failure = NetFailure::unreachable;
-      break;
-    case CURLE_COULDNT_CONNECT:
-      result.failure = NetFailure::refused;
-      break;
-    case CURLE_OPERATION_TIMEDOUT:
-      result.failure = NetFailure::timedOut;
-      break;
-    case CURLE_HTTP_RETURNED_ERROR:
-      result.failure = NetFailure::badStatus;
-      break;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-      result.failure = NetFailure::tls;
-      break;
-    // The server took the request and then went away: nothing came, or
-    // less than it announced, or the socket broke under the transfer.
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-      result.failure = NetFailure::connectionLost;
-      break;
-    default:
-      result.failure = NetFailure::other;
-      break;
-  }
-  result.message = m_error[0] != '\0' ? m_error : curl_easy_strerror(code);
+  Failure failure{kindOf(code), {}, m_error[0] != '\0' ? m_error : curl_easy_strerror(code)};
   const bool certificateRefused = code == CURLE_PEER_FAILED_VERIFICATION ||
                                   code == CURLE_SSL_CACERT_BADFILE ||
                                   code == CURLE_SSL_ISSUER_ERROR;
   if (certificateRefused)
-    result.message = "the server's certificate is not trusted (" + result.message + ")";
-  return result;
+    failure.detail = "the server's certificate is not trusted (" + failure.detail + ")";
+  return failure;
+}
+
+long CurlTransfer::status() const {
+  long status = 0;
+  curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+  return status;
 }
 
 void CurlTransfer::received(std::size_t bytes) {

@@ -43,12 +43,14 @@ class CurlTransfer {
   // is added (it starts the transfer's clocks), limitPassed() while it
   // runs, finished() with libcurl's code once it is done.
   void begin();
-  // The limit that has run out at `now`, as a failed result; otherwise
-  // nothing, and `wait` is shortened to the next moment to look.
-  std::optional<NetResult> limitPassed(std::chrono::steady_clock::time_point now,
-                                       std::chrono::milliseconds& wait);
+  // The limit that has run out at `now`, as a failure; otherwise nothing,
+  // and `wait` is shortened to the next moment to look.
+  std::optional<Failure> limitPassed(std::chrono::steady_clock::time_point now,
+                                     std::chrono::milliseconds& wait);
   // The result of the transfer libcurl ended with `code` (without status).
   NetResult finished(CURLcode code);
+  // The HTTP status of the final answer; 0 when none came.
+  long status() const;
 
   // The header lines of the final answer, status line first, each ending in
   // "\r\n", followed by the empty line.

@@ -12,7 +12,7 @@ NetResult downloadResult(std::string_view address, std::stop_token stop,
 
 std::string download(std::string_view address, std::stop_token stop) {
   NetResult result = downloadResult(address, stop);
-  return result.ok() ? std::move(result.body) : std::string();
+  return result ? std::move(result->body) : std::string();
 }
 
 }  // namespace tessaly

@@ -55,21 +55,20 @@ void MultiTransferSet::startWaiting(const TransferGate& gate, std::vector<Ended>
   while (mayStartMore(gate)) {
     QueuedTransfer next = std::move(m_waiting.front());
     m_waiting.pop_front();
-    NetResult refusal;
-    auto transfer = net_detail::makeTransfer(next.address, net_detail::kPictureDownload,
-                                             {.limits = m_limits}, refusal);
+    Result<std::unique_ptr<net_detail::CurlTransfer>> transfer =
+        net_detail::makeTransfer(next.address, net_detail::kPictureDownload, {.limits = m_limits});
     if (!transfer) {
-      ended.push_back({std::move(next.done), std::move(refusal)});
+      ended.push_back({std::move(next.done), transfer.failure()});
       continue;
     }
-    transfer->setBodySink(*next.sink);
-    transfer->begin();
-    if (curl_multi_add_handle(m_multi, transfer->handle()) != CURLM_OK) {
+    (*transfer)->setBodySink(*next.sink);
+    (*transfer)->begin();
+    if (curl_multi_add_handle(m_multi, (*transfer)->handle()) != CURLM_OK) {
       ended.push_back({std::move(next.done),
-                       netFailure(NetFailure::other, "the transfer could not be started")});
+                       Failure{FailureKind::other, {}, "the transfer could not be started"}});
       continue;
     }
-    m_running.push_back({std::move(transfer), std::move(next.done)});
+    m_running.push_back({std::move(*transfer), std::move(next.done)});
   }
 }
 
@@ -91,16 +90,16 @@ void MultiTransferSet::collectOverLimit(std::chrono::milliseconds& wait,
                                         std::vector<Ended>& ended) {
   const auto now = std::chrono::steady_clock::now();
   for (std::size_t i = m_running.size(); i-- > 0;) {
-    if (std::optional<NetResult> over = m_running[i].transfer->limitPassed(now, wait))
+    if (std::optional<Failure> over = m_running[i].transfer->limitPassed(now, wait))
       remove(i, std::move(*over), ended);
   }
 }
 
 void MultiTransferSet::endAll(std::vector<Ended>& ended) {
-  while (!m_running.empty())
-    remove(m_running.size() - 1, netFailure(NetFailure::stopped, "stopped"), ended);
+  const Failure stopped{FailureKind::stopped, {}, "stopped"};
+  while (!m_running.empty()) remove(m_running.size() - 1, stopped, ended);
   for (QueuedTransfer& waiting : std::exchange(m_waiting, {}))
-    ended.push_back({std::move(waiting.done), netFailure(NetFailure::stopped, "stopped")});
+    ended.push_back({std::move(waiting.done), stopped});
 }
 
 void MultiTransferSet::remove(std::size_t index, NetResult result, std::vector<Ended>& ended) {
@@ -108,9 +107,9 @@ void MultiTransferSet::remove(std::size_t index, NetResult result, std::vector<E
   m_running.erase(m_running.begin() + static_cast<std::ptrdiff_t>(index));
   // Removing an unfinished transfer closes its connection, so an abandoned
   // request keeps no socket.
-  curl_easy_getinfo(running.transfer->handle(), CURLINFO_RESPONSE_CODE, &result.status);
+  const long status = running.transfer->status();
   curl_multi_remove_handle(m_multi, running.transfer->handle());
-  ended.push_back({std::move(running.done), std::move(result)});
+  ended.push_back({std::move(running.done), withStatus(std::move(result), status)});
 }
 
 TransferSetFactory multiTransferSets() {

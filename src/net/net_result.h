@@ -2,42 +2,27 @@
 
 #include <string>
 
-#include "shared/failure_kind.h"
+#include "shared/result.h"
 
 namespace tessaly {
 
-// Why a transfer gave no answer.
-enum class NetFailure {
-  none,
-  invalidRequest,  // nothing was sent: an address or method that cannot be requested
-  stopped,         // the caller's stop token ended it
-  unreachable,     // the host name (or proxy name) did not resolve
-  refused,         // the connection could not be opened
-  timedOut,        // a time-out, idle limit or deadline ran out
-  tooSlow,         // the answer came slower than the low-speed limit
-  tooLarge,        // the body grew over kMaxBodyBytes
-  badStatus,       // an error status where only a success counts (pictures)
-  tls,             // the secure connection could not be made or its certificate was refused
-  connectionLost,  // the server closed or reset the connection before its answer was whole
-  other,           // a broken transfer, too many redirects, a protocol error...
-};
-
-// The outcome of one transfer. On failure the body is empty and the message
-// says what went wrong in words a failure report can carry (plain ASCII).
-struct NetResult {
+// The answer a transfer brought: its body and the HTTP status of the final
+// answer (an error page is an answer as well, where the request counts it
+// as one).
+struct NetAnswer {
   std::string body{};
-  long status = 0;  // HTTP status of the final answer; 0 when none arrived
-  NetFailure failure = NetFailure::none;
-  std::string message{};
-
-  bool ok() const { return failure == NetFailure::none; }
+  long status = 0;
 };
 
-// The failure the user is told of for a failed result; `where` is the
-// host or address asked.
-Failure userFailure(const NetResult& result, std::string where);
+// What a transfer gives back: its answer, or the Failure that left it
+// without one. The failure's kind is the one the user is told of (a request
+// that could not be made at all is `other`; one the caller's stop token
+// ended is `stopped`), its detail says what went wrong in plain ASCII (the
+// same in GBK and UTF-8), its status is that of the final answer where one
+// came, and its `where` is empty: the caller names the host or address.
+using NetResult = Result<NetAnswer>;
 
-// A failed result without a transfer.
-NetResult netFailure(NetFailure failure, std::string message);
+// `result` with the status of the final answer, on success and failure.
+NetResult withStatus(NetResult result, long status);
 
 }  // namespace tessaly

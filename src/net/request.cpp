@@ -20,6 +20,8 @@ bool hasHttpScheme(std::string_view address) {
   return upper.starts_with("HTTP://") || upper.starts_with("HTTPS://");
 }
 
+Failure requestRefusal(std::string detail) { return {FailureKind::other, {}, std::move(detail)}; }
+
 std::string withoutLineBreaks(std::string_view text) {
   std::string kept(text);
   std::erase_if(kept, [](char c) { return c == '\r' || c == '\n'; });
@@ -39,16 +41,16 @@ std::string urlOf(std::string_view address, AddressReading reading) {
 
 // Why the request cannot be sent, in the order the checks are made;
 // nothing when it can.
-std::optional<NetResult> refusalOf(std::string_view address, const RequestProfile& profile,
-                                   const std::string& method) {
+std::optional<Failure> refusalOf(std::string_view address, const RequestProfile& profile,
+                                 const std::string& method) {
   if (profile.addressReading == AddressReading::httpUrl && !hasHttpScheme(address))
-    return netFailure(NetFailure::invalidRequest, "not an http address");
+    return requestRefusal("not an http address");
   // A line break in the address would end the request line or a header.
   if (profile.refusesLineBreaks &&
       address.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
-    return netFailure(NetFailure::invalidRequest, "a line break in the address");
+    return requestRefusal("a line break in the address");
   if (profile.getAndPostOnly && method != "GET" && method != "POST")
-    return netFailure(NetFailure::invalidRequest, "unsupported method " + method);
+    return requestRefusal("unsupported method " + method);
   return std::nullopt;
 }
 
@@ -119,19 +121,14 @@ void setProxyAndLogOn(CURL* easy, const Request& request) {
 
 }  // namespace
 
-std::unique_ptr<CurlTransfer> makeTransfer(std::string_view address, const RequestProfile& profile,
-                                           const Request& request, NetResult& refusal) {
+Result<std::unique_ptr<CurlTransfer>> makeTransfer(std::string_view address,
+                                                   const RequestProfile& profile,
+                                                   const Request& request) {
   std::string method = upperAscii(request.method);
   if (method.empty()) method = "GET";
-  if (std::optional<NetResult> refused = refusalOf(address, profile, method)) {
-    refusal = std::move(*refused);
-    return nullptr;
-  }
+  if (std::optional<Failure> refused = refusalOf(address, profile, method)) return *refused;
   const std::string url = urlOf(address, profile.addressReading);
-  if (url.empty()) {
-    refusal = netFailure(NetFailure::invalidRequest, "no host name and port in the address");
-    return nullptr;
-  }
+  if (url.empty()) return requestRefusal("no host name and port in the address");
 
   auto transfer = std::make_unique<CurlTransfer>(url, profile.userAgent, request.limits);
   CURL* easy = transfer->handle();
@@ -146,11 +143,10 @@ std::unique_ptr<CurlTransfer> makeTransfer(std::string_view address, const Reque
 
 NetResult sendRequest(std::string_view address, const RequestProfile& profile,
                       const Request& request, std::stop_token stop, std::string* answerHeaders) {
-  NetResult refusal;
-  const auto transfer = makeTransfer(address, profile, request, refusal);
-  if (!transfer) return refusal;
-  NetResult result = transfer->perform(std::move(stop));
-  if (result.ok() && answerHeaders) *answerHeaders = transfer->headerText();
+  const Result<std::unique_ptr<CurlTransfer>> transfer = makeTransfer(address, profile, request);
+  if (!transfer) return transfer.failure();
+  NetResult result = (*transfer)->perform(std::move(stop));
+  if (result.ok() && answerHeaders) *answerHeaders = (*transfer)->headerText();
   return result;
 }
 

@@ -52,7 +52,7 @@ struct RequestProfile {
   // Keeps cookies in the process-wide store, unless the caller's cookie
   // text replaces it.
   bool cookieStore;
-  // An answer with an error status fails as badStatus instead of counting
+  // An answer with an error status fails as httpStatus instead of counting
   // as an answer with its body.
   bool errorStatusFails;
   // Over TLS, a transfer to a host waits for that host's first connection
@@ -91,10 +91,11 @@ struct Request {
   TransferLimits limits{};
 };
 
-// The transfer of `request` to `address` under `profile`, ready to run;
-// nothing, with `refusal` set, when the request cannot be sent.
-std::unique_ptr<CurlTransfer> makeTransfer(std::string_view address, const RequestProfile& profile,
-                                           const Request& request, NetResult& refusal);
+// The transfer of `request` to `address` under `profile`, ready to run, or
+// why the request cannot be sent (an `other` failure: nothing was sent).
+Result<std::unique_ptr<CurlTransfer>> makeTransfer(std::string_view address,
+                                                   const RequestProfile& profile,
+                                                   const Request& request);
 
 // makeTransfer() run to its end on the calling thread. On success
 // `answerHeaders`, when given, receives the header lines of the final answer.

@@ -36,15 +36,14 @@ void SequentialTransferSet::run(const TransferGate& gate) {
     QueuedTransfer next = std::move(m_waiting.front());
     m_waiting.pop_front();
     if (gate.stop.stop_requested()) {
-      next.done(netFailure(NetFailure::stopped, "stopped"));
+      next.done(Failure{FailureKind::stopped, {}, "stopped"});
       continue;
     }
     NetResult result = m_download(next.address, gate.stop);
-    const std::string body = std::exchange(result.body, {});
-    if (result.ok() && !body.empty() && !next.sink->take(body)) {
-      const long status = result.status;
-      result = netFailure(NetFailure::other, "the body could not be stored");
-      result.status = status;
+    if (result) {
+      const std::string body = std::exchange(result->body, {});
+      if (!body.empty() && !next.sink->take(body))
+        result = Failure{FailureKind::other, {}, "the body could not be stored", result->status};
     }
     next.done(std::move(result));
   }

@@ -40,7 +40,7 @@ class TransferSet {
   virtual void add(std::string address, BodySink& sink, Done done) = 0;
   // Runs the queued transfers and those their `done` functions queue until
   // none is left. After a stop every transfer still queued or in flight
-  // ends as NetFailure::stopped.
+  // ends as a FailureKind::stopped failure.
   virtual void run(const TransferGate& gate) = 0;
 };
 

@@ -107,7 +107,7 @@ NetResult fetchResult(std::string_view address, const RequestOptions& options,
 
 std::string fetch(std::string_view address, const RequestOptions& options, std::stop_token stop) {
   NetResult result = fetchResult(address, options, stop);
-  return result.ok() ? std::move(result.body) : std::string();
+  return result ? std::move(result->body) : std::string();
 }
 
 }  // namespace tessaly

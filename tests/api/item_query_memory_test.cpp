@@ -47,7 +47,7 @@ std::string hostileAnswer(const std::string& repeated) {
     workers.emplace_back([&] {
       std::string body = hostileAnswer(c.repeated);
       ItemQuery query(list, "gw.localhost", clock, [&](const std::string&, std::stop_token) {
-        return NetResult{std::move(body), 200};
+        return NetAnswer{std::move(body), 200};
       });
       if (query.ask("1", {}, {}).outcome != ItemQueryOutcome::answerTooLarge) std::_Exit(3);
     });

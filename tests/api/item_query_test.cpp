@@ -24,8 +24,10 @@ const std::string kNoSuchItem =
 const std::string kBadSignature =
     "<error_response><code>25</code><msg>Invalid signature</msg></error_response>";
 
-NetResult answer(const std::string& body) { return NetResult{body, 200}; }
-NetResult timedOut() { return netFailure(NetFailure::timedOut, "no complete answer within 90 ms"); }
+NetResult answer(const std::string& body) { return NetAnswer{body, 200}; }
+NetResult timedOut() {
+  return Failure{FailureKind::timedOut, {}, "no complete answer within 90 ms"};
+}
 
 struct QueryCase {
   std::string label;
@@ -34,8 +36,8 @@ struct QueryCase {
   ItemQueryOutcome outcome;
   int refusals;
   GatewayRefusal lastRefusal;
-  NetFailure transferFailure;
-  std::string title;  // of the answer left in the document
+  std::optional<FailureKind> transferFailure;  // none: an answer came
+  std::string title;                           // of the answer left in the document
 };
 
 class ItemQueryTest : public testing::TestWithParam<QueryCase> {};
@@ -61,8 +63,12 @@ TEST_P(ItemQueryTest, GivesTheAnswerOrTheReason) {
   EXPECT_EQ(result.outcome, c.outcome);
   EXPECT_EQ(result.refusals, c.refusals);
   EXPECT_EQ(result.lastRefusal, c.lastRefusal);
-  EXPECT_EQ(result.transfer.failure, c.transferFailure);
-  EXPECT_EQ(result.transfer.body, "");
+  if (result.transfer.ok()) {
+    EXPECT_EQ(c.transferFailure, std::nullopt);
+    EXPECT_EQ(result.transfer->body, "");
+  } else {
+    EXPECT_EQ(result.transfer.failure().kind, c.transferFailure);
+  }
   EXPECT_EQ(query.answer().text("@1/item/title"), c.title);
   EXPECT_EQ(addresses.size(), c.replies.size());
   EXPECT_EQ(further, static_cast<int>(c.replies.size()) - 1);
@@ -88,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                               ItemQueryOutcome::answered,
                               0,
                               {},
-                              NetFailure::none,
+                              std::nullopt,
                               "Cup"},
                     QueryCase{"answered_after_a_refusal",
                               2,
@@ -96,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                               ItemQueryOutcome::answered,
                               1,
                               kLimitedWords,
-                              NetFailure::none,
+                              std::nullopt,
                               "Cup"},
                     QueryCase{"every_set_refused_keeps_the_last_words",
                               2,
@@ -104,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                               ItemQueryOutcome::refused,
                               3,
                               kSignatureWords,
-                              NetFailure::none,
+                              std::nullopt,
                               ""},
                     QueryCase{"a_refusal_about_the_item_outweighs_later_limits",
                               2,
@@ -112,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                               ItemQueryOutcome::refused,
                               3,
                               kNoSuchItemWords,
-                              NetFailure::none,
+                              std::nullopt,
                               ""},
                     QueryCase{"a_refusal_about_the_item_outweighs_earlier_ones",
                               2,
@@ -120,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                               ItemQueryOutcome::refused,
                               3,
                               kNoSuchItemWords,
-                              NetFailure::none,
+                              std::nullopt,
                               ""},
                     QueryCase{"no_answer",
                               2,
@@ -128,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                               ItemQueryOutcome::transferFailed,
                               0,
                               {},
-                              NetFailure::timedOut,
+                              FailureKind::timedOut,
                               ""},
                     QueryCase{"no_answer_after_a_refusal",
                               2,
@@ -136,47 +142,47 @@ INSTANTIATE_TEST_SUITE_P(
                               ItemQueryOutcome::transferFailed,
                               1,
                               kLimitedWords,
-                              NetFailure::timedOut,
+                              FailureKind::timedOut,
                               ""},
                     QueryCase{"error_status_fails_with_the_status",
                               1,
-                              {NetResult{"<html>502 Bad Gateway</html>", 502}},
+                              {NetAnswer{"<html>502 Bad Gateway</html>", 502}},
                               ItemQueryOutcome::httpError,
                               0,
                               {},
-                              NetFailure::none,
+                              std::nullopt,
                               ""},
                     QueryCase{"an_item_with_an_error_status_is_not_read",
                               2,
-                              {NetResult{kItem, 500}},
+                              {NetAnswer{kItem, 500}},
                               ItemQueryOutcome::httpError,
                               0,
                               {},
-                              NetFailure::none,
+                              std::nullopt,
                               ""},
                     QueryCase{"a_refusal_with_an_error_status_is_a_refusal",
                               1,
-                              {NetResult{kLimited, 403}, answer(kItem)},
+                              {NetAnswer{kLimited, 403}, answer(kItem)},
                               ItemQueryOutcome::answered,
                               1,
                               kLimitedWords,
-                              NetFailure::none,
+                              std::nullopt,
                               "Cup"},
                     QueryCase{"too_many_requests_moves_to_the_next_set",
                               2,
-                              {NetResult{"slow down", 429}, answer(kItem)},
+                              {NetAnswer{"slow down", 429}, answer(kItem)},
                               ItemQueryOutcome::answered,
                               1,
                               {},
-                              NetFailure::none,
+                              std::nullopt,
                               "Cup"},
                     QueryCase{"too_many_requests_from_every_set",
                               2,
-                              {NetResult{"", 429}, NetResult{"", 429}, NetResult{"", 429}},
+                              {NetAnswer{"", 429}, NetAnswer{"", 429}, NetAnswer{"", 429}},
                               ItemQueryOutcome::httpError,
                               3,
                               {},
-                              NetFailure::none,
+                              std::nullopt,
                               ""}),
     testing_support::CaseName());
 
@@ -231,7 +237,8 @@ TEST(ItemQueryStopTest, QueryThatMayNotBeSentIsStopped) {
   events.mayQuery = [] { return false; };
   const ItemQueryResult result = query.ask("1", events, {});
   EXPECT_EQ(result.outcome, ItemQueryOutcome::transferFailed);
-  EXPECT_EQ(result.transfer.failure, NetFailure::stopped);
+  ASSERT_FALSE(result.transfer.ok());
+  EXPECT_EQ(result.transfer.failure().kind, FailureKind::stopped);
   EXPECT_EQ(fetches, 0);
 }
 

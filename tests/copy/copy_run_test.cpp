@@ -363,10 +363,10 @@ TEST_P(CopyRunFormatTest, FormatSavedDuringRunChangesNothingInItsPackage) {
       changed.packageFormat = c.savedMidRun;
       f.options.set(changed);
     });
-    return NetResult{sellerPaysItem(address)};
+    return NetAnswer{sellerPaysItem(address)};
   };
   network.download = [](std::string_view, std::stop_token) {
-    return NetResult{copy_testing::kJpg};
+    return NetAnswer{copy_testing::kJpg};
   };
   auto pipeline = std::make_shared<ItemPipeline>(
       CredentialList(std::vector<CredentialSet>{{"key", "secret"}}),

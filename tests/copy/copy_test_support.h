@@ -109,11 +109,11 @@ class FakeDownloads {
     m_asked.push_back(key);
     auto found = m_answers.find(key);
     if (found == m_answers.end() || found->second.empty()) {
-      return netFailure(NetFailure::refused, "connection refused");
+      return Failure{FailureKind::connectionRefused, {}, "connection refused"};
     }
     const std::size_t call = m_calls[key]++;
     const auto& answers = found->second;
-    return NetResult{answers[call < answers.size() ? call : answers.size() - 1]};
+    return NetAnswer{answers[call < answers.size() ? call : answers.size() - 1]};
   }
   std::vector<std::string> asked() const {
     std::lock_guard lock(m_mutex);

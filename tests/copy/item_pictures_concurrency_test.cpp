@@ -41,9 +41,9 @@ class ImmediateTransfers : public TransferSet {
 
   void add(std::string address, BodySink& sink, Done done) override {
     NetResult result = m_downloads(address, {});
-    const std::string body = std::exchange(result.body, {});
+    const std::string body = result.ok() ? std::exchange(result->body, {}) : std::string();
     if (!body.empty() && !sink.take(body))
-      result = netFailure(NetFailure::other, "the body could not be stored");
+      result = Failure{FailureKind::other, {}, "the body could not be stored"};
     done(std::move(result));
   }
   void run(const TransferGate&) override {}
@@ -70,11 +70,11 @@ class LastFirstTransfers : public TransferSet {
       std::vector<NetResult> results;
       for (const QueuedTransfer& transfer : round) {
         NetResult result = m_downloads(transfer.address, gate.stop);
-        const std::string body = std::exchange(result.body, {});
+        const std::string body = result.ok() ? std::exchange(result->body, {}) : std::string();
         const std::string_view bytes(body);
         if (!bytes.empty() &&
             !(transfer.sink->take(bytes.substr(0, 3)) && transfer.sink->take(bytes.substr(3)))) {
-          result = netFailure(NetFailure::other, "the body could not be stored");
+          result = Failure{FailureKind::other, {}, "the body could not be stored"};
         }
         results.push_back(std::move(result));
       }
@@ -323,7 +323,7 @@ class StallingTransfers : public TransferSet {
     std::unique_lock lock(mutex);
     std::condition_variable_any().wait(lock, gate.stop, [] { return false; });
     for (QueuedTransfer& transfer : std::exchange(m_queued, {}))
-      transfer.done(netFailure(NetFailure::stopped, "stopped"));
+      transfer.done(Failure{FailureKind::stopped, {}, "stopped"});
   }
   void waitUntilInFlight() {
     std::unique_lock lock(m_mutex);
@@ -417,7 +417,7 @@ TEST_F(PicturesInFlightTest, PauseLetsTheTransferInFlightEndAndStartsNoOther) {
     ++started;
     changed.notify_all();
     changed.wait(lock, [&] { return firstMayEnd; });
-    return NetResult{kJpg};
+    return NetAnswer{kJpg};
   };
   ItemImages images(scope, clock, std::make_unique<SequentialTransferSet>(download));
   XmlDocument answer;

@@ -78,12 +78,12 @@ TEST_P(ItemPipelineRotationTest, QueriesRotateThroughSetsAndLog) {
   PipelineNetwork network;
   network.fetch = [&](const std::string& address, std::stop_token) -> NetResult {
     queried.push_back(keyOf(address));
-    if (idOf(address) == "404") return {};  // the item whose query gets no bytes
-    return {c.refusedQueries.contains(keyOf(address) + "/" + idOf(address))
-                ? kRefusal
-                : itemAnswer(idOf(address))};
+    if (idOf(address) == "404") return NetAnswer{};  // the item whose query gets no bytes
+    return NetAnswer{c.refusedQueries.contains(keyOf(address) + "/" + idOf(address))
+                         ? kRefusal
+                         : itemAnswer(idOf(address))};
   };
-  network.download = [](std::string_view, std::stop_token) { return NetResult{}; };
+  network.download = [](std::string_view, std::stop_token) { return NetAnswer{}; };
   ItemPipeline pipeline(CredentialList(sets), {"gw.localhost", "detail.localhost"}, options, clock,
                         network);
   auto worker = pipeline.beginWorker(1, scope);
@@ -166,9 +166,9 @@ TEST(ItemPipelineLogTest, ItemLinesInOrderWithTheirSpacing) {
   auto& [temp, clock, log, scope, options] = place;
   PipelineNetwork network;
   network.fetch = [](const std::string& address, std::stop_token) {
-    return NetResult{itemAnswer(idOf(address))};
+    return NetAnswer{itemAnswer(idOf(address))};
   };
-  network.download = [](std::string_view, std::stop_token) { return NetResult{}; };
+  network.download = [](std::string_view, std::stop_token) { return NetAnswer{}; };
   ItemPipeline pipeline(CredentialList(std::vector<CredentialSet>{{"A", "a"}}),
                         {"gw.localhost", "detail.localhost"}, options, clock, network);
   auto worker = pipeline.beginWorker(3, scope);
@@ -198,9 +198,9 @@ class CountedQueryTest {
     PipelineNetwork network;
     network.fetch = [this](const std::string& address, std::stop_token) {
       ++m_fetches;
-      return NetResult{itemAnswer(idOf(address))};
+      return NetAnswer{itemAnswer(idOf(address))};
     };
-    network.download = [](std::string_view, std::stop_token) { return NetResult{}; };
+    network.download = [](std::string_view, std::stop_token) { return NetAnswer{}; };
     return network;
   }
 
@@ -258,7 +258,7 @@ TEST_P(ItemPipelineFailureTest, SaysWhyAndFetchesNoPicture) {
   network.fetch = [&](const std::string&, std::stop_token) { return GetParam().reply; };
   network.download = [&](std::string_view, std::stop_token) {
     ++downloads;
-    return NetResult{"GIF89a", 200};
+    return NetAnswer{"GIF89a", 200};
   };
   ItemPipeline pipeline(CredentialList(std::vector<CredentialSet>{{"A", "a"}}),
                         {"gw.localhost", "detail.localhost"}, options, clock, network);
@@ -289,31 +289,24 @@ std::string manyElements() {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ItemPipelineFailureTest,
-    testing::Values(
-        FailureCase{"no_title",
-                    {"<item_get_response><item>" + kPictures + "</item></item_get_response>", 200},
-                    FailureKind::noTitle,
-                    0,
-                    ""},
-        FailureCase{"error_status",
-                    {"<item_get_response><item><title>Cup</title>" + kPictures +
-                         "</item></item_get_response>",
-                     500},
-                    FailureKind::httpStatus,
-                    500,
-                    ""},
-        FailureCase{"answer_too_large",
-                    {manyElements(), 200},
-                    FailureKind::tooLarge,
-                    0,
-                    "接口应答过大：元素多于200000个"}),
+    testing::Values(FailureCase{"no_title",
+                                NetAnswer{"<item_get_response><item>" + kPictures +
+                                              "</item></item_get_response>",
+                                          200},
+                                FailureKind::noTitle, 0, ""},
+                    FailureCase{"error_status",
+                                NetAnswer{"<item_get_response><item><title>Cup</title>" +
+                                              kPictures + "</item></item_get_response>",
+                                          500},
+                                FailureKind::httpStatus, 500, ""},
+                    FailureCase{"answer_too_large", NetAnswer{manyElements(), 200},
+                                FailureKind::tooLarge, 0, "接口应答过大：元素多于200000个"}),
     testing_support::CaseName());
 
 // A query that got no answer says in the operation log, in the user's
 // words, what failed and where, with the library's words after them.
 struct UnansweredCase {
   const char* label;
-  NetFailure failure;
   FailureKind kind;
 };
 
@@ -329,9 +322,9 @@ TEST_P(ItemPipelineUnansweredTest, LogLineNamesTheKindTheGatewayAndTheDetail) {
   auto& [temp, clock, log, scope, options] = place;
   PipelineNetwork network;
   network.fetch = [&](const std::string&, std::stop_token) {
-    return netFailure(c.failure, "library words 42");
+    return NetResult(Failure{c.kind, {}, "library words 42"});
   };
-  network.download = [](std::string_view, std::stop_token) { return NetResult{}; };
+  network.download = [](std::string_view, std::stop_token) { return NetAnswer{}; };
   ItemPipeline pipeline(CredentialList(std::vector<CredentialSet>{{"A", "a"}}),
                         {"gw.localhost:8080", "detail.localhost"}, options, clock, network);
   auto worker = pipeline.beginWorker(1, scope);
@@ -361,15 +354,14 @@ TEST_P(ItemPipelineUnansweredTest, LogLineNamesTheKindTheGatewayAndTheDetail) {
 
 INSTANTIATE_TEST_SUITE_P(
     Transfers, ItemPipelineUnansweredTest,
-    testing::Values(
-        UnansweredCase{"refused", NetFailure::refused, FailureKind::connectionRefused},
-        UnansweredCase{"name_not_resolved", NetFailure::unreachable, FailureKind::nameNotResolved},
-        UnansweredCase{"timed_out", NetFailure::timedOut, FailureKind::timedOut},
-        UnansweredCase{"too_slow", NetFailure::tooSlow, FailureKind::tooSlow},
-        UnansweredCase{"tls", NetFailure::tls, FailureKind::tls},
-        UnansweredCase{"connection_lost", NetFailure::connectionLost, FailureKind::connectionLost},
-        UnansweredCase{"too_large", NetFailure::tooLarge, FailureKind::tooLarge},
-        UnansweredCase{"broken", NetFailure::other, FailureKind::other}),
+    testing::Values(UnansweredCase{"refused", FailureKind::connectionRefused},
+                    UnansweredCase{"name_not_resolved", FailureKind::nameNotResolved},
+                    UnansweredCase{"timed_out", FailureKind::timedOut},
+                    UnansweredCase{"too_slow", FailureKind::tooSlow},
+                    UnansweredCase{"tls", FailureKind::tls},
+                    UnansweredCase{"connection_lost", FailureKind::connectionLost},
+                    UnansweredCase{"too_large", FailureKind::tooLarge},
+                    UnansweredCase{"broken", FailureKind::other}),
     testing_support::CaseName());
 
 class ItemPipelineStopTest : public CountedQueryTest, public ::testing::Test {};

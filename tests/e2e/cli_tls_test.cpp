@@ -192,8 +192,8 @@ class CliWrongAuthorityTest : public CliTlsTest,
       trustExtraAuthority({});
       const NetResult sets =
           fetchResult("http://" + s_sandboxes.own->hostName("maker") + "/vantor_api//app3.xml");
-      EXPECT_TRUE(sets.ok()) << sets.message;
-      writeFile(home / "options" / "app3.xml", sets.body);
+      EXPECT_TRUE(sets.ok()) << sets.failure().detail;
+      writeFile(home / "options" / "app3.xml", sets.ok() ? sets->body : std::string());
     }
     return home;
   }

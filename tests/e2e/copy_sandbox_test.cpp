@@ -697,8 +697,8 @@ TEST_F(CopyCommandTest, CtrlCWhileTheGatewayIsSlowEndsTheItemCommandPromptly) {
   ASSERT_TRUE(s_server->writeHome(home));
   // The maker's sets kept locally, so only the gateway is asked.
   const NetResult sets = downloadResult(credentialFileAddress(s_hosts.maker));
-  ASSERT_TRUE(sets.ok()) << sets.message;
-  std::ofstream(home / "options" / "app3.xml", std::ios::binary) << sets.body;
+  ASSERT_TRUE(sets.ok()) << sets.failure().detail;
+  std::ofstream(home / "options" / "app3.xml", std::ios::binary) << sets->body;
   const std::string itemId = s_server->catalogue().itemsOfShop(1).front()->numIid;
   s_server->setLatencyMs(4000);
   const auto started = std::chrono::steady_clock::now();

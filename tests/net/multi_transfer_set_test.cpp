@@ -34,10 +34,12 @@ class KeptBody : public BodySink {
 // One transfer of a set: where it goes, and what it must end with.
 struct TransferCase {
   std::string address;
-  NetFailure failure;
+  std::optional<FailureKind> failure;  // none: the body came
   long status;
   std::size_t bodyBytes;
   bool refusingSink = false;
+  // The failure's words, where they tell it from others of its kind.
+  std::string detail{};
 };
 
 // Transfers that end in different ways run at the same time in one set.
@@ -45,17 +47,18 @@ TEST(MultiTransferSetTest, EachTransferEndsWithItsOwnResult) {
   testing_support::LoopbackServer server;
   testing_support::SilentListener silent;
   const std::vector<TransferCase> cases = {
-      {server.address("/bytes/5"), NetFailure::none, 200, 5},
-      {server.address("/bytes/3000000"), NetFailure::none, 200, 3000000},
-      {server.address("/chunked-bytes/70000"), NetFailure::none, 200, 70000},
-      {server.address("/redirect/2"), NetFailure::none, 200, 7},
-      {server.address("/status/404"), NetFailure::badStatus, 404, 0},
-      {server.address("/status/500"), NetFailure::badStatus, 500, 0},
-      {server.address("/loop"), NetFailure::other, 302, 0},
-      {server.address("/drip"), NetFailure::timedOut, 200, 0},
-      {silent.address("/never.jpg"), NetFailure::timedOut, 0, 0},
-      {"ftp://127.0.0.1/a.jpg", NetFailure::invalidRequest, 0, 0},
-      {server.address("/bytes/100"), NetFailure::other, 200, 0, true},
+      {server.address("/bytes/5"), std::nullopt, 200, 5},
+      {server.address("/bytes/3000000"), std::nullopt, 200, 3000000},
+      {server.address("/chunked-bytes/70000"), std::nullopt, 200, 70000},
+      {server.address("/redirect/2"), std::nullopt, 200, 7},
+      {server.address("/status/404"), FailureKind::httpStatus, 404, 0},
+      {server.address("/status/500"), FailureKind::httpStatus, 500, 0},
+      {server.address("/loop"), FailureKind::other, 302, 0},
+      {server.address("/drip"), FailureKind::timedOut, 200, 0},
+      {silent.address("/never.jpg"), FailureKind::timedOut, 0, 0},
+      {"ftp://127.0.0.1/a.jpg", FailureKind::other, 0, 0, false, "not an http address"},
+      {server.address("/bytes/100"), FailureKind::other, 200, 0, true,
+       "the body could not be stored"},
   };
   MultiTransferSet set(TransferLimits{
       .connect = milliseconds(800), .idle = milliseconds(800), .deadline = milliseconds(800)});
@@ -77,13 +80,20 @@ TEST(MultiTransferSetTest, EachTransferEndsWithItsOwnResult) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].address);
     ASSERT_TRUE(results[i]);
-    EXPECT_EQ(results[i]->failure, cases[i].failure) << results[i]->message;
-    EXPECT_EQ(results[i]->status, cases[i].status);
-    EXPECT_TRUE(results[i]->body.empty()) << "the body goes to the sink only";
-    if (cases[i].failure == NetFailure::none) {
+    const NetResult& result = *results[i];
+    if (!cases[i].failure) {
+      ASSERT_TRUE(result.ok()) << result.failure().detail;
+      EXPECT_EQ(result->status, cases[i].status);
+      EXPECT_TRUE(result->body.empty()) << "the body goes to the sink only";
       EXPECT_EQ(bodies[i].bytes().size(), cases[i].bodyBytes);
     } else {
-      EXPECT_FALSE(results[i]->message.empty());
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.failure().kind, *cases[i].failure) << result.failure().detail;
+      EXPECT_EQ(result.failure().status, cases[i].status);
+      EXPECT_FALSE(result.failure().detail.empty());
+      if (!cases[i].detail.empty()) {
+        EXPECT_EQ(result.failure().detail, cases[i].detail);
+      }
     }
   }
 }
@@ -123,7 +133,7 @@ TEST_P(MultiTransferSetConcurrencyTest, RunsTransfersSideBySideUpToTheLimit) {
   int ended = 0;
   for (KeptBody& body : bodies) {
     set.add(server().address("/delay/300"), body, [&](NetResult result) {
-      EXPECT_TRUE(result.ok()) << result.message;
+      EXPECT_TRUE(result.ok());
       ++ended;
     });
   }
@@ -162,10 +172,12 @@ TEST(MultiTransferSetTest, StopEndsTransfersInFlightAndQueuedPromptly) {
   testing_support::SilentListener silent;
   MultiTransferSet set;
   std::vector<KeptBody> bodies(40);
-  std::vector<NetFailure> failures;
+  std::vector<std::optional<FailureKind>> failures;
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     const std::string address = i % 2 == 0 ? server.address("/drip") : silent.address("/a.jpg");
-    set.add(address, bodies[i], [&](NetResult result) { failures.push_back(result.failure); });
+    set.add(address, bodies[i], [&](NetResult result) {
+      failures.push_back(result.ok() ? std::nullopt : std::optional(result.failure().kind));
+    });
   }
   std::stop_source source;
   Clock::time_point stopped;
@@ -181,7 +193,8 @@ TEST(MultiTransferSetTest, StopEndsTransfersInFlightAndQueuedPromptly) {
   stopper.join();
   EXPECT_LT(returned - stopped, milliseconds(200));
   ASSERT_EQ(failures.size(), bodies.size());
-  for (const NetFailure failure : failures) EXPECT_EQ(failure, NetFailure::stopped);
+  for (const std::optional<FailureKind> failure : failures)
+    EXPECT_EQ(failure, FailureKind::stopped);
 }
 
 // While the gate holds, transfers in flight go on and no new one starts.

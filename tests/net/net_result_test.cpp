@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "loopback_server.h"
 #include "net/com_http_fetch.h"
@@ -26,9 +27,11 @@ std::string closedPortAddress() { return testing_support::SilentListener().addre
 struct ReasonCase {
   const char* label;
   std::function<NetResult(const LoopbackServer&)> transfer;
-  NetFailure failure;
+  std::optional<FailureKind> failure;  // none: an answer came
   long status;
   std::string body;
+  // The words of a request refused before anything was sent.
+  std::string refusal{};
 };
 
 class NetReasonTest : public testing_support::LoopbackServerTest,
@@ -37,10 +40,21 @@ class NetReasonTest : public testing_support::LoopbackServerTest,
 TEST_P(NetReasonTest, ResultNamesWhatHappened) {
   const ReasonCase& c = GetParam();
   const NetResult result = c.transfer(server());
-  EXPECT_EQ(result.failure, c.failure) << result.message;
-  EXPECT_EQ(result.status, c.status);
-  EXPECT_EQ(result.body, c.body);
-  EXPECT_EQ(result.message.empty(), c.failure == NetFailure::none) << result.message;
+  if (!c.failure) {
+    ASSERT_TRUE(result.ok()) << result.failure().detail;
+    EXPECT_EQ(result->status, c.status);
+    EXPECT_EQ(result->body, c.body);
+    return;
+  }
+  ASSERT_FALSE(result.ok());
+  const Failure& failure = result.failure();
+  EXPECT_EQ(failure.kind, *c.failure) << failure.detail;
+  EXPECT_EQ(failure.status, c.status);
+  EXPECT_EQ(failure.where, "") << "the caller names the host";
+  EXPECT_FALSE(failure.detail.empty());
+  if (!c.refusal.empty()) {
+    EXPECT_EQ(failure.detail, c.refusal);
+  }
 }
 
 RequestOptions withMethod(const char* method) {
@@ -72,45 +86,45 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NetReasonTest,
     testing::Values(
         ReasonCase{"fetch_answer", [](auto& s) { return fetchResult(s.address("/page")); },
-                   NetFailure::none, 200, "echo body"},
+                   std::nullopt, 200, "echo body"},
         ReasonCase{"fetch_error_page_is_an_answer",
-                   [](auto& s) { return fetchResult(s.address("/status/404")); }, NetFailure::none,
-                   404, "error page 404"},
+                   [](auto& s) { return fetchResult(s.address("/status/404")); }, std::nullopt, 404,
+                   "error page 404"},
         ReasonCase{"download_error_page_is_a_bad_status",
                    [](auto& s) { return downloadResult(s.address("/status/404")); },
-                   NetFailure::badStatus, 404, ""},
+                   FailureKind::httpStatus, 404, ""},
         ReasonCase{"com_fetch_error_page_is_an_answer",
                    [](auto& s) { return comHttpFetchResult(s.address("/status/500")); },
-                   NetFailure::none, 500, "error page 500"},
+                   std::nullopt, 500, "error page 500"},
         ReasonCase{"nobody_listening", [](auto&) { return fetchResult(closedPortAddress()); },
-                   NetFailure::refused, 0, ""},
+                   FailureKind::connectionRefused, 0, ""},
         ReasonCase{"unsupported_method",
                    [](auto& s) { return fetchResult(s.address("/page"), withMethod("HEAD")); },
-                   NetFailure::invalidRequest, 0, ""},
+                   FailureKind::other, 0, "", "unsupported method HEAD"},
         ReasonCase{"no_http_scheme", [](auto&) { return downloadResult("ftp://127.0.0.1/a"); },
-                   NetFailure::invalidRequest, 0, ""},
+                   FailureKind::other, 0, "", "not an http address"},
         ReasonCase{"over_the_cap",
                    [](auto& s) {
                      return fetchResult(s.address("/bytes/" + std::to_string(kMaxBodyBytes + 1)));
                    },
-                   NetFailure::tooLarge, 200, ""},
+                   FailureKind::tooLarge, 200, ""},
         ReasonCase{"closed_without_answering", [](auto&) { return closedAfter("", false); },
-                   NetFailure::connectionLost, 0, ""},
+                   FailureKind::connectionLost, 0, ""},
         ReasonCase{"body_cut_short",
                    [](auto&) {
                      return closedAfter("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nGIF89a",
                                         true);
                    },
-                   NetFailure::connectionLost, 200, ""},
+                   FailureKind::connectionLost, 200, ""},
         ReasonCase{"redirect_loop", [](auto& s) { return downloadResult(s.address("/loop")); },
-                   NetFailure::other, 302, ""},
+                   FailureKind::other, 302, ""},
         ReasonCase{
             "time_out",
             [](auto& s) { return fetchResult(s.address("/drip"), withTimeout(milliseconds(200))); },
-            NetFailure::timedOut, 200, ""},
+            FailureKind::timedOut, 200, ""},
         ReasonCase{"stopped",
                    [](auto& s) { return fetchResult(s.address("/page"), {}, stoppedToken()); },
-                   NetFailure::stopped, 0, ""}),
+                   FailureKind::stopped, 0, ""}),
     testing_support::CaseName());
 
 // A host that sends one byte every 50 ms: each byte restarts the idle clock,
@@ -118,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct SlowHostCase {
   const char* label;
   TransferLimits limits;
-  NetFailure failure;
+  FailureKind failure;
 };
 
 class SlowHostTest : public testing_support::LoopbackServerTest,
@@ -128,8 +142,8 @@ TEST_P(SlowHostTest, DripIsCutOffInBoundedTime) {
   const auto start = Clock::now();
   const NetResult result = downloadResult(server().address("/drip"), {}, GetParam().limits);
   const auto elapsed = Clock::now() - start;
-  EXPECT_EQ(result.failure, GetParam().failure) << result.message;
-  EXPECT_EQ(result.body, "");
+  ASSERT_FALSE(result.ok()) << "the drip's body came whole";
+  EXPECT_EQ(result.failure().kind, GetParam().failure) << result.failure().detail;
   EXPECT_GE(elapsed, milliseconds(300));
   EXPECT_LT(elapsed, milliseconds(1500));
 }
@@ -140,19 +154,19 @@ INSTANTIATE_TEST_SUITE_P(Limits, SlowHostTest,
                                                        .deadline = milliseconds(3000),
                                                        .lowSpeedBytesPerSecond = 1000,
                                                        .lowSpeedWindow = milliseconds(300)},
-                                                      NetFailure::tooSlow},
+                                                      FailureKind::tooSlow},
                                          SlowHostCase{"deadline",
                                                       {.idle = milliseconds(200),
                                                        .deadline = milliseconds(400)},
-                                                      NetFailure::timedOut}),
+                                                      FailureKind::timedOut}),
                          testing_support::CaseName());
 
 TEST_F(SlowHostTest, FastEnoughAnswerPassesTheLowSpeedLimit) {
   // 2 MB arrive far faster than 1000 bytes per 100 ms.
   const TransferLimits limits{.lowSpeedBytesPerSecond = 1000, .lowSpeedWindow = milliseconds(100)};
   const NetResult result = downloadResult(server().address("/bytes/2000000"), {}, limits);
-  EXPECT_TRUE(result.ok()) << result.message;
-  EXPECT_EQ(result.body.size(), 2000000u);
+  ASSERT_TRUE(result.ok()) << result.failure().detail;
+  EXPECT_EQ(result->body.size(), 2000000u);
 }
 
 TEST_F(SlowHostTest, CredentialFetchOfADrippingHostEndsWithinFourPhases) {
@@ -161,7 +175,8 @@ TEST_F(SlowHostTest, CredentialFetchOfADrippingHostEndsWithinFourPhases) {
   const auto start = Clock::now();
   const NetResult result = comHttpFetchResult(server().address("/drip"), options);
   const auto elapsed = Clock::now() - start;
-  EXPECT_EQ(result.failure, NetFailure::timedOut) << result.message;
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.failure().kind, FailureKind::timedOut) << result.failure().detail;
   EXPECT_GE(elapsed, milliseconds(600));
   EXPECT_LT(elapsed, milliseconds(1600));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "loopback_server.h"
 #include "net/com_http_fetch.h"
@@ -35,10 +36,10 @@ NetResult pictureThroughTransferSet(const std::string& address) {
     bool take(std::string_view) override { return true; }
   } sink;
   MultiTransferSet set;
-  NetResult result;
+  std::optional<NetResult> result;
   set.add(address, sink, [&result](NetResult r) { result = std::move(r); });
   set.run({});
-  return result;
+  return std::move(*result);
 }
 
 std::string replaced(std::string text, const std::string& marker, const std::string& by) {
@@ -53,7 +54,7 @@ TEST_P(RequestWireTest, SendsTheProfilesHeadersInOrder) {
   testing_support::RawCapture capture;
   const std::string address = capture.address("/a b/c?d=1");
   const NetResult result = GetParam().send(address);
-  ASSERT_TRUE(result.ok()) << result.message;
+  ASSERT_TRUE(result.ok()) << result.failure().detail;
   std::string expected = replaced(GetParam().expected, "ADDRESS", address);
   expected = replaced(expected, "HOST", hostOfAddress(address, true));
   EXPECT_EQ(capture.request(), expected);

@@ -66,11 +66,13 @@ TEST_P(SandboxTlsTrustTest, HttpsIsVerifiedAgainstTheNamedAuthorityOnly) {
   address.replace(address.find("{PORT}"), 6, std::to_string(s_sandboxes.own->port()));
   const NetResult result = fetchResult(address);
   if (c.answered) {
-    ASSERT_TRUE(result.ok()) << result.message;
-    EXPECT_NE(result.body.find(c.text), std::string::npos) << result.body;
+    ASSERT_TRUE(result.ok()) << result.failure().detail;
+    EXPECT_NE(result->body.find(c.text), std::string::npos) << result->body;
   } else {
-    EXPECT_EQ(result.failure, NetFailure::tls) << result.message;
-    EXPECT_NE(result.message.find(c.text), std::string::npos) << result.message;
+    ASSERT_FALSE(result.ok()) << result->body;
+    const std::string& detail = result.failure().detail;
+    EXPECT_EQ(result.failure().kind, FailureKind::tls) << detail;
+    EXPECT_NE(detail.find(c.text), std::string::npos) << detail;
   }
 }
 
@@ -131,8 +133,8 @@ TEST_F(SandboxTlsTest, ProgramServesHttpsWithTheAuthorityItWritesHome) {
   ASSERT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line;
   EXPECT_NE(line.find(" (http and https)\n"), std::string::npos) << line;
   EXPECT_EQ(hosts.maker.rfind("https://maker.localhost:", 0), 0u) << hosts.maker;
-  ASSERT_TRUE(sets.ok()) << sets.message;
-  EXPECT_NE(sets.body.find("<apps>"), std::string::npos);
+  ASSERT_TRUE(sets.ok()) << sets.failure().detail;
+  EXPECT_NE(sets->body.find("<apps>"), std::string::npos);
 }
 #endif
 
