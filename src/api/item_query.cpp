@@ -6,6 +6,7 @@
 #include "net/network_policy.h"
 #include "net/web_client.h"
 #include "shared/item_list.h"
+#include "text/code_page.h"
 
 namespace tessaly {
 namespace {
@@ -13,6 +14,25 @@ namespace {
 bool aboutTheItem(const GatewayRefusal& refusal) { return refusal.subCode.starts_with("isv."); }
 
 bool isErrorStatus(long status) { return status >= 400; }
+
+// Which item limit an answer went past, in the user's words (GBK).
+std::string answerTooLargeText(XmlLoadFailure failure) {
+  const auto past = [](const char* what, std::size_t most) {
+    return utf8ToGbk(std::string("接口应答过大：") + what + "多于" + std::to_string(most) + "个");
+  };
+  switch (failure) {
+    case XmlLoadFailure::tooManyElements:
+      return past("元素", kMaxAnswerElements);
+    case XmlLoadFailure::tooManyAttributes:
+      return past("属性", kMaxAnswerAttributes);
+    case XmlLoadFailure::tooManyCdataSections:
+      return past("CDATA段", kMaxAnswerCdataSections);
+    case XmlLoadFailure::none:
+    case XmlLoadFailure::malformed:
+      break;
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -34,15 +54,14 @@ ItemQuery::ItemQuery(const CredentialList& credentials, std::string gatewayHost,
                           .cdataSections = kMaxAnswerCdataSections});
 }
 
-ItemQueryResult ItemQuery::ask(std::string_view itemId, const ItemQueryEvents& events,
-                               std::stop_token stop) {
+Result<void> ItemQuery::ask(std::string_view itemId, const ItemQueryEvents& events,
+                            std::stop_token stop) {
   m_refusals = 0;
   m_lastRefusal = {};
+  m_lastTransfer = NetAnswer{};
   if (!isItemId(itemId) || m_credentials.empty()) {
     m_answer.loadBytes("");
-    ItemQueryResult result;
-    if (!isItemId(itemId)) result.outcome = ItemQueryOutcome::invalidItemId;
-    return result;
+    return Failure{isItemId(itemId) ? FailureKind::noCredentials : FailureKind::notAnItemId};
   }
   CredentialRotation rotation;
   rotation.queryRefused = [&](const CredentialSet& set) {
@@ -52,24 +71,22 @@ ItemQueryResult ItemQuery::ask(std::string_view itemId, const ItemQueryEvents& e
   rotation.afterAllRefused = events.afterAllRefused;
   queryWithRotation(m_cursor, rotation);
 
-  ItemQueryResult result;
-  result.refusals = m_refusals;
-  result.lastRefusal = m_lastRefusal;
-  result.transfer = std::move(m_lastTransfer);
-  result.answerFailure = m_answer.loadFailure();
-  if (!result.transfer.ok()) {
-    result.outcome = ItemQueryOutcome::transferFailed;
-  } else if (isErrorAnswer(m_answer)) {
-    result.outcome = ItemQueryOutcome::refused;
-  } else if (isErrorStatus(result.transfer->status)) {
-    result.outcome = ItemQueryOutcome::httpError;
-  } else if (result.answerFailure != XmlLoadFailure::none &&
-             result.answerFailure != XmlLoadFailure::malformed) {
-    result.outcome = ItemQueryOutcome::answerTooLarge;
-  } else {
-    result.outcome = ItemQueryOutcome::answered;
+  if (!m_lastTransfer) {
+    Failure failure = m_lastTransfer.failure();
+    failure.where = m_gatewayHost;
+    return failure;
   }
-  return result;
+  if (isErrorAnswer(m_answer)) {
+    return Failure{FailureKind::gatewayRefused, m_gatewayHost,
+                   "code=" + m_lastRefusal.code + " msg=" + m_lastRefusal.msg +
+                       " sub_msg=" + m_lastRefusal.subMsg};
+  }
+  if (isErrorStatus(m_lastTransfer->status))
+    return Failure{FailureKind::httpStatus, m_gatewayHost, {}, m_lastTransfer->status};
+  const XmlLoadFailure loadFailure = m_answer.loadFailure();
+  if (loadFailure != XmlLoadFailure::none && loadFailure != XmlLoadFailure::malformed)
+    return Failure{FailureKind::tooLarge, m_gatewayHost, answerTooLargeText(loadFailure)};
+  return {};
 }
 
 // Loads the answer of one query and says whether the gateway refused the

@@ -8,6 +8,7 @@
 #include "api/credential_list.h"
 #include "api/error_answer.h"
 #include "net/net_result.h"
+#include "shared/result.h"
 #include "text/clock.h"
 #include "xml/xml_document.h"
 
@@ -31,46 +32,38 @@ struct ItemQueryEvents {
   std::function<void()> afterAllRefused;
 };
 
-enum class ItemQueryOutcome {
-  answered,        // the last query brought an answer that is not a refusal
-  refused,         // every set asked was refused
-  transferFailed,  // the last query brought no answer (see transfer)
-  httpError,       // the last answer came with an error status (transfer.status)
-  answerTooLarge,  // the last answer made more than an item may (see answerFailure)
-  noCredentials,   // there is no set to query with
-  invalidItemId,   // the id is not all digits; nothing was sent
-};
-
-struct ItemQueryResult {
-  ItemQueryOutcome outcome = ItemQueryOutcome::noCredentials;
-  // How many answers were refusals.
-  int refusals = 0;
-  // The gateway's words of the last refusal about the item itself, else of
-  // the last refusal; empty when there was none.
-  GatewayRefusal lastRefusal;
-  // The result of the last query's transfer, without its body (the body is
-  // in the answer document).
-  NetResult transfer = NetAnswer{};
-  // Which load limit the last answer went past, for answerTooLarge.
-  XmlLoadFailure answerFailure = XmlLoadFailure::none;
-};
-
 // One worker's item queries. Each ask builds the signed taobao.item.get
 // address with the worker's next credential set, fetches it and loads the
 // answer, and while the gateway refuses moves on to the next set, as
 // kFurtherQueriesPerCredentialSet allows; an answer with the status
 // kTooManyRequestsStatus counts as a refusal. Answers are read within the
 // item limits of kMaxAnswerElements and its kin. The last answer stays in
-// answer() for the item record to be read from; an answer with an error
-// status leaves it empty.
+// answer() for the item record to be read from, whether the ask failed or
+// not; an answer with an error status leaves it empty.
 class ItemQuery {
  public:
   // `credentials` must outlive the query.
   ItemQuery(const CredentialList& credentials, std::string gatewayHost, const Clock& clock,
             QueryFetch fetch);
 
-  ItemQueryResult ask(std::string_view itemId, const ItemQueryEvents& events, std::stop_token stop);
+  // Nothing when the last query brought an answer that is not a refusal;
+  // otherwise the failure the user is told of, at the gateway's host where
+  // a query was made: the last transfer's own failure when it brought no
+  // answer (stopped, when events.mayQuery said no), gatewayRefused with the
+  // gateway's code, msg and sub_msg when every set asked was refused,
+  // httpStatus for an answer with an error status, tooLarge when the answer
+  // made more than an item may (the limit it went past as the detail),
+  // noCredentials without a set to query with, and notAnItemId, nothing
+  // sent, when the id is not all digits.
+  Result<void> ask(std::string_view itemId, const ItemQueryEvents& events, std::stop_token stop);
   const XmlDocument& answer() const { return m_answer; }
+  // Of the last ask: how many answers were refusals; the gateway's words of
+  // the last refusal about the item itself, else of the last refusal (empty
+  // when there was none); whether its last query's transfer brought no
+  // answer.
+  int refusals() const { return m_refusals; }
+  const GatewayRefusal& lastRefusal() const { return m_lastRefusal; }
+  bool transferFailed() const { return !m_lastTransfer.ok(); }
 
  private:
   bool queryRefused(std::string_view itemId, const CredentialSet& set,
@@ -82,6 +75,7 @@ class ItemQuery {
   const QueryFetch m_fetch;
   CredentialCursor m_cursor;
   XmlDocument m_answer;
+  // Without its body, which is in m_answer.
   NetResult m_lastTransfer = NetAnswer{};
   int m_refusals = 0;
   GatewayRefusal m_lastRefusal;

@@ -92,18 +92,18 @@ ItemOutcome ItemPipeline::Worker::processItem(const ItemTask& task) {
   events.mayQuery = [&] { return m_scope.waitWhilePaused(); };
   events.afterFurtherQuery = [&] { m_scope.log(m_workerText + t.tryNextSet); };
   events.afterAllRefused = [&] { m_scope.log(m_workerText + t.allSetsFailed); };
-  const ItemQueryResult asked = m_query.ask(task.itemId, events, m_scope.stopToken());
+  const Result<void> asked = m_query.ask(task.itemId, events, m_scope.stopToken());
   if (m_scope.stopped()) return outcome;
   const std::string rowText = std::to_string(task.row) + "/" + std::to_string(task.totalRows);
-  if (asked.outcome == ItemQueryOutcome::invalidItemId) {
+  if (!asked && asked.failure().kind == FailureKind::notAnItemId) {
     m_scope.log(m_workerText + t.rowAt + rowText + t.notAnItemId + task.itemId);
-    outcome.failures.push_back(queryFailure(asked, m_pipeline.m_hosts.gateway));
+    outcome.failures.push_back(asked.failure());
     return outcome;
   }
   // An item that was not answered still goes through the steps below (and
   // their log lines); its empty record gives no row.
-  if (asked.outcome != ItemQueryOutcome::answered) {
-    outcome.failures.push_back(queryFailure(asked, m_pipeline.m_hosts.gateway));
+  if (!asked) {
+    outcome.failures.push_back(asked.failure());
     m_scope.log(m_workerText + t.rowAt + rowText + t.notRead +
                 chineseFailureText(outcome.failures.back()));
   }

@@ -49,7 +49,8 @@ std::string hostileAnswer(const std::string& repeated) {
       ItemQuery query(list, "gw.localhost", clock, [&](const std::string&, std::stop_token) {
         return NetAnswer{std::move(body), 200};
       });
-      if (query.ask("1", {}, {}).outcome != ItemQueryOutcome::answerTooLarge) std::_Exit(3);
+      const Result<void> asked = query.ask("1", {}, {});
+      if (asked.ok() || asked.failure().kind != FailureKind::tooLarge) std::_Exit(3);
     });
   }
   for (std::thread& worker : workers) worker.join();

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "net/network_policy.h"
 #include "support/case_name.h"
+#include "text/code_page.h"
 
 namespace tessaly {
 namespace {
@@ -32,12 +34,12 @@ NetResult timedOut() {
 struct QueryCase {
   std::string label;
   int sets;
-  std::vector<NetResult> replies;  // one per query, in turn
-  ItemQueryOutcome outcome;
+  std::vector<NetResult> replies;      // one per query, in turn
+  std::optional<FailureKind> failure;  // none: answered
   int refusals;
   GatewayRefusal lastRefusal;
-  std::optional<FailureKind> transferFailure;  // none: an answer came
-  std::string title;                           // of the answer left in the document
+  bool transferFailed;  // the last query brought no answer
+  std::string title;    // of the answer left in the document
 };
 
 class ItemQueryTest : public testing::TestWithParam<QueryCase> {};
@@ -59,16 +61,15 @@ TEST_P(ItemQueryTest, GivesTheAnswerOrTheReason) {
   events.afterFurtherQuery = [&] { ++further; };
   events.afterAllRefused = [&] { ++allRefused; };
 
-  const ItemQueryResult result = query.ask("610000000001", events, {});
-  EXPECT_EQ(result.outcome, c.outcome);
-  EXPECT_EQ(result.refusals, c.refusals);
-  EXPECT_EQ(result.lastRefusal, c.lastRefusal);
-  if (result.transfer.ok()) {
-    EXPECT_EQ(c.transferFailure, std::nullopt);
-    EXPECT_EQ(result.transfer->body, "");
-  } else {
-    EXPECT_EQ(result.transfer.failure().kind, c.transferFailure);
+  const Result<void> asked = query.ask("610000000001", events, {});
+  EXPECT_EQ(asked.ok(), !c.failure);
+  if (!asked.ok()) {
+    EXPECT_EQ(asked.failure().kind, c.failure) << asked.failure().detail;
+    EXPECT_EQ(asked.failure().where, "gw.localhost");
   }
+  EXPECT_EQ(query.refusals(), c.refusals);
+  EXPECT_EQ(query.lastRefusal(), c.lastRefusal);
+  EXPECT_EQ(query.transferFailed(), c.transferFailed);
   EXPECT_EQ(query.answer().text("@1/item/title"), c.title);
   EXPECT_EQ(addresses.size(), c.replies.size());
   EXPECT_EQ(further, static_cast<int>(c.replies.size()) - 1);
@@ -88,108 +89,96 @@ const GatewayRefusal kNoSuchItemWords{"15", "Remote service error",
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ItemQueryTest,
-    testing::Values(QueryCase{"answered_at_once",
-                              2,
-                              {answer(kItem)},
-                              ItemQueryOutcome::answered,
-                              0,
-                              {},
-                              std::nullopt,
-                              "Cup"},
-                    QueryCase{"answered_after_a_refusal",
-                              2,
-                              {answer(kLimited), answer(kItem)},
-                              ItemQueryOutcome::answered,
-                              1,
-                              kLimitedWords,
-                              std::nullopt,
-                              "Cup"},
-                    QueryCase{"every_set_refused_keeps_the_last_words",
-                              2,
-                              {answer(kLimited), answer(kLimited), answer(kBadSignature)},
-                              ItemQueryOutcome::refused,
-                              3,
-                              kSignatureWords,
-                              std::nullopt,
-                              ""},
-                    QueryCase{"a_refusal_about_the_item_outweighs_later_limits",
-                              2,
-                              {answer(kNoSuchItem), answer(kLimited), answer(kLimited)},
-                              ItemQueryOutcome::refused,
-                              3,
-                              kNoSuchItemWords,
-                              std::nullopt,
-                              ""},
-                    QueryCase{"a_refusal_about_the_item_outweighs_earlier_ones",
-                              2,
-                              {answer(kLimited), answer(kNoSuchItem), answer(kBadSignature)},
-                              ItemQueryOutcome::refused,
-                              3,
-                              kNoSuchItemWords,
-                              std::nullopt,
-                              ""},
-                    QueryCase{"no_answer",
-                              2,
-                              {timedOut()},
-                              ItemQueryOutcome::transferFailed,
-                              0,
-                              {},
-                              FailureKind::timedOut,
-                              ""},
-                    QueryCase{"no_answer_after_a_refusal",
-                              2,
-                              {answer(kLimited), timedOut()},
-                              ItemQueryOutcome::transferFailed,
-                              1,
-                              kLimitedWords,
-                              FailureKind::timedOut,
-                              ""},
-                    QueryCase{"error_status_fails_with_the_status",
-                              1,
-                              {NetAnswer{"<html>502 Bad Gateway</html>", 502}},
-                              ItemQueryOutcome::httpError,
-                              0,
-                              {},
-                              std::nullopt,
-                              ""},
-                    QueryCase{"an_item_with_an_error_status_is_not_read",
-                              2,
-                              {NetAnswer{kItem, 500}},
-                              ItemQueryOutcome::httpError,
-                              0,
-                              {},
-                              std::nullopt,
-                              ""},
-                    QueryCase{"a_refusal_with_an_error_status_is_a_refusal",
-                              1,
-                              {NetAnswer{kLimited, 403}, answer(kItem)},
-                              ItemQueryOutcome::answered,
-                              1,
-                              kLimitedWords,
-                              std::nullopt,
-                              "Cup"},
-                    QueryCase{"too_many_requests_moves_to_the_next_set",
-                              2,
-                              {NetAnswer{"slow down", 429}, answer(kItem)},
-                              ItemQueryOutcome::answered,
-                              1,
-                              {},
-                              std::nullopt,
-                              "Cup"},
-                    QueryCase{"too_many_requests_from_every_set",
-                              2,
-                              {NetAnswer{"", 429}, NetAnswer{"", 429}, NetAnswer{"", 429}},
-                              ItemQueryOutcome::httpError,
-                              3,
-                              {},
-                              std::nullopt,
-                              ""}),
+    testing::Values(
+        QueryCase{"answered_at_once", 2, {answer(kItem)}, std::nullopt, 0, {}, false, "Cup"},
+        QueryCase{"answered_after_a_refusal",
+                  2,
+                  {answer(kLimited), answer(kItem)},
+                  std::nullopt,
+                  1,
+                  kLimitedWords,
+                  false,
+                  "Cup"},
+        QueryCase{"every_set_refused_keeps_the_last_words",
+                  2,
+                  {answer(kLimited), answer(kLimited), answer(kBadSignature)},
+                  FailureKind::gatewayRefused,
+                  3,
+                  kSignatureWords,
+                  false,
+                  ""},
+        QueryCase{"a_refusal_about_the_item_outweighs_later_limits",
+                  2,
+                  {answer(kNoSuchItem), answer(kLimited), answer(kLimited)},
+                  FailureKind::gatewayRefused,
+                  3,
+                  kNoSuchItemWords,
+                  false,
+                  ""},
+        QueryCase{"a_refusal_about_the_item_outweighs_earlier_ones",
+                  2,
+                  {answer(kLimited), answer(kNoSuchItem), answer(kBadSignature)},
+                  FailureKind::gatewayRefused,
+                  3,
+                  kNoSuchItemWords,
+                  false,
+                  ""},
+        QueryCase{"no_answer", 2, {timedOut()}, FailureKind::timedOut, 0, {}, true, ""},
+        QueryCase{"no_answer_after_a_refusal",
+                  2,
+                  {answer(kLimited), timedOut()},
+                  FailureKind::timedOut,
+                  1,
+                  kLimitedWords,
+                  true,
+                  ""},
+        QueryCase{"error_status_fails_with_the_status",
+                  1,
+                  {NetAnswer{"<html>502 Bad Gateway</html>", 502}},
+                  FailureKind::httpStatus,
+                  0,
+                  {},
+                  false,
+                  ""},
+        QueryCase{"an_item_with_an_error_status_is_not_read",
+                  2,
+                  {NetAnswer{kItem, 500}},
+                  FailureKind::httpStatus,
+                  0,
+                  {},
+                  false,
+                  ""},
+        QueryCase{"a_refusal_with_an_error_status_is_a_refusal",
+                  1,
+                  {NetAnswer{kLimited, 403}, answer(kItem)},
+                  std::nullopt,
+                  1,
+                  kLimitedWords,
+                  false,
+                  "Cup"},
+        QueryCase{"too_many_requests_moves_to_the_next_set",
+                  2,
+                  {NetAnswer{"slow down", 429}, answer(kItem)},
+                  std::nullopt,
+                  1,
+                  {},
+                  false,
+                  "Cup"},
+        QueryCase{"too_many_requests_from_every_set",
+                  2,
+                  {NetAnswer{"", 429}, NetAnswer{"", 429}, NetAnswer{"", 429}},
+                  FailureKind::httpStatus,
+                  3,
+                  {},
+                  false,
+                  ""}),
     testing_support::CaseName());
 
 struct TooLargeCase {
   const char* label;
   std::string repeated;  // inside the item, once more than kMaxAnswerElements
   XmlLoadFailure failure;
+  std::string detail;  // UTF-8
 };
 
 class ItemQueryTooLargeTest : public testing::TestWithParam<TooLargeCase> {};
@@ -205,25 +194,30 @@ TEST_P(ItemQueryTooLargeTest, FailsPastTheItemLimits) {
   std::string repeated;
   for (std::size_t i = 0; i <= kMaxAnswerElements; ++i) repeated += GetParam().repeated;
   body = "<item_get_response><item><title>Cup</title>" + repeated + "</item></item_get_response>";
-  const ItemQueryResult tooLarge = query.ask("1", {}, {});
-  EXPECT_EQ(tooLarge.outcome, ItemQueryOutcome::answerTooLarge);
-  EXPECT_EQ(tooLarge.answerFailure, GetParam().failure);
+  const Result<void> tooLarge = query.ask("1", {}, {});
+  ASSERT_FALSE(tooLarge.ok());
+  EXPECT_EQ(tooLarge.failure().kind, FailureKind::tooLarge);
+  EXPECT_EQ(gbkToUtf8(tooLarge.failure().detail), GetParam().detail);
+  EXPECT_FALSE(query.transferFailed());
+  EXPECT_EQ(query.answer().loadFailure(), GetParam().failure);
   EXPECT_EQ(query.answer().text("@1/item/title"), "");
 
   body = "<item_get_response><item><title>Cup</title></item></item_get_response>";
-  const ItemQueryResult small = query.ask("1", {}, {});
-  EXPECT_EQ(small.outcome, ItemQueryOutcome::answered);
-  EXPECT_EQ(small.answerFailure, XmlLoadFailure::none);
+  EXPECT_TRUE(query.ask("1", {}, {}).ok());
+  EXPECT_EQ(query.answer().loadFailure(), XmlLoadFailure::none);
   EXPECT_EQ(query.answer().text("@1/item/title"), "Cup");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ItemQueryTooLargeTest,
                          testing::Values(TooLargeCase{"empty_elements", "<b/>",
-                                                      XmlLoadFailure::tooManyElements},
+                                                      XmlLoadFailure::tooManyElements,
+                                                      "接口应答过大：元素多于200000个"},
                                          TooLargeCase{"attributes", "<b a=\"\" c=\"\"/>",
-                                                      XmlLoadFailure::tooManyAttributes},
+                                                      XmlLoadFailure::tooManyAttributes,
+                                                      "接口应答过大：属性多于200000个"},
                                          TooLargeCase{"cdata_sections", "<![CDATA[]]>",
-                                                      XmlLoadFailure::tooManyCdataSections}),
+                                                      XmlLoadFailure::tooManyCdataSections,
+                                                      "接口应答过大：CDATA段多于200000个"}),
                          testing_support::CaseName());
 
 TEST(ItemQueryStopTest, QueryThatMayNotBeSentIsStopped) {
@@ -235,10 +229,10 @@ TEST(ItemQueryStopTest, QueryThatMayNotBeSentIsStopped) {
   });
   ItemQueryEvents events;
   events.mayQuery = [] { return false; };
-  const ItemQueryResult result = query.ask("1", events, {});
-  EXPECT_EQ(result.outcome, ItemQueryOutcome::transferFailed);
-  ASSERT_FALSE(result.transfer.ok());
-  EXPECT_EQ(result.transfer.failure().kind, FailureKind::stopped);
+  const Result<void> asked = query.ask("1", events, {});
+  ASSERT_FALSE(asked.ok());
+  EXPECT_EQ(asked.failure().kind, FailureKind::stopped);
+  EXPECT_TRUE(query.transferFailed());
   EXPECT_EQ(fetches, 0);
 }
 
@@ -249,7 +243,9 @@ TEST(ItemQueryStopTest, NoCredentialSetsSendNothing) {
     ++fetches;
     return answer(kItem);
   });
-  EXPECT_EQ(query.ask("1", {}, {}).outcome, ItemQueryOutcome::noCredentials);
+  const Result<void> asked = query.ask("1", {}, {});
+  ASSERT_FALSE(asked.ok());
+  EXPECT_EQ(asked.failure(), Failure{FailureKind::noCredentials});
   EXPECT_EQ(fetches, 0);
 }
 
