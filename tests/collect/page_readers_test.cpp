@@ -1,5 +1,6 @@
 #include "collect/page_readers.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -550,9 +551,10 @@ TEST(PageReadersTest, LaterIntakesLeaveARunningReadWhole) {
     EXPECT_EQ(line.find("连续"), std::string::npos) << line;
     if (line.rfind("  宝贝下载完成", 0) == 0) endLines.push_back(line);
   }
-  // One end line per read; the read that ends last sees every row.
+  // One end line per read; the read that ends last sees every row. Two reads
+  // may end at once, so its line need not be the last one written.
   ASSERT_EQ(endLines.size(), 2u);
-  EXPECT_EQ(endLines.back(), "  宝贝下载完成 【共提取了：  27  个宝贝】");
+  EXPECT_THAT(endLines, testing::Contains("  宝贝下载完成 【共提取了：  27  个宝贝】"));
 }
 
 TEST(PageReadersTest, ClosingAbandonsReadersInFlight) {
